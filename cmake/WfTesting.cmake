@@ -1,0 +1,43 @@
+# One place that registers tests with the environment every test runs in:
+# headless Qt, UTF-8 locale, fixed time zone.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(WF_TEST_ENV "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=Asia/Shanghai")
+
+# wf_add_gtest(NAME SOURCES a.cpp b.cpp LIBS x y)
+function(wf_add_gtest name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE WF_SOURCE_DIR="${CMAKE_SOURCE_DIR}" WF_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${WF_TEST_ENV}" DISCOVERY_TIMEOUT 60
+                       DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# wf_add_qttest(NAME SOURCES a.cpp LIBS x y): one QtTest executable, one ctest entry.
+function(wf_add_qttest name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} Qt6::Test)
+  target_compile_definitions(${name} PRIVATE WF_SOURCE_DIR="${CMAKE_SOURCE_DIR}" WF_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${WF_TEST_ENV}" TIMEOUT 300)
+endfunction()
+
+# wf_add_test_folder(LIBS x y): every test_*.cpp in the calling folder becomes one GoogleTest
+# executable, every qtest_*.cpp one QtTest executable, each linked with LIBS. One file per
+# executable keeps a half-finished file from breaking the others' builds.
+function(wf_add_test_folder)
+  cmake_parse_arguments(A "" "PREFIX" "LIBS" ${ARGN})
+  file(GLOB gtests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(src ${gtests})
+    get_filename_component(stem ${src} NAME_WE)
+    wf_add_gtest(${A_PREFIX}${stem} SOURCES ${src} LIBS ${A_LIBS})
+  endforeach()
+  file(GLOB qtests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qtest_*.cpp)
+  foreach(src ${qtests})
+    get_filename_component(stem ${src} NAME_WE)
+    wf_add_qttest(${A_PREFIX}${stem} SOURCES ${src} LIBS ${A_LIBS})
+  endforeach()
+endfunction()

@@ -1,0 +1,54 @@
+#pragma once
+// Text, number and date conversions shared by every window.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace wf {
+
+// GBK (code page 936) at the file and byte boundaries; a character outside GBK becomes '?'.
+QByteArray to_gbk(const QString& text);
+QString from_gbk(const QByteArray& bytes);  // stops at the first zero byte
+int gbk_length(const QString& text);        // length in GBK bytes (a Chinese character counts 2)
+// Byte-wise unsigned comparison of the GBK forms; 0 = equal.
+int compare_text(const QString& a, const QString& b);
+
+// Texts as numbers: the leading number of a text; empty or non-numeric gives 0.
+int text_to_int(const QString& text);        // atoi rules
+double text_to_double(const QString& text);  // atof rules
+// A double in shortest form with up to 13 significant digits (1.5, 35, 12.5).
+QString number_to_text(double value);
+// Truncation toward zero through a 64-bit integer (2.7 -> 2, -2.7 -> -2).
+long long truncate_to_int(double value);
+
+// Money: half away from zero to two decimals; "%.2f".
+double round2(double value);
+QString format_money(double value);
+// Chinese capital-money words for an amount (负 for negatives), e.g. 1234.5 -> 壹仟贰佰叁拾肆元伍角整.
+QString money_to_capital(double value);
+
+// Date-time as a day count since 1899-12-30 (fraction = time of day).
+constexpr double kMinimumDate = -657434.0;  // 0100-01-01
+double datetime_from_qt(const QDateTime& value);
+QDateTime datetime_to_qt(double days);
+double datetime_now();
+// "%y-%m-%d": full year, month and day without leading zeros (2024-3-5).
+QString format_date_short(double days);
+// "%Y-%m-%d %H:%M:%S"
+QString format_datetime_iso(double days);
+// Reads "%d年%d月%d日" with an optional time ("%d年%d月%d日 %H:%M:%S" / "%d年%d月%d日%d时%d分%d秒")
+// and "%Y-%m-%d %H:%M:%S" / "%Y-%m-%d"; anything else gives kMinimumDate.
+double text_to_datetime(const QString& text);
+
+// Order number (0007, 1000), time stamp ("2024-03-05 08:07:09" or, for file names,
+// "2024-03-05 08-07-09") and customer number (0007, 12345).
+QString format_order_number(int n);
+QString format_timestamp(double days, bool time_colons);
+QString format_customer_number(int n);
+
+// The pinyin initial of a GB2312 character under a reading number (1 = first reading):
+// "zh", "ch", "sh", a single consonant, or the vowel part for syllables without one ("e", "ao");
+// empty for any other character.
+QString pinyin_initial(QChar ch, int reading = 1);
+
+}  // namespace wf
