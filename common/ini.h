@@ -6,10 +6,20 @@
 
 namespace wf {
 
+// Reading: the first section of the name, then its first key of the name; blanks around names and
+// values are dropped, and quotes (" or ') around the whole value; a longer value is cut to 10240
+// GBK bytes (never inside a character). A key present with an empty value reads as "".
 QString ini_read_string(const QString& file, const QString& section, const QString& key,
                         const QString& default_value = QString());
+// The leading decimal number of the value (blanks and a sign allowed), 0 when there is none;
+// the default when the key is missing or its value empty.
 int ini_read_int(const QString& file, const QString& section, const QString& key, int default_value);
-// Returns false when the file cannot be written.
+// Writing replaces the key's line in place (keeping the file's spelling of the key) or adds the
+// key after the last line of its section, or the section at the end; every other line keeps its
+// bytes and the file keeps its line ends (CRLF for a new file). A line break ends the value.
+// The new file replaces the old one only when it was written whole (temporary file + rename).
+// Returns false when the file cannot be written (read-only file or folder, missing folder, full
+// disk); the old file is then unchanged.
 bool ini_write_string(const QString& file, const QString& section, const QString& key,
                       const QString& value);
 

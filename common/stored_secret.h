@@ -14,8 +14,16 @@ struct StoredSecret {
 // Base64-decode sealed, RC4 under plain_key, bytes up to the first zero byte.
 QByteArray open_stored_secret(const QByteArray& sealed, const QByteArray& plain_key);
 
+// Seals a secret as a pair that open_stored_secret opens back: RC4 under plain_key of the secret
+// followed by zero bytes up to a multiple of 3, in Base64 (so no "=" fill; 12 bytes give the
+// 16 characters of the compiled-in pairs). A secret cannot hold a zero byte; such a secret, or an
+// empty plain key, gives an empty pair.
+StoredSecret seal_stored_secret(const QByteArray& secret, const QByteArray& plain_key);
+
 // The three secrets. Each has a compiled-in default; an installation may override the pair in
-// the run directory's secrets.ini (see README). credential_key and template_password are equal.
+// the run directory's secrets.ini, section [secrets], keys <name>_sealed and <name>_key (both
+// needed; see README). They are read anew at each call. template_password is credential_key's
+// pair by construction (default or override), since templates pass between the two programs.
 StoredSecret database_password_secret();
 StoredSecret credential_key_secret();
 StoredSecret template_password_secret();

@@ -1,0 +1,267 @@
+// GBK INI files with the behaviour of the Windows profile functions (GetPrivateProfileString,
+// GetPrivateProfileInt, WritePrivateProfileString) that cfg.data, position.ini and secrets.ini
+// rely on. A write touches only the one line it changes; every other line keeps its bytes.
+#include "ini.h"
+
+#include "text.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+#include <limits>
+
+namespace wf {
+
+namespace {
+
+// The profile functions serialise access to a file; so do we, within the process.
+QMutex g_ini_mutex;
+
+constexpr qsizetype kMaxValueBytes = 10240;
+
+bool is_profile_space(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v' ||
+           c == 0x1A;
+}
+
+QString trim_profile(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && is_profile_space(text[begin])) ++begin;
+    while (end > begin && is_profile_space(text[end - 1])) --end;
+    return text.mid(begin, end - begin);
+}
+
+bool same_name(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// One physical line of the file: [begin, content_end) is its text, [content_end, end) its
+// terminator ("\r\n", "\n" or nothing for a last line without one).
+struct LineSpan {
+    qsizetype begin;
+    qsizetype content_end;
+    qsizetype end;
+};
+
+QList<LineSpan> split_lines(const QByteArray& data)
+{
+    QList<LineSpan> lines;
+    qsizetype at = 0;
+    while (at < data.size()) {
+        const qsizetype nl = data.indexOf('\n', at);
+        if (nl < 0) {
+            lines.append({at, data.size(), data.size()});
+            break;
+        }
+        qsizetype content_end = nl;
+        if (content_end > at && data[content_end - 1] == '\r') --content_end;
+        lines.append({at, content_end, nl + 1});
+        at = nl + 1;
+    }
+    return lines;
+}
+
+struct ParsedLine {
+    enum Kind { Other, Section, Key } kind = Other;
+    bool blank = false;
+    QString name;
+    QString value;
+};
+
+// The line is decoded before it is parsed: a GBK trail byte may equal '[' or ']'.
+ParsedLine parse_line(const QByteArray& data, const LineSpan& span)
+{
+    ParsedLine parsed;
+    const QString text = trim_profile(from_gbk(data.mid(span.begin, span.content_end - span.begin)));
+    parsed.blank = text.isEmpty();
+    if (text.startsWith(u'[')) {
+        const qsizetype close = text.indexOf(u']');
+        if (close > 0) {
+            parsed.kind = ParsedLine::Section;
+            parsed.name = trim_profile(text.mid(1, close - 1));
+            return parsed;
+        }
+    }
+    const qsizetype eq = text.indexOf(u'=');
+    if (eq < 0) return parsed;  // neither a section nor a key: kept, never matched
+    parsed.kind = ParsedLine::Key;
+    parsed.name = trim_profile(text.left(eq));
+    parsed.value = trim_profile(text.mid(eq + 1));
+    return parsed;
+}
+
+// Where a section and a key stand: the first section of that name, and its first key of that name.
+struct Location {
+    qsizetype section_line = -1;
+    qsizetype key_line = -1;
+    qsizetype last_content_line = -1;  // last non-blank line of the section (the header at least)
+    QString key_name;                  // the key as the file spells it
+    QString value;
+};
+
+Location locate(const QByteArray& data, const QList<LineSpan>& lines, const QString& section,
+                const QString& key)
+{
+    Location loc;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const ParsedLine p = parse_line(data, lines[i]);
+        if (p.kind == ParsedLine::Section) {
+            if (loc.section_line >= 0) break;  // only the first section of that name counts
+            if (same_name(p.name, section)) {
+                loc.section_line = i;
+                loc.last_content_line = i;
+            }
+            continue;
+        }
+        if (loc.section_line < 0) continue;
+        if (!p.blank) loc.last_content_line = i;
+        if (p.kind == ParsedLine::Key && same_name(p.name, key)) {
+            loc.key_line = i;
+            loc.key_name = p.name;
+            loc.value = p.value;
+            return loc;
+        }
+    }
+    return loc;
+}
+
+// Quotes around the whole value are dropped on read, as the profile functions do.
+QString strip_quotes(const QString& value)
+{
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
+// At most kMaxValueBytes GBK bytes, never half a double-byte character.
+QString limit_value(const QString& value)
+{
+    const QByteArray bytes = to_gbk(value);
+    if (bytes.size() <= kMaxValueBytes) return value;
+    qsizetype at = 0;
+    while (at < kMaxValueBytes) {
+        const bool lead = static_cast<unsigned char>(bytes[at]) >= 0x81 && at + 1 < bytes.size();
+        const qsizetype step = lead ? 2 : 1;
+        if (at + step > kMaxValueBytes) break;
+        at += step;
+    }
+    return from_gbk(bytes.left(at));
+}
+
+bool read_file(const QString& path, QByteArray* data)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    *data = f.readAll();
+    return f.error() == QFileDevice::NoError;
+}
+
+}  // namespace
+
+QString ini_read_string(const QString& file, const QString& section, const QString& key,
+                        const QString& default_value)
+{
+    const QString s = trim_profile(section);
+    const QString k = trim_profile(key);
+    if (s.isEmpty() || k.isEmpty()) return default_value;
+
+    QMutexLocker lock(&g_ini_mutex);
+    QByteArray data;
+    if (!read_file(file, &data)) return default_value;
+    const QList<LineSpan> lines = split_lines(data);
+    const Location loc = locate(data, lines, s, k);
+    if (loc.key_line < 0) return default_value;
+    return limit_value(strip_quotes(loc.value));
+}
+
+int ini_read_int(const QString& file, const QString& section, const QString& key, int default_value)
+{
+    // An empty value counts as missing, as with GetPrivateProfileInt; otherwise the leading
+    // decimal number (optional blanks and sign), 0 when there is none.
+    const QString text = ini_read_string(file, section, key, QString());
+    if (text.isEmpty()) return default_value;
+    qsizetype at = 0;
+    while (at < text.size() && is_profile_space(text[at])) ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == u'-' || text[at] == u'+')) negative = text[at++] == u'-';
+    long long n = 0;
+    while (at < text.size() && text[at] >= u'0' && text[at] <= u'9') {
+        if (n <= std::numeric_limits<int>::max()) n = n * 10 + (text[at].unicode() - u'0');
+        ++at;
+    }
+    if (negative) n = -n;
+    if (n > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (n < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return int(n);
+}
+
+bool ini_write_string(const QString& file, const QString& section, const QString& key,
+                      const QString& value)
+{
+    const QString s = trim_profile(section);
+    const QString k = trim_profile(key);
+    if (s.isEmpty() || k.isEmpty() || file.isEmpty()) return false;
+    // A line break would end the value early (and could start a new section); the profile
+    // functions would read back only the first line too.
+    QString v = value;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (v[i] == u'\r' || v[i] == u'\n') {
+            v.truncate(i);
+            break;
+        }
+    }
+
+    QMutexLocker lock(&g_ini_mutex);
+    const QFileInfo info(file);
+    QByteArray data;
+    if (info.exists()) {
+        // A read-only file is refused, as WritePrivateProfileString refuses it.
+        if (!info.isFile() || !info.isWritable()) return false;
+        if (!read_file(file, &data)) return false;
+    }
+    const QByteArray eol = (data.contains('\n') && !data.contains("\r\n")) ? QByteArray("\n")
+                                                                           : QByteArray("\r\n");
+    const QList<LineSpan> lines = split_lines(data);
+    const Location loc = locate(data, lines, s, k);
+
+    QByteArray out;
+    if (loc.key_line >= 0) {
+        // Replace the line's text in place, keeping the key as the file spells it.
+        const LineSpan& span = lines[loc.key_line];
+        out = data.left(span.begin) + to_gbk(loc.key_name + u'=' + v) + data.mid(span.content_end);
+    } else if (loc.section_line >= 0) {
+        // A new key goes after the last non-blank line of the section.
+        // (Only the file's last line can lack a terminator; it then gets one.)
+        const LineSpan& span = lines[loc.last_content_line];
+        const bool terminated = span.end > span.content_end;
+        out = data.left(span.end) + (terminated ? QByteArray() : eol) + to_gbk(k + u'=' + v) + eol +
+              data.mid(span.end);
+    } else {
+        out = data;
+        if (!out.isEmpty() && !out.endsWith('\n')) out += eol;
+        out += to_gbk(u'[' + s + u']') + eol + to_gbk(k + u'=' + v) + eol;
+    }
+
+    // Temporary file and rename: a failed write (read-only folder, full disk) leaves the old file.
+    // Unbuffered, because a buffered QSaveFile lets a short write at flush time pass unnoticed
+    // and would commit a cut file; written directly, the short count shows here.
+    QSaveFile save(file);
+    if (!save.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    if (save.write(out) != out.size()) {
+        save.cancelWriting();
+        return false;
+    }
+    return save.commit();
+}
+
+}  // namespace wf

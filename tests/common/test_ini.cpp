@@ -1,0 +1,315 @@
+// GBK INI files (cfg.data, position.ini, secrets.ini) with the behaviour of the Windows profile
+// functions: defaults for what is missing, names matched without regard to case, writes that
+// create the file and the section and change only their own line, values up to 10240 bytes, and
+// failed writes that leave the old file as it was.
+#include "ini.h"
+#include "text.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class IniTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    QString path(const QString& name = QStringLiteral("cfg.data")) const { return dir_.filePath(name); }
+
+    static void put(const QString& file, const QByteArray& bytes)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+
+    static QByteArray get(const QString& file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+        return f.readAll();
+    }
+
+    QTemporaryDir dir_;
+};
+
+// GBK bytes spelled out, so the fixtures do not rest on the encoder under test.
+const QByteArray kGbkShiFouXianShi = QByteArray::fromHex("cac7b7f1cfd4cabed2d4cfc2ceaabfd5");  // 是否显示以下为空
+const QByteArray kGbkTuPianLuJing = QByteArray::fromHex("cdbcc6acc2b7beb6");                  // 图片路径
+
+TEST_F(IniTest, MissingFileSectionOrKeyGivesTheDefault)
+{
+    EXPECT_EQ(wf::ini_read_string(path("nothing.ini"), "SET", "HYTP", "dflt"), QStringLiteral("dflt"));
+    EXPECT_EQ(wf::ini_read_string(path("nothing.ini"), "SET", "HYTP"), QString());
+    EXPECT_EQ(wf::ini_read_int(path("nothing.ini"), "grd5", "1", 75), 75);
+    put(path(), "[SET]\r\nHYTP=c:\\a.png\r\n");
+    EXPECT_EQ(wf::ini_read_string(path(), "backup", "file", "x"), QStringLiteral("x"));
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "muban", "y"), QStringLiteral("y"));
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "HYTP", "z"), QStringLiteral("c:\\a.png"));
+    // A folder is no INI file.
+    EXPECT_EQ(wf::ini_read_string(dir_.path(), "SET", "HYTP", "d"), QStringLiteral("d"));
+}
+
+TEST_F(IniTest, ReadsGbkFilesAsWindowsWritesThem)
+{
+    put(path(), QByteArray("[SET]\r\n") + kGbkShiFouXianShi + "=1\r\nHYTP=" + kGbkTuPianLuJing +
+                    "\\a.png\r\n\r\n[backup]\r\nfile=D:\\" + kGbkTuPianLuJing + "\\x_db.accdb\r\n");
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", QStringLiteral("是否显示以下为空"), "0"), QStringLiteral("1"));
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "HYTP"), QStringLiteral("图片路径\\a.png"));
+    EXPECT_EQ(wf::ini_read_string(path(), "backup", "file"), QStringLiteral("D:\\图片路径\\x_db.accdb"));
+}
+
+TEST_F(IniTest, SectionsAndKeysMatchWithoutRegardToCase)
+{
+    put(path(), "[Set]\r\nHyTp=pic\r\n[GRD5]\r\n1=120\r\n");
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "HYTP"), QStringLiteral("pic"));
+    EXPECT_EQ(wf::ini_read_string(path(), "set", "hytp"), QStringLiteral("pic"));
+    EXPECT_EQ(wf::ini_read_int(path(), "grd5", "1", 0), 120);
+    // A write finds the same line and keeps the file's spelling of the key.
+    ASSERT_TRUE(wf::ini_write_string(path(), "sEt", "hytp", "new"));
+    EXPECT_EQ(get(path()), QByteArray("[Set]\r\nHyTp=new\r\n[GRD5]\r\n1=120\r\n"));
+}
+
+TEST_F(IniTest, ValuesAreTrimmedAndWholeValueQuotesDropped)
+{
+    put(path(), "  [ SET ]  \r\n"
+                "  a  =   spaced value \t \r\n"
+                "b=\"  quoted  \"\r\n"
+                "c='single'\r\n"
+                "d=\"half\r\n"
+                "e=\"mixed'\r\n"
+                "f=\r\n"
+                "g=   \r\n"
+                "h=\"\"\r\n"
+                "i=x=y\r\n");
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "a"), QStringLiteral("spaced value"));
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "b"), QStringLiteral("  quoted  "));
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "c"), QStringLiteral("single"));
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "d"), QStringLiteral("\"half"));
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "e"), QStringLiteral("\"mixed'"));
+    // A key with an empty value is there: its value is empty, not the default.
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "f", "dflt"), QString());
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "g", "dflt"), QString());
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "h", "dflt"), QString());
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "i"), QStringLiteral("x=y"));
+    // Names given with blanks around them are trimmed as the profile functions trim them.
+    EXPECT_EQ(wf::ini_read_string(path(), " SET ", " a "), QStringLiteral("spaced value"));
+}
+
+TEST_F(IniTest, FirstSectionAndFirstKeyOfANameCount)
+{
+    put(path(), "[grd5]\n1=10\n1=11\n[other]\n1=99\n[GRD5]\n1=12\n2=20\n");
+    EXPECT_EQ(wf::ini_read_string(path(), "grd5", "1"), QStringLiteral("10"));
+    EXPECT_EQ(wf::ini_read_string(path(), "other", "1"), QStringLiteral("99"));
+    // Keys of a later section of the same name are not seen.
+    EXPECT_EQ(wf::ini_read_string(path(), "grd5", "2", "none"), QStringLiteral("none"));
+}
+
+TEST_F(IniTest, GbkTrailBytesThatLookLikeBracketsAreNoBrackets)
+{
+    // 塢 is 0x89 0x5D in GBK: its trail byte is ']'. 乕 is 0x81 0x5B: '['.
+    const QString section = QStringLiteral("塢乕节");
+    ASSERT_TRUE(wf::ini_write_string(path(), section, QStringLiteral("乕"), QStringLiteral("塢")));
+    EXPECT_EQ(get(path()), QByteArray::fromHex("5b895d815bbdda5d0d0a815b3d895d0d0a"));
+    EXPECT_EQ(wf::ini_read_string(path(), section, QStringLiteral("乕")), QStringLiteral("塢"));
+    EXPECT_EQ(wf::ini_read_string(path(), QStringLiteral("塢"), QStringLiteral("乕"), "no"), QStringLiteral("no"));
+}
+
+TEST_F(IniTest, WriteCreatesTheFileAndSectionInGbk)
+{
+    ASSERT_TRUE(wf::ini_write_string(path(), "SET", QStringLiteral("是否显示以下为空"), QStringLiteral("图片路径")));
+    EXPECT_EQ(get(path()), QByteArray("[SET]\r\n") + kGbkShiFouXianShi + "=" + kGbkTuPianLuJing + "\r\n");
+    ASSERT_TRUE(wf::ini_write_string(path(), "backup", "file", "b.accdb"));
+    EXPECT_EQ(get(path()), QByteArray("[SET]\r\n") + kGbkShiFouXianShi + "=" + kGbkTuPianLuJing +
+                               "\r\n[backup]\r\nfile=b.accdb\r\n");
+    EXPECT_EQ(wf::ini_read_string(path(), "set", QStringLiteral("是否显示以下为空")), QStringLiteral("图片路径"));
+}
+
+TEST_F(IniTest, WriteReplacesAKeyInPlaceAndKeepsEveryOtherByte)
+{
+    // A comment, blank lines, an unknown line, a line with bytes that are no GBK, LF and CRLF mixed.
+    const QByteArray before = "; written by hand\r\n"
+                              "[SET]\r\n"
+                              "HYTP = old value \r\n"
+                              "odd line without equals\r\n"
+                              "raw=\xff\xfe\x80\r\n"
+                              "\r\n"
+                              "[backup]\n"
+                              "file=x\n";
+    put(path(), before);
+    ASSERT_TRUE(wf::ini_write_string(path(), "SET", "HYTP", QStringLiteral("新值")));
+    QByteArray expected = before;
+    expected.replace("HYTP = old value ", QByteArray("HYTP=") + QByteArray::fromHex("d0c2d6b5"));
+    EXPECT_EQ(get(path()), expected);
+}
+
+TEST_F(IniTest, NewKeyGoesAfterTheLastLineOfItsSection)
+{
+    put(path(), "[grd5]\r\n1=10\r\n2=20\r\n\r\n[grd4]\r\n1=5\r\n");
+    ASSERT_TRUE(wf::ini_write_string(path(), "GRD5", "3", "30"));
+    EXPECT_EQ(get(path()), QByteArray("[grd5]\r\n1=10\r\n2=20\r\n3=30\r\n\r\n[grd4]\r\n1=5\r\n"));
+    ASSERT_TRUE(wf::ini_write_string(path(), "grd4", "2", "6"));
+    EXPECT_EQ(get(path()), QByteArray("[grd5]\r\n1=10\r\n2=20\r\n3=30\r\n\r\n[grd4]\r\n1=5\r\n2=6\r\n"));
+}
+
+TEST_F(IniTest, WriteKeepsTheFilesLineEndingsAndEndsAnOpenLastLine)
+{
+    put(path(), "[a]\nx=1");
+    ASSERT_TRUE(wf::ini_write_string(path(), "a", "y", "2"));
+    EXPECT_EQ(get(path()), QByteArray("[a]\nx=1\ny=2\n"));
+    put(path(), "[a]\nx=1");
+    ASSERT_TRUE(wf::ini_write_string(path(), "b", "y", "2"));
+    EXPECT_EQ(get(path()), QByteArray("[a]\nx=1\n[b]\ny=2\n"));
+    put(path(), "[a]\r\nx=1");
+    ASSERT_TRUE(wf::ini_write_string(path(), "a", "x", "3"));
+    EXPECT_EQ(get(path()), QByteArray("[a]\r\nx=3"));
+}
+
+TEST_F(IniTest, ColumnWidthsOfPositionIniRoundTrip)
+{
+    const QString file = path("position.ini");
+    for (int c = 1; c <= 8; ++c)
+        ASSERT_TRUE(wf::ini_write_string(file, "grd5", QString::number(c), QString::number(40 + c * 10)));
+    ASSERT_TRUE(wf::ini_write_string(file, "grd5", "3", "333"));
+    for (int c = 1; c <= 8; ++c)
+        EXPECT_EQ(wf::ini_read_int(file, "grd5", QString::number(c), -1), c == 3 ? 333 : 40 + c * 10);
+    EXPECT_EQ(wf::ini_read_int(file, "grd5", "9", 77), 77);
+    EXPECT_EQ(get(file).count("[grd5]"), 1);
+}
+
+TEST_F(IniTest, ReadIntTakesTheLeadingNumber)
+{
+    put(path(), "[n]\na=120\nb= -5\nc=12px\nd=abc\ne=\nf=+7\ng=99999999999\n");
+    EXPECT_EQ(wf::ini_read_int(path(), "n", "a", 1), 120);
+    EXPECT_EQ(wf::ini_read_int(path(), "n", "b", 1), -5);
+    EXPECT_EQ(wf::ini_read_int(path(), "n", "c", 1), 12);
+    EXPECT_EQ(wf::ini_read_int(path(), "n", "d", 1), 0);   // no number: 0
+    EXPECT_EQ(wf::ini_read_int(path(), "n", "e", 1), 1);   // empty: the default
+    EXPECT_EQ(wf::ini_read_int(path(), "n", "f", 1), 7);
+    EXPECT_EQ(wf::ini_read_int(path(), "n", "g", 1), 2147483647);
+    EXPECT_EQ(wf::ini_read_int(path(), "n", "zz", 1), 1);
+}
+
+TEST_F(IniTest, ValuesOf10240BytesRoundTrip)
+{
+    QString ascii;
+    for (int i = 0; i < 10240; ++i) ascii += QChar(u'a' + i % 26);
+    ASSERT_TRUE(wf::ini_write_string(path(), "SET", "HYTP", ascii));
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "HYTP"), ascii);
+
+    const QString chinese = QString(5120, QChar(u'路'));  // 5120 characters, 10240 GBK bytes
+    ASSERT_EQ(wf::gbk_length(chinese), 10240);
+    ASSERT_TRUE(wf::ini_write_string(path(), "SET", "muban", chinese));
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "muban"), chinese);
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "HYTP"), ascii);
+
+    // Longer values are cut to 10240 bytes on read, never inside a character.
+    ASSERT_TRUE(wf::ini_write_string(path(), "SET", "HYTP", ascii + "tail"));
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "HYTP"), ascii);
+    ASSERT_TRUE(wf::ini_write_string(path(), "SET", "muban", QStringLiteral("x") + chinese));
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "muban"), QStringLiteral("x") + chinese.left(5119));
+}
+
+TEST_F(IniTest, LineBreakEndsAWrittenValue)
+{
+    ASSERT_TRUE(wf::ini_write_string(path(), "SET", "HYTP", "first\r\n[evil]\r\nx=1"));
+    EXPECT_EQ(get(path()), QByteArray("[SET]\r\nHYTP=first\r\n"));
+}
+
+TEST_F(IniTest, EmptyNamesAreRefused)
+{
+    EXPECT_FALSE(wf::ini_write_string(path(), "", "k", "v"));
+    EXPECT_FALSE(wf::ini_write_string(path(), "s", "  ", "v"));
+    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_EQ(wf::ini_read_string(path(), "", "k", "d"), QStringLiteral("d"));
+}
+
+TEST_F(IniTest, UnwritableTargetsReturnFalse)
+{
+    EXPECT_FALSE(wf::ini_write_string(dir_.filePath("no/such/folder/cfg.data"), "SET", "HYTP", "x"));
+    EXPECT_FALSE(wf::ini_write_string(dir_.path(), "SET", "HYTP", "x"));  // a folder
+}
+
+// Runs fn in a child process, after prepare; the child's verdict: 1 = fn returned true,
+// 0 = false, 2 = prepare failed. Failed writes are provoked in a child so that the tests work
+// as root too (root ignores file modes) and no limit leaks into this process.
+int in_child(const std::function<bool()>& prepare, const std::function<bool()>& fn)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!prepare()) _exit(2);
+        _exit(fn() ? 1 : 0);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+bool drop_privileges()
+{
+    if (geteuid() != 0) return true;
+    return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+}
+
+TEST_F(IniTest, ReadOnlyFolderReturnsFalseAndKeepsTheOldFile)
+{
+    const QByteArray old = "[SET]\r\nHYTP=old\r\n";
+    put(path(), old);
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                                  QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup));
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                       QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    const QString file = path();
+    const int verdict = in_child(drop_privileges, [&] { return wf::ini_write_string(file, "SET", "HYTP", "new"); });
+    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(verdict, 0);
+    EXPECT_EQ(get(path()), old);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(IniTest, ReadOnlyFileReturnsFalseAndStaysAsItWas)
+{
+    const QByteArray old = "[SET]\r\nHYTP=old\r\n";
+    put(path(), old);
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadOther | QFile::ReadGroup));
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    const QString file = path();
+    const int verdict = in_child(drop_privileges, [&] { return wf::ini_write_string(file, "SET", "HYTP", "new"); });
+    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(verdict, 0);
+    EXPECT_EQ(get(path()), old);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(IniTest, FullDiskReturnsFalseAndKeepsTheOldFile)
+{
+    const QByteArray old = "[SET]\r\nHYTP=old\r\n[backup]\r\nfile=x\r\n";
+    put(path(), old);
+    const QString file = path();
+    // A file-size limit makes every write past 4096 bytes fail as a full disk does.
+    const auto limit_size = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim{4096, 4096};
+        return setrlimit(RLIMIT_FSIZE, &lim) == 0;
+    };
+    const QString big(9000, QChar(u'x'));
+    EXPECT_EQ(in_child(limit_size, [&] { return wf::ini_write_string(file, "SET", "HYTP", big); }), 0);
+    EXPECT_EQ(get(path()), old);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // Under the same limit a small write still succeeds.
+    EXPECT_EQ(in_child(limit_size, [&] { return wf::ini_write_string(file, "SET", "HYTP", "new"); }), 1);
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "HYTP"), QStringLiteral("new"));
+}
+
+}  // namespace
