@@ -1,4 +1,4 @@
-// The enciphered-value routine of Part 1.108. DES, RC4 and Base64 are written here from their
+// The enciphered-value routine. DES, RC4 and Base64 are written here from their
 // published descriptions (FIPS 46-3, the RC4 algorithm, RFC 4648) because the stored values depend
 // on two details no library offers: the key bits are read least significant first, and Base64
 // decoding keeps the quirks of the original routine.
@@ -135,7 +135,7 @@ constexpr std::uint8_t reverse_bits(std::uint8_t b)
 
 RoundKeys make_round_keys(const unsigned char key[8])
 {
-    // The Part's key-bit order: DES key bit 8i+1+b is the bit of value 2^b of key byte i, so each
+    // Our key-bit order: DES key bit 8i+1+b is the bit of value 2^b of key byte i, so each
     // byte enters the standard big-endian key block with its bits reversed.
     std::uint64_t k = 0;
     for (int i = 0; i < 8; ++i) k = (k << 8) | reverse_bits(key[i]);
@@ -223,7 +223,7 @@ QByteArray method1_decrypt(const QByteArray& value, const QByteArray& password)
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Value of a Base64 character for decoding: "=" is 255; a character outside the alphabet has no
-// value of its own and counts as 0 in its position (Part 1.108, Left to the implementer).
+// value of its own and counts as 0 in its position.
 int base64_value(char ch)
 {
     if (ch >= 'A' && ch <= 'Z') return ch - 'A';

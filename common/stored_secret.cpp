@@ -1,4 +1,4 @@
-// The stored secrets of Part 1.108. Each is kept only sealed (method 2 under a plain key) and is
+// The stored secrets. Each is kept only sealed (method 2 under a plain key) and is
 // opened at each use; nothing here keeps, logs or shows an opened secret.
 #include "stored_secret.h"
 
@@ -70,7 +70,7 @@ StoredSecret credential_key_secret()
 
 StoredSecret template_password_secret()
 {
-    // The same text as credential_key by construction, override included (Part 1.108).
+    // The same text as credential_key by construction, override included.
     return credential_key_secret();
 }
 

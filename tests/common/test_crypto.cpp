@@ -1,5 +1,5 @@
-// The enciphered-value routine of Part 1.108 against published vectors (FIPS 46-3 / NBS SP 500-20
-// DES, RFC 6229 RC4, RFC 4648 Base64) and the Part's own edge cases. The byte formats are binding:
+// The enciphered-value routine against published vectors (FIPS 46-3 / NBS SP 500-20
+// DES, RFC 6229 RC4, RFC 4648 Base64) and the format's own edge cases. The byte formats are binding:
 // stored passwords, role values and template files depend on them bit for bit.
 #include "crypto.h"
 
@@ -20,7 +20,7 @@ QByteArray to_hex(const QByteArray& bytes)
     return bytes.toHex().toUpper();
 }
 
-// A standard DES key (FIPS bit order) as the Part's folded key: each byte's bits reversed.
+// A standard DES key (FIPS bit order) as our folded key: each byte's bits reversed.
 std::array<unsigned char, 8> folded_from_standard(const QByteArray& standard)
 {
     std::array<unsigned char, 8> key{};
@@ -355,7 +355,7 @@ TEST(Base64, EncodedLengths)
     EXPECT_EQ(wf::base64_encode("abcd").size(), 8);
 }
 
-TEST(Base64, DecodeQuirksOfThePart)
+TEST(Base64, DecodeQuirks)
 {
     const struct {
         QByteArray text;

@@ -1,4 +1,4 @@
-// Stored secrets (Part 1.108): the compiled-in pairs, the secrets.ini override of an
+// Stored secrets: the compiled-in pairs, the secrets.ini override of an
 // installation, and the sealing of user passwords and role values. Secrets are compared without
 // being printed: a failure names the check, never the value.
 #include "crypto.h"
