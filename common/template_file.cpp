@@ -1,0 +1,63 @@
+#include "template_file.h"
+
+#include "crypto.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace wf {
+
+QByteArray encode_template(const GridSnapshot& snapshot, const QByteArray& password)
+{
+    return crypto_encrypt(save_grid_snapshot(snapshot), password);
+}
+
+TemplateFileResult decode_template(const QByteArray& file_bytes, const QByteArray& password)
+{
+    TemplateFileResult result;
+    const QByteArray plain = crypto_decrypt(file_bytes, password);
+    if (plain.isEmpty()) {
+        result.status = TemplateFileStatus::Undecipherable;
+        return result;
+    }
+    result.status = load_grid_snapshot(result.snapshot, plain) ? TemplateFileStatus::Ok
+                                                               : TemplateFileStatus::NotLoadable;
+    return result;
+}
+
+TemplateFileResult read_template_file(const QString& path, const QByteArray& password)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return {};  // Missing
+    return decode_template(file.readAll(), password);
+}
+
+bool write_template_file(const QString& path, const GridSnapshot& snapshot,
+                         const QByteArray& password, QString* error)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = encode_template(snapshot, password);
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+                    file.commit();
+    if (!ok && error) *error = file.errorString();
+    return ok;
+}
+
+QString template_file_error_text(TemplateFileStatus status, const QString& path)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    switch (status) {
+    case TemplateFileStatus::Ok:
+        return QString();
+    case TemplateFileStatus::Missing:
+        return QStringLiteral("找不到打印模板文件：%1").arg(name);
+    case TemplateFileStatus::Undecipherable:
+        return QStringLiteral("打印模板文件无法解密：%1").arg(name);
+    case TemplateFileStatus::NotLoadable:
+        return QStringLiteral("打印模板文件已损坏：%1").arg(name);
+    }
+    return QString();
+}
+
+}  // namespace wf

@@ -1,0 +1,96 @@
+// The print preview: one modeless window per grid, refreshed and raised when asked again.
+#include "report_preview.h"
+
+#include <QMainWindow>
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QtTest>
+
+using namespace wf;
+
+class ReportPreviewTest : public QObject {
+    Q_OBJECT
+
+    static void make_rows(ReportGrid& g, int rows)
+    {
+        g.set_size(rows, 3);
+        for (int r = 1; r <= rows; ++r) {
+            g.set_row_height(r, 100);
+            g.set_text(r, 1, QStringLiteral("第%1行").arg(r));
+        }
+    }
+
+    static int preview_pages(QPrintPreviewDialog* d)
+    {
+        auto* view = d->findChild<QPrintPreviewWidget*>();
+        return view ? view->pageCount() : -1;
+    }
+
+private slots:
+    void opens_modeless_and_is_reused()
+    {
+        QMainWindow owner;
+        owner.show();
+        ReportGrid grid;
+        make_rows(grid, 5);
+        GridPrintSettings s = grid.print_settings();
+        s.paper_index = 2;
+        grid.set_print_settings(s);
+        ReportPreview preview(&grid);
+
+        preview.show(&owner);
+        QPrintPreviewDialog* first = preview.dialog();
+        QVERIFY(first);
+        QCOMPARE(first->windowTitle(), QStringLiteral("打印预览"));
+        QVERIFY(first->isVisible());
+        QVERIFY(!first->isModal());
+        QCOMPARE(first->windowModality(), Qt::NonModal);
+        QCOMPARE(first->parentWidget(), &owner);
+        QTRY_COMPARE(preview_pages(first), 1);
+        QCOMPARE(preview.printer()->pageLayout().pageSize().id(), QPageSize::A4);
+
+        // A new print into the same grid: the open window shows it, on the new paper.
+        make_rows(grid, 60);
+        s.landscape = 1;
+        grid.set_print_settings(s);
+        preview.show(&owner);
+        QCOMPARE(preview.dialog(), first);
+        QVERIFY(first->isVisible());
+        QCOMPARE(preview.printer()->pageLayout().orientation(), QPageLayout::Landscape);
+        // Landscape A4 with 23 mm margins holds 16 rows of 10 mm: 60 rows take 4 pages.
+        QTRY_COMPARE(preview_pages(first), 4);
+    }
+
+    void closing_lets_the_next_show_open_a_new_window()
+    {
+        ReportGrid grid;
+        make_rows(grid, 3);
+        ReportPreview preview(&grid);
+        preview.show(nullptr);
+        QVERIFY(preview.dialog());
+        preview.dialog()->close();
+        QTRY_VERIFY(!preview.dialog());
+        preview.show(nullptr);
+        QVERIFY(preview.dialog());
+        QVERIFY(preview.dialog()->isVisible());
+    }
+
+    void preview_does_not_outlive_its_owner_object()
+    {
+        ReportGrid grid;
+        make_rows(grid, 3);
+        QPointer<QPrintPreviewDialog> dialog;
+        {
+            ReportPreview preview(&grid);
+            preview.show(nullptr);
+            dialog = preview.dialog();
+            QVERIFY(dialog);
+        }
+        QVERIFY(!dialog);
+    }
+};
+
+QTEST_MAIN(ReportPreviewTest)
+#include "qtest_report_preview.moc"
