@@ -1,0 +1,549 @@
+#include "data_grid.h"
+
+#include "ini.h"
+#include "run_directory.h"
+#include "text.h"
+
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
+namespace wf {
+
+namespace {
+
+// Per-cell flag kept in the item, so a change of column kind keeps the cell's read-only state.
+constexpr int kReadOnlyRole = Qt::UserRole + 0x5746;
+
+}  // namespace
+
+// Editors for drop-down and number columns; blocks check boxes while the grid is not editable
+// and reports toggled check boxes as edits.
+class DataGridDelegate : public QStyledItemDelegate {
+public:
+    explicit DataGridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        switch (grid_->column_kind(index.column())) {
+        case DataGrid::ColumnKind::drop_down: {
+            auto* combo = new QComboBox(parent);
+            combo->addItems(grid_->drop_down_items(index.column()));
+            return combo;
+        }
+        case DataGrid::ColumnKind::number: {
+            auto* edit = new QLineEdit(parent);
+            auto* validator = new QDoubleValidator(edit);
+            validator->setDecimals(grid_->number_decimals(index.column()));
+            validator->setNotation(QDoubleValidator::StandardNotation);
+            validator->setLocale(QLocale::c());
+            edit->setValidator(validator);
+            edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            return edit;
+        }
+        default: break;
+        }
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor);
+            combo && grid_->column_kind(index.column()) == DataGrid::ColumnKind::drop_down) {
+            combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override
+    {
+        switch (grid_->column_kind(index.column())) {
+        case DataGrid::ColumnKind::drop_down:
+            if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+                if (combo->currentIndex() >= 0)
+                    model->setData(index, combo->currentText(), Qt::EditRole);
+                return;
+            }
+            break;
+        case DataGrid::ColumnKind::number:
+            if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+                model->setData(index, grid_->number_text(index.column(), edit->text()),
+                               Qt::EditRole);
+                return;
+            }
+            break;
+        default: break;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (!grid_->is_editable())
+            return false;
+        const QVariant before = index.data(Qt::CheckStateRole);
+        const bool handled = QStyledItemDelegate::editorEvent(event, model, option, index);
+        if (handled && before.isValid() && index.data(Qt::CheckStateRole) != before)
+            emit grid_->cell_edited(index.row() + 1, index.column());
+        return handled;
+    }
+
+private:
+    DataGrid* grid_;
+};
+
+DataGrid::DataGrid(QWidget* parent) : QTableWidget(parent)
+{
+    verticalHeader()->hide();
+    // A click on the header row must not move the current cell into the data rows.
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    // Widths are taken as given (position.ini may hold any width), not raised to Qt's minimum.
+    horizontalHeader()->setMinimumSectionSize(0);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new DataGridDelegate(this));
+
+    connect(model(), &QAbstractItemModel::columnsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                for (int c = first; c <= last; ++c)
+                    columns_.insert(qMin(c, int(columns_.size())), ColumnSpec{});
+                fill_new_cells();
+            });
+    connect(model(), &QAbstractItemModel::columnsRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                for (int c = last; c >= first; --c)
+                    if (c < columns_.size())
+                        columns_.removeAt(c);
+            });
+    connect(model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int, int) { fill_new_cells(); });
+    connect(this, &QTableWidget::currentCellChanged, this,
+            [this](int row, int col, int, int) {
+                if (row < 0 || col < 0)
+                    emit current_cell_moved(-1, -1);
+                else
+                    emit current_cell_moved(row + 1, col);
+            });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            &DataGrid::on_section_resized);
+}
+
+DataGrid::~DataGrid() = default;
+
+// --- size -----------------------------------------------------------------------------------
+
+int DataGrid::row_count() const { return rowCount() + 1; }
+
+void DataGrid::set_row_count(int rows) { setRowCount(qMax(rows, 1) - 1); }
+
+int DataGrid::col_count() const { return columnCount(); }
+
+void DataGrid::set_col_count(int cols) { setColumnCount(qMax(cols, 0)); }
+
+int DataGrid::append_row()
+{
+    insertRow(rowCount());
+    return rowCount();
+}
+
+void DataGrid::remove_row(int row)
+{
+    if (row >= 1 && row <= rowCount())
+        removeRow(row - 1);
+}
+
+// --- cells ----------------------------------------------------------------------------------
+
+QTableWidgetItem* DataGrid::cell(int row, int col) const
+{
+    if (col < 0 || col >= columnCount() || row < 0 || row > rowCount())
+        return nullptr;
+    return row == 0 ? horizontalHeaderItem(col) : item(row - 1, col);
+}
+
+QTableWidgetItem* DataGrid::ensure_cell(int row, int col)
+{
+    if (col < 0 || col >= columnCount() || row < 0 || row > rowCount())
+        return nullptr;
+    if (QTableWidgetItem* existing = cell(row, col))
+        return existing;
+    auto* created = new QTableWidgetItem;
+    if (row == 0) {
+        setHorizontalHeaderItem(col, created);
+    } else {
+        prepare_item(created, col);
+        setItem(row - 1, col, created);
+    }
+    return created;
+}
+
+// Every cell has an item from the start, so column kinds and read-only flags hold for cells the
+// program never wrote, and header cells without a title stay empty instead of Qt's numbers.
+void DataGrid::fill_new_cells()
+{
+    const int cols = columnCount();
+    for (int c = 0; c < cols; ++c) {
+        if (!horizontalHeaderItem(c))
+            setHorizontalHeaderItem(c, new QTableWidgetItem);
+        for (int r = 0; r < rowCount(); ++r)
+            if (!item(r, c)) {
+                auto* created = new QTableWidgetItem;
+                prepare_item(created, c);
+                setItem(r, c, created);
+            }
+    }
+}
+
+void DataGrid::prepare_item(QTableWidgetItem* item, int col)
+{
+    const ColumnKind kind = column_kind(col);
+    const bool read_only = item->data(kReadOnlyRole).toBool();
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (!read_only)
+        flags |= kind == ColumnKind::check ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    item->setFlags(flags);
+    if (kind == ColumnKind::check) {
+        if (!item->data(Qt::CheckStateRole).isValid())
+            item->setData(Qt::CheckStateRole, Qt::Unchecked);
+    } else if (item->data(Qt::CheckStateRole).isValid()) {
+        item->setData(Qt::CheckStateRole, QVariant());
+    }
+    if (kind == ColumnKind::number) {
+        item->setData(Qt::TextAlignmentRole, int(Qt::AlignRight | Qt::AlignVCenter));
+        item->setText(number_text(col, item->text()));
+    } else if (item->data(Qt::TextAlignmentRole).isValid()) {
+        item->setData(Qt::TextAlignmentRole, QVariant());
+    }
+}
+
+QString DataGrid::text(int row, int col) const
+{
+    const QTableWidgetItem* it = cell(row, col);
+    return it ? it->text() : QString();
+}
+
+void DataGrid::set_text(int row, int col, const QString& text)
+{
+    QTableWidgetItem* it = ensure_cell(row, col);
+    if (!it)
+        return;
+    it->setText(row > 0 && column_kind(col) == ColumnKind::number ? number_text(col, text) : text);
+}
+
+QString DataGrid::number_text(int col, const QString& text) const
+{
+    const double value = text_to_double(text);
+    if (value == 0)
+        return QString();
+    return QString::number(value, 'f', number_decimals(col));
+}
+
+QColor DataGrid::background(int row, int col) const
+{
+    const QTableWidgetItem* it = cell(row, col);
+    if (!it)
+        return QColor();
+    const QVariant v = it->data(Qt::BackgroundRole);
+    return v.isValid() ? v.value<QBrush>().color() : QColor();
+}
+
+void DataGrid::set_background(int row, int col, const QColor& colour)
+{
+    QTableWidgetItem* it = ensure_cell(row, col);
+    if (!it)
+        return;
+    it->setData(Qt::BackgroundRole, colour.isValid() ? QVariant(QBrush(colour)) : QVariant());
+}
+
+QFont DataGrid::cell_font(int row, int col) const
+{
+    const QTableWidgetItem* it = cell(row, col);
+    if (it && it->data(Qt::FontRole).isValid())
+        return it->font();
+    return row == 0 ? horizontalHeader()->font() : font();
+}
+
+void DataGrid::set_cell_font(int row, int col, const QFont& font)
+{
+    if (QTableWidgetItem* it = ensure_cell(row, col))
+        it->setFont(font);
+}
+
+void DataGrid::set_bold(int row, int col, bool bold)
+{
+    if (!cell(row, col))
+        return;
+    QFont f = cell_font(row, col);
+    f.setBold(bold);
+    set_cell_font(row, col, f);
+}
+
+bool DataGrid::is_read_only(int row, int col) const
+{
+    const QTableWidgetItem* it = cell(row, col);
+    if (!it)
+        return false;
+    return row == 0 || it->data(kReadOnlyRole).toBool();
+}
+
+void DataGrid::set_read_only(int row, int col, bool read_only)
+{
+    if (row < 1)
+        return;
+    QTableWidgetItem* it = ensure_cell(row, col);
+    if (!it)
+        return;
+    it->setData(kReadOnlyRole, read_only ? QVariant(true) : QVariant());
+    prepare_item(it, col);
+}
+
+bool DataGrid::is_editable() const { return editable_; }
+
+void DataGrid::set_editable(bool editable)
+{
+    editable_ = editable;
+    setEditTriggers(editable ? (DoubleClicked | EditKeyPressed | AnyKeyPressed) : NoEditTriggers);
+}
+
+// --- column kinds ---------------------------------------------------------------------------
+
+DataGrid::ColumnKind DataGrid::column_kind(int col) const
+{
+    return col >= 0 && col < columns_.size() ? columns_[col].kind : ColumnKind::text;
+}
+
+QStringList DataGrid::drop_down_items(int col) const
+{
+    return col >= 0 && col < columns_.size() ? columns_[col].items : QStringList();
+}
+
+int DataGrid::number_decimals(int col) const
+{
+    return col >= 0 && col < columns_.size() ? columns_[col].decimals : 0;
+}
+
+void DataGrid::apply_column_kind(int col)
+{
+    for (int r = 0; r < rowCount(); ++r)
+        if (QTableWidgetItem* it = item(r, col))
+            prepare_item(it, col);
+}
+
+void DataGrid::set_text_column(int col)
+{
+    if (col < 0 || col >= columns_.size())
+        return;
+    columns_[col] = ColumnSpec{};
+    apply_column_kind(col);
+}
+
+void DataGrid::set_check_column(int col)
+{
+    if (col < 0 || col >= columns_.size())
+        return;
+    columns_[col] = ColumnSpec{ColumnKind::check, {}, 0};
+    apply_column_kind(col);
+}
+
+void DataGrid::set_drop_down_column(int col, const QStringList& items)
+{
+    if (col < 0 || col >= columns_.size())
+        return;
+    columns_[col] = ColumnSpec{ColumnKind::drop_down, items, 0};
+    apply_column_kind(col);
+}
+
+void DataGrid::set_number_column(int col, int decimals)
+{
+    if (col < 0 || col >= columns_.size())
+        return;
+    columns_[col] = ColumnSpec{ColumnKind::number, {}, qBound(0, decimals, 15)};
+    apply_column_kind(col);
+}
+
+bool DataGrid::is_checked(int row, int col) const
+{
+    const QTableWidgetItem* it = row > 0 ? cell(row, col) : nullptr;
+    return it && it->data(Qt::CheckStateRole).isValid() && it->checkState() == Qt::Checked;
+}
+
+void DataGrid::set_checked(int row, int col, bool checked)
+{
+    if (row < 1 || column_kind(col) != ColumnKind::check)
+        return;
+    if (QTableWidgetItem* it = ensure_cell(row, col))
+        it->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+// --- current cell ---------------------------------------------------------------------------
+
+int DataGrid::current_row() const
+{
+    const int r = currentRow();
+    return r < 0 || currentColumn() < 0 ? -1 : r + 1;
+}
+
+int DataGrid::current_col() const
+{
+    return currentRow() < 0 ? -1 : currentColumn();
+}
+
+void DataGrid::set_current_cell(int row, int col)
+{
+    if (row >= 1 && row <= rowCount() && col >= 0 && col < columnCount())
+        setCurrentCell(row - 1, col);
+}
+
+void DataGrid::set_edit_check(std::function<bool(int, int)> check)
+{
+    edit_check_ = std::move(check);
+}
+
+bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (edit_check_ && index.isValid() && state() != EditingState) {
+        // The same test Qt applies before it opens an editor, so the check runs only when an
+        // edit would really start, not on every click.
+        const Qt::ItemFlags flags = model()->flags(index);
+        bool starts = (flags & Qt::ItemIsEditable) && (flags & Qt::ItemIsEnabled);
+        if (starts && trigger != AllEditTriggers) {
+            const EditTriggers matched = trigger & editTriggers();
+            if (matched == SelectedClicked && !selectionModel()->isSelected(index))
+                starts = false;
+            else if (!matched)
+                starts = false;
+        }
+        if (starts && !edit_check_(index.row() + 1, index.column()))
+            return false;
+    }
+    return QTableWidget::edit(index, trigger, event);
+}
+
+// Qt makes the first cell current when a view gets the focus without a click; the windows
+// expect no current cell (and so no highlighted row) until the user or the program picks one.
+void DataGrid::focusInEvent(QFocusEvent* event)
+{
+    in_focus_in_ = true;
+    QTableWidget::focusInEvent(event);
+    in_focus_in_ = false;
+}
+
+QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (in_focus_in_)
+        return QModelIndex();
+    return QTableWidget::moveCursor(action, modifiers);
+}
+
+void DataGrid::commitData(QWidget* editor)
+{
+    // The editor's cell: the current one when the edit ends in place, the previous one when
+    // the user moved away; the open editor sits over its cell.
+    QModelIndex index = indexAt(editor->geometry().center());
+    if (!index.isValid())
+        index = currentIndex();
+    QTableWidget::commitData(editor);
+    if (index.isValid())
+        emit cell_edited(index.row() + 1, index.column());
+}
+
+// --- widths and heights ---------------------------------------------------------------------
+
+int DataGrid::col_width(int col) const
+{
+    return col >= 0 && col < columnCount() ? columnWidth(col) : 0;
+}
+
+void DataGrid::set_col_width(int col, int width)
+{
+    if (col < 0 || col >= columnCount())
+        return;
+    ++programmatic_resize_;
+    setColumnWidth(col, qMax(width, 0));
+    --programmatic_resize_;
+}
+
+int DataGrid::row_height(int row) const
+{
+    if (row == 0) {
+        const QHeaderView* header = horizontalHeader();
+        if (header->isHidden())
+            return 0;
+        // As the table itself sizes its header row.
+        int h = qMax(header->minimumHeight(), header->sizeHint().height());
+        return qMin(h, header->maximumHeight());
+    }
+    return row >= 1 && row <= rowCount() ? rowHeight(row - 1) : 0;
+}
+
+void DataGrid::set_row_height(int height)
+{
+    height = qMax(height, 0);
+    QHeaderView* rows = verticalHeader();
+    rows->setMinimumSectionSize(qMin(rows->minimumSectionSize(), height));
+    rows->setDefaultSectionSize(height);
+    for (int r = 0; r < rowCount(); ++r)
+        setRowHeight(r, height);
+    horizontalHeader()->setFixedHeight(height);
+}
+
+void DataGrid::load_column_widths(const QString& section, const QList<int>& defaults)
+{
+    width_section_.clear();
+    const QString file = run_path(QStringLiteral("position.ini"));
+    for (int c = 0; c < defaults.size() && c < columnCount(); ++c) {
+        const QString text = ini_read_string(file, section, QString::number(c + 1),
+                                             QString::number(defaults[c]));
+        set_col_width(c, text_to_int(text));
+    }
+    width_section_ = section;
+}
+
+QString DataGrid::width_section() const { return width_section_; }
+
+void DataGrid::on_section_resized(int col, int, int new_size)
+{
+    if (programmatic_resize_ > 0 || width_section_.isEmpty() || col < 0 || col >= columnCount())
+        return;
+    // Written at once, so a width survives even when the program is ended abruptly.
+    ini_write_string(run_path(QStringLiteral("position.ini")), width_section_,
+                     QString::number(col + 1), QString::number(new_size));
+}
+
+// --- row colours ----------------------------------------------------------------------------
+
+namespace {
+
+void colour_row(DataGrid* grid, int row, const QColor& colour)
+{
+    for (int c = 1; c < grid->col_count(); ++c)
+        grid->set_background(row, c, colour);
+    grid->viewport()->update();
+    if (row == 0)
+        grid->horizontalHeader()->viewport()->update();
+}
+
+}  // namespace
+
+void paint_grid_row(DataGrid* grid, int row)
+{
+    if (!grid || row < 1 || row >= grid->row_count())
+        return;
+    colour_row(grid, row, kGridRowColour);
+}
+
+void highlight_grid_row(DataGrid* grid, int row)
+{
+    if (!grid || row < 0 || row >= grid->row_count())
+        return;
+    colour_row(grid, row, kGridHighlightColour);
+}
+
+}  // namespace wf

@@ -1,0 +1,63 @@
+#include "test_run_dir.h"
+
+#include "record_file.h"
+#include "run_directory.h"
+#include "test_failure.h"
+
+#include <QDir>
+
+#ifdef WF_HAVE_DBCREATE
+#include "db/create_database.h"
+#endif
+
+namespace wf::test {
+
+TestRunDir::TestRunDir() : TestRunDir(Options{}) {}
+
+TestRunDir::TestRunDir(const Options& options)
+{
+    auto fail = [this](const QString& message) {
+        ok_ = false;
+        if (error_.isEmpty())
+            error_ = message;
+        report_failure(QStringLiteral("TestRunDir: %1").arg(message));
+    };
+    if (!dir_.isValid()) {
+        fail(QStringLiteral("cannot make a temporary folder"));
+        return;
+    }
+    set_run_directory(dir_.path());
+    QDir root(dir_.path());
+    if (!root.mkpath(QStringLiteral("db")) || !root.mkpath(QStringLiteral("backup")))
+        fail(QStringLiteral("cannot make db/ and backup/"));
+    if (options.login_db && !create_recent_user_file(file(QStringLiteral("login.db"))))
+        fail(QStringLiteral("cannot write login.db"));
+#ifdef WF_HAVE_DBCREATE
+    if (options.database) {
+        QString error;
+        if (create_database(database_path(), options.admin_name, options.admin_password, &error))
+            has_database_ = true;
+        else
+            fail(QStringLiteral("cannot create the database: %1").arg(error));
+    }
+#endif
+}
+
+TestRunDir::~TestRunDir() { set_run_directory(QString()); }
+
+QString TestRunDir::path() const { return dir_.path(); }
+
+QString TestRunDir::file(const QString& relative) const { return dir_.filePath(relative); }
+
+QString TestRunDir::database_path() const { return file(QStringLiteral("db/db.accdb")); }
+
+bool TestRunDir::can_create_database()
+{
+#ifdef WF_HAVE_DBCREATE
+    return true;
+#else
+    return false;
+#endif
+}
+
+}  // namespace wf::test

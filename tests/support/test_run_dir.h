@@ -1,0 +1,47 @@
+#pragma once
+// A throwaway run directory, set up as an installation has it: db/db.accdb made by the same
+// function that makes the installed database, an empty login.db and backup/. While it lives,
+// wf::run_directory() points at it; the destructor restores the default and removes it.
+#include <QString>
+#include <QTemporaryDir>
+
+namespace wf::test {
+
+inline const QString kTestAdminName = QStringLiteral("admin");
+inline const QString kTestAdminPassword = QStringLiteral("admin123");
+
+class TestRunDir {
+public:
+    struct Options {
+        bool database = true;   // db/db.accdb, when this build can create it
+        bool login_db = true;   // the installed, empty login.db
+        QString admin_name = kTestAdminName;
+        QString admin_password = kTestAdminPassword;
+    };
+
+    TestRunDir();
+    explicit TestRunDir(const Options& options);
+    ~TestRunDir();
+    TestRunDir(const TestRunDir&) = delete;
+    TestRunDir& operator=(const TestRunDir&) = delete;
+
+    // False when something that was asked for could not be made (the test has then failed).
+    bool ok() const { return ok_; }
+    QString error() const { return error_; }
+    bool has_database() const { return has_database_; }
+
+    QString path() const;
+    QString file(const QString& relative) const;  // path() + "/" + relative
+    QString database_path() const;                // file("db/db.accdb")
+
+    // Whether this build links the database creation (the db tool's library).
+    static bool can_create_database();
+
+private:
+    QTemporaryDir dir_;
+    bool ok_ = true;
+    bool has_database_ = false;
+    QString error_;
+};
+
+}  // namespace wf::test
