@@ -42,6 +42,8 @@ struct InputBoxRequest {
 };
 
 struct AppState {
+    AppState();
+
     // Start-up
     QString database_path;
     QString update_notice_text;
@@ -92,7 +94,7 @@ struct AppState {
     int user_edit_id = 0;
 
     // Working state kept across events
-    QVector<QList<QPair<int, int>>> placeholder_cells;  // 23 lists of (row, column)
+    QVector<QList<QPair<int, int>>> placeholder_cells;  // 23 lists of (row, column), empty
     QList<int> deleted_line_ids;
     QList<int> deleted_category_ids;
     double last_order_save_time = 0;
@@ -108,5 +110,8 @@ struct AppState {
 // The program's one AppState. Tests may reset it with reset_app_state().
 AppState& app_state();
 void reset_app_state();
+// Start and end of the globals' life: created empty before the first window, freed at exit.
+void init_global_variables();
+void free_global_variables();
 
 }  // namespace wf

@@ -2,17 +2,28 @@
 // The database layer over SQLCipher: a Connection (open with the database password, transactions,
 // the error text) and a RecordSet (opened on a table, a table with a condition, or SQL; exact
 // record count; positioning; typed field access with the NULL rules; add, update, delete).
-// Every user-typed text and every id goes into SQL as a bound parameter (see DbValue).
-// Sketch only: the implementation owns the details and may extend this header.
+//
+// Every user-typed text and every id goes into SQL as a bound parameter: '?' placeholders with
+// a QVariantList. Parameter values: a null QVariant is NULL; bool and integers bind as integers;
+// float and double as doubles; QString as text (an empty text stays an empty text here); QByteArray
+// as bytes; QDate as "YYYY-MM-DD 00:00:00" and QDateTime as "YYYY-MM-DD HH:MM:SS", the form in
+// which every date-time is stored.
+//
+// Date-times read and written through a RecordSet are day counts since 1899-12-30 (text.h).
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
-#include <memory>
+
+#include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace wf {
+
+class RecordSet;
 
 class Connection {
 public:
@@ -21,24 +32,218 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens the file with PRAGMA key; "open" only after a first read succeeded. An open
-    // connection is closed first. False on any failure (missing file, wrong password, not a db).
+    // Opens an existing database file with the password. The connection is open only once a
+    // first read has succeeded (a wrong password shows only there). A missing, empty, locked or
+    // damaged file, a file that is no database and a wrong password give false and the error
+    // text; no file is ever created. An open connection is closed first. Foreign keys are on.
     bool open(const QString& path, const QByteArray& password);
+    // Closes the connection; record sets attached to it are closed.
     void close();
     bool is_open() const;
+    QString path() const;
 
+    // How long an operation waits for a file that another connection holds locked before it
+    // fails with an error. Default 3000 ms.
+    void set_busy_timeout(int milliseconds);
+
+    // A transaction. Once any operation inside it has failed, commit() rolls everything back,
+    // returns false and leaves the errors in the error text, so that a failed step is never
+    // saved as a success.
     bool begin();
     bool commit();
     bool rollback();
-    // "Description: %s\r\nState: %s, Native: %d, Source: %s\r\n" per error; empty after success.
+    bool in_transaction() const;
+
+    // "Description: %s\r\nState: %s, Native: %d, Source: %s\r\n" for each error of the last
+    // operation on this connection or its record sets; empty when it succeeded.
     QString error_text() const;
 
-    // Runs one statement with bound parameters ('?' placeholders); false on failure.
+    // Runs one statement with bound parameters; false on failure (or when the text holds more
+    // than one statement).
     bool execute(const QString& sql, const QVariantList& params = {});
+    // Runs several statements without parameters (schemas, tools).
+    bool execute_script(const QString& sql);
+    // Rows changed by the last execute(); the rowid of the last insert on this connection.
+    qint64 changes() const;
+    qint64 last_insert_id() const;
+
     sqlite3* handle() const;
+
+private:
+    friend class RecordSet;
+    struct Error {
+        QString description;
+        QString state;
+        int native = 0;
+    };
+    void clear_error();
+    void add_error(const Error& e);
+    void add_sqlite_error(int rc);
+    void add_message(const QString& description, const QString& state, int native);
+    void attach(RecordSet* rs);
+    void detach(RecordSet* rs);
+
+    sqlite3* db_ = nullptr;
+    QString path_;
+    int busy_ms_ = 3000;
+    bool in_txn_ = false;
+    bool txn_failed_ = false;
+    std::vector<Error> errors_;
+    std::vector<Error> txn_errors_;
+    qint64 changes_ = 0;
+    std::vector<RecordSet*> record_sets_;
 };
 
-// Opens conn on database_path with the database password opened fresh for this call.
+// Opens conn on database_path with the database password, opened fresh for this call and
+// cleared afterwards. False on any failure; nothing is shown.
 bool connect_database(Connection& conn, const QString& database_path);
+
+// How a date-time is written: whole, or with the time dropped (stored as midnight).
+enum class DateWrite { date_time, date_only };
+
+class RecordSet {
+public:
+    explicit RecordSet(Connection* conn = nullptr);
+    ~RecordSet();
+    RecordSet(const RecordSet&) = delete;
+    RecordSet& operator=(const RecordSet&) = delete;
+
+    // Binds the record set to a connection (a window's record set to the shared one). An open
+    // record set is closed first.
+    void attach(Connection& conn);
+    Connection* connection() const { return conn_; }
+
+    // Opening. A table (the whole table, writable), a table with a condition ("select * from %s
+    // where %s"; writable; '?' in the condition take params), or a SELECT text (read-only).
+    // Each closes what was open and makes the first record current. False (and the error text
+    // on the connection) on failure.
+    bool open_table(const QString& table);
+    bool open_table(const QString& table, const QString& condition, const QVariantList& params = {});
+    bool open_sql(const QString& sql, const QVariantList& params = {});
+    void close();
+    bool is_open() const { return open_; }
+
+    // The exact number of records, known from the open on without reading the rows.
+    int record_count() const;
+    // The current record, 0-based; record_count() when past the last one.
+    int position() const;
+    bool eof() const;  // past the last record (also for an empty or closed record set)
+    bool bof() const;  // before the first record
+    bool move_first();
+    bool move_last();
+    bool move_next();
+    bool move_previous();
+    // Makes record n (0-based) current; false and past the end when n is outside the records.
+    bool move_to(int n);
+
+    // Fields: by name without regard to case, as "table.field" (over a join), or by 0-based
+    // position. A missing field, a NULL and no current record read as the NULL results:
+    // "" / 0 / 0.0 / 0.0 (1899-12-30) / false / empty bytes.
+    int field_count() const;
+    QString field_name(int index) const;
+    int field_index(const QString& name) const;  // -1 when there is none
+    bool is_null(const QString& field) const;
+    bool is_null(int index) const;
+    // Text of any field: integers in decimal, doubles "%.8f", date-times "%Y-%m-%d %H:%M:%S",
+    // yes/no "TRUE" or "FALSE".
+    QString text(const QString& field) const;
+    QString text(int index) const;
+    qint64 integer(const QString& field) const;  // integer and yes/no fields
+    qint64 integer(int index) const;
+    double number(const QString& field) const;  // number fields
+    double number(int index) const;
+    double datetime(const QString& field) const;  // date-time fields, as a day count
+    double datetime(int index) const;
+    bool logical(const QString& field) const;  // any field; non-zero is true
+    bool logical(int index) const;
+    QByteArray bytes(const QString& field) const;  // binary fields
+    QByteArray bytes(int index) const;
+
+    // Writing (table record sets only). add_new() starts a new record; set_* change the new or
+    // the current record; update() saves it, after which the record (with its new id and the
+    // database's default values) reads back at once, inside a transaction too. An empty text
+    // is stored as NULL. Moving to another record saves pending changes first.
+    bool add_new();
+    bool set_text(const QString& field, const QString& value);
+    bool set_integer(const QString& field, qint64 value);  // also the yes/no fields, as 1 or 0
+    bool set_number(const QString& field, double value);
+    bool set_datetime(const QString& field, double days, DateWrite mode = DateWrite::date_time);
+    bool set_bytes(const QString& field, const QByteArray& value);
+    bool set_null(const QString& field);
+    bool set_text(int index, const QString& value);
+    bool set_integer(int index, qint64 value);
+    bool set_number(int index, double value);
+    bool set_datetime(int index, double days, DateWrite mode = DateWrite::date_time);
+    bool set_bytes(int index, const QByteArray& value);
+    bool set_null(int index);
+    bool update();
+    void cancel_update();  // drops pending changes and a new record not yet saved
+    // Deletes the current record at once; the next move_next() goes to the record after it.
+    bool delete_current();
+
+    // One stored value, as SQLite holds it.
+    struct Value {
+        int type = 5;  // SQLITE_INTEGER 1, FLOAT 2, TEXT 3, BLOB 4, NULL 5
+        qint64 i = 0;
+        double d = 0.0;
+        QByteArray bytes;  // text (UTF-8) or binary
+    };
+    enum class Kind { unknown, integer, number, text, date_time, logical, binary };
+    struct Column {
+        QString name;    // as the result names it
+        QString table;   // the table it comes from, when it comes straight from one
+        QString origin;  // its name in that table
+        Kind kind = Kind::unknown;  // from the declared type
+    };
+
+private:
+    friend class Connection;
+    void release();  // the connection closes: drop statements, close
+    bool open_query(const QString& sql, const QVariantList& params, const QString& table);
+    bool fetch(int n) const;
+    bool use_page_sql(const QString& sql, bool keyed);
+    // 1 counted and keyed, 2 counted only, 0 not usable, -1 error
+    int count_by_keys(const QString& sql, bool descending);
+    bool count_by_query(const QStringList& candidates);
+    int column(const QString& name) const;  // internal column of a visible name; -1 when none
+    const Value* current(int visible_index, const Column** column) const;
+    bool set_value(int visible_index, Value v);
+    bool reread(qint64 rowid, std::vector<Value>* row);
+    void place_row(int n, std::vector<Value> row);
+    void forget_keys();
+    bool save_pending();
+    bool has_current() const;
+    bool fail(const QString& description, int native) const;
+
+    Connection* conn_ = nullptr;
+    bool open_ = false;
+    QString sql_;
+    QVariantList params_;
+    QString table_;  // table record sets: the table written to
+    int hidden_ = 0;  // table record sets carry the rowid in a first, hidden column
+    std::vector<Column> columns_;
+    int count_ = 0;
+    int pos_ = 0;
+    bool current_deleted_ = false;
+
+    // Rows are read a chunk at a time when a record is first needed. A result ordered by one
+    // integer key is paged by key: the open notes the key of every 64th record, so any record
+    // is reached from the nearest note instead of by skipping all rows before it.
+    mutable int cache_start_ = 0;
+    mutable std::vector<std::vector<Value>> cache_;
+    mutable int chunk_ = 16;
+    mutable sqlite3_stmt* page_stmt_ = nullptr;
+    bool keyed_ = false;
+    std::vector<qint64> checkpoints_;
+    QString page_sql_;       // keyed, or with LIMIT/OFFSET appended, or the plain text
+    QString limit_sql_;      // with LIMIT/OFFSET appended; empty when the text has its own LIMIT
+    bool page_has_limit_ = false;
+
+    // Writing: the new or changed record, and which of its fields were set.
+    bool adding_ = false;
+    bool editing_ = false;
+    std::vector<Value> edit_row_;
+    std::vector<int> dirty_;
+};
 
 }  // namespace wf

@@ -1,0 +1,72 @@
+#include "customer_add_window.h"
+
+#include "app_state.h"
+#include "customer_query.h"
+#include "customer_store.h"
+#include "db.h"
+#include "dialogs.h"
+#include "gbk_length_limit.h"
+#include "province_list.h"
+#include "ui_CustomerAddWindow.h"
+
+namespace wf {
+
+CustomerAddWindow::CustomerAddWindow(QWidget* owner)
+    : QDialog(owner), ui_(std::make_unique<Ui::CustomerAddWindow>()),
+      记录集1(std::make_unique<RecordSet>(app_state().shared_connection))
+{
+    ui_->setupUi(this);
+
+    limit_gbk_length(ui_->车牌号码编辑框, 15);
+    limit_gbk_length(ui_->VIN编辑框, 50);
+    limit_gbk_length(ui_->汽车型号编辑框, 50);
+    limit_gbk_length(ui_->发动机号码编辑框, 50);
+    limit_gbk_length(ui_->联系人编辑框, 50);
+    limit_gbk_length(ui_->联系电话编辑框, 50);
+    limit_gbk_length(ui_->备注编辑框, 50);
+
+    picker_ = new ProvincePicker(ui_->车牌号码编辑框, ui_->省列表框, this);
+
+    connect(ui_->超级按钮1, &QPushButton::clicked, this, &CustomerAddWindow::save_new_customer);
+    connect(ui_->超级按钮2, &QPushButton::clicked, this, &QDialog::reject);
+
+    ui_->车牌号码编辑框->setText(app_state().new_customer_plate);
+}
+
+CustomerAddWindow::~CustomerAddWindow() = default;
+
+void CustomerAddWindow::save_new_customer()
+{
+    if (without_spaces(ui_->车牌号码编辑框->text()).isEmpty()) {
+        show_message(this, QStringLiteral("车牌号码不能为空"), QStringLiteral("错误"), Icon::error);
+        return;
+    }
+
+    Customer customer;
+    customer.khmc = ui_->车牌号码编辑框->text();
+    customer.qcxh = ui_->汽车型号编辑框->text();
+    customer.VIN = ui_->VIN编辑框->text();
+    customer.fdjhm = ui_->发动机号码编辑框->text();
+    customer.bz = ui_->备注编辑框->text();
+    customer.zsxm = ui_->联系人编辑框->text();
+    customer.lxdh = ui_->联系电话编辑框->text();
+
+    QString error;
+    const int id = insert_customer(*记录集1, customer, &error);
+    if (!error.isEmpty()) {
+        // Nothing was stored; the typed values stay for another try.
+        show_message(this, QStringLiteral("添加新客户失败！\r\n") + error, QStringLiteral("错误"),
+                     Icon::error);
+        return;
+    }
+
+    show_message(this, QStringLiteral("添加客户完成！"), QStringLiteral("提示"), Icon::information);
+    // Only an add started from the pick window names a target; it then takes the new customer.
+    if (QWidget* target = app_state().new_customer_target.data()) {
+        if (auto* receiver = dynamic_cast<NewCustomerTarget*>(target))
+            receiver->load_order_customer(id);
+    }
+    accept();
+}
+
+}  // namespace wf

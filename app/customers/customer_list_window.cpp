@@ -1,0 +1,254 @@
+#include "customer_list_window.h"
+
+#include "app_state.h"
+#include "customer_add_window.h"
+#include "customer_edit_window.h"
+#include "customer_view_window.h"
+#include "data_grid.h"
+#include "db.h"
+#include "dialogs.h"
+#include "gbk_length_limit.h"
+#include "row_highlight.h"
+#include "session.h"
+#include "text.h"
+#include "ui_CustomerListWindow.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+
+namespace wf {
+
+namespace {
+
+const char* const kTag = "tag";
+const QColor kLinkColour(0, 0, 255);
+const QColor kLinkDisabledColour(128, 128, 128);
+const QColor kHeaderColour(216, 226, 226);
+constexpr int kColumns = 8;
+
+QString tag(const QLabel* label) { return label->property(kTag).toString(); }
+void set_tag(QLabel* label, int value) { label->setProperty(kTag, QString::number(value)); }
+
+}  // namespace
+
+int& customer_list_marked_row()
+{
+    static int row = 0;
+    return row;
+}
+
+CustomerListWindow::CustomerListWindow(QWidget* owner)
+    : QDialog(owner), ui_(std::make_unique<Ui::CustomerListWindow>())
+{
+    ui_->setupUi(this);
+    ui_->查询条件编辑框->hide();
+    ui_->查询超级按钮->hide();
+    limit_gbk_length(ui_->查询条件编辑框, 50);
+
+    if (!is_administrator()) ui_->修改客户按钮->setEnabled(false);
+    setup_customer_grid();
+
+    connect(ui_->条件组合框2, &QComboBox::currentIndexChanged, this,
+            &CustomerListWindow::on_search_field_selected);
+    connect(ui_->查询超级按钮, &QPushButton::clicked, this, &CustomerListWindow::on_search);
+    connect(ui_->添加客户按钮1, &QPushButton::clicked, this, &CustomerListWindow::on_add_customer);
+    connect(ui_->修改客户按钮, &QPushButton::clicked, this, &CustomerListWindow::on_modify_customer);
+    connect(ui_->高级表格1, &QTableWidget::cellDoubleClicked, this,
+            [this](int, int) { on_grid_double_clicked(); });
+    connect(ui_->高级表格1, &DataGrid::current_cell_moved, this,
+            [this](int, int) { move_row_highlight(ui_->高级表格1, customer_list_marked_row()); });
+    ui_->上一页标签->installEventFilter(this);
+    ui_->下一页标签->installEventFilter(this);
+
+    记录集1 = std::make_unique<RecordSet>(app_state().shared_connection);
+    query_customers();
+}
+
+CustomerListWindow::~CustomerListWindow()
+{
+    if (记录集1) 记录集1->close();
+}
+
+void CustomerListWindow::setup_customer_grid()
+{
+    DataGrid* grid = ui_->高级表格1;
+    grid->set_editable(false);
+    // The current row shows in the highlight colour only; a selection colour would hide it.
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->set_row_height(28);
+
+    // "微软雅黑" with a character cell 20 pixels high, about 15 pixels to the em. Where it is
+    // not installed the CJK font we ship stands in for it, Latin letters and digits included:
+    // the general fallback takes a wider Latin font, and an 11-digit phone number would no
+    // longer fit its column.
+    QFont font;
+    font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPixelSize(15);
+    for (int r = 0; r < grid->row_count(); ++r)
+        for (int c = 0; c < grid->col_count(); ++c) grid->set_cell_font(r, c, font);
+
+    grid->set_col_count(kColumns);
+    const QStringList titles = {QStringLiteral("序号"),     QStringLiteral("客户编号"),
+                                QStringLiteral("车牌号码"), QStringLiteral("汽车型号"),
+                                QStringLiteral("车辆识别代码"), QStringLiteral("发动机号码"),
+                                QStringLiteral("客户姓名"), QStringLiteral("联系方式")};
+    for (int c = 0; c < kColumns; ++c) {
+        grid->set_text(0, c, titles[c]);
+        grid->set_background(0, c, kHeaderColour);
+    }
+    grid->load_column_widths(QStringLiteral("grd5"), {50, 80, 120, 120, 100, 100, 120, 100});
+}
+
+int CustomerListWindow::page_size() const { return ui_->高级表格1->row_count() - 1; }
+int CustomerListWindow::current_page() const { return text_to_int(tag(ui_->当前页标签)); }
+int CustomerListWindow::page_count() const { return text_to_int(tag(ui_->总页数标签)); }
+
+void CustomerListWindow::clear_grid_data()
+{
+    DataGrid* grid = ui_->高级表格1;
+    for (int r = 1; r < grid->row_count(); ++r)
+        for (int c = 0; c < grid->col_count(); ++c) grid->set_text(r, c, QString());
+    grid->viewport()->update();
+}
+
+void CustomerListWindow::query_customers(const CustomerCondition& condition, int page)
+{
+    记录集1->close();
+    if (!记录集1->open_sql(customer_list_sql(condition.sql), condition.params)) {
+        clear_grid_data();
+        return;
+    }
+    const int count = 记录集1->record_count();
+    ui_->记录数量标签->setText(QStringLiteral("共 %1 条记录").arg(count));
+    const int pages = customer_page_count(count, page_size());
+    set_tag(ui_->总页数标签, pages);
+    if (count > 0)
+        show_customer_page(page <= 0 ? 1 : std::min(page, pages));
+    else
+        clear_grid_data();
+}
+
+void CustomerListWindow::set_link_enabled(QLabel* link, bool enabled)
+{
+    link->setEnabled(enabled);
+    QPalette palette = link->palette();
+    palette.setColor(QPalette::All, QPalette::WindowText, enabled ? kLinkColour : kLinkDisabledColour);
+    link->setPalette(palette);
+}
+
+void CustomerListWindow::show_customer_page(int page)
+{
+    const int pages = page_count();
+    set_tag(ui_->当前页标签, page);
+    ui_->页码标签->setText(QStringLiteral("第%1页/共%2页").arg(page).arg(pages));
+    set_link_enabled(ui_->下一页标签, page < pages);
+    set_link_enabled(ui_->上一页标签, page != 1);
+
+    clear_grid_data();
+    DataGrid* grid = ui_->高级表格1;
+    const bool administrator = is_administrator();
+    // Only this page's rows are read: the record set reaches the position without the rows before.
+    记录集1->move_to((page - 1) * page_size());
+    for (int r = 1; r < grid->row_count() && !记录集1->eof(); ++r) {
+        grid->set_text(r, 0, QString::number(记录集1->position() + 1));
+        grid->set_text(r, 1, format_customer_number(int(记录集1->integer(QStringLiteral("id")))));
+        grid->set_text(r, 2, 记录集1->text(QStringLiteral("khmc")));
+        grid->set_text(r, 3, 记录集1->text(QStringLiteral("qcxh")));
+        grid->set_text(r, 4, 记录集1->text(QStringLiteral("VIN")));
+        grid->set_text(r, 5, 记录集1->text(QStringLiteral("fdjhm")));
+        grid->set_text(r, 6, 记录集1->text(QStringLiteral("zsxm")));
+        grid->set_text(r, 7, administrator ? 记录集1->text(QStringLiteral("lxdh"))
+                                           : QStringLiteral("******"));
+        记录集1->move_next();
+    }
+}
+
+void CustomerListWindow::on_search()
+{
+    const QString text = ui_->查询条件编辑框->text();
+    if (without_spaces(text).isEmpty()) {
+        show_message(this, QStringLiteral("查询条件不能为空！"), QStringLiteral("错误"), Icon::none);
+        return;
+    }
+    const int index = ui_->条件组合框2->currentIndex();
+    if (index == int(CustomerSearchField::plate) || index == int(CustomerSearchField::name))
+        query_customers(customer_search_condition(CustomerSearchField(index), text), 1);
+}
+
+void CustomerListWindow::on_search_field_selected(int index)
+{
+    if (index <= 0) {
+        ui_->查询条件编辑框->hide();
+        ui_->查询超级按钮->hide();
+        query_customers();
+    } else {
+        ui_->查询条件编辑框->show();
+        ui_->查询超级按钮->show();
+    }
+}
+
+void CustomerListWindow::on_add_customer()
+{
+    {
+        CustomerAddWindow window(nullptr);
+        window.exec();
+    }
+    query_customers();
+}
+
+void CustomerListWindow::on_modify_customer()
+{
+    DataGrid* grid = ui_->高级表格1;
+    const int row = grid->current_row();
+    if (row <= 0) {
+        show_message(this, QStringLiteral("请先选中要修改的行！"), QStringLiteral("提示"),
+                     Icon::question);
+        return;
+    }
+    const int id = text_to_int(grid->text(row, 1));
+    if (id <= 0) return;
+    app_state().edit_customer_id = id;
+    {
+        CustomerEditWindow window(nullptr);
+        window.exec();
+    }
+    // The search is not kept: all customers, on the page the user was on.
+    query_customers({}, current_page());
+}
+
+void CustomerListWindow::on_grid_double_clicked()
+{
+    if (!is_administrator()) return;
+    DataGrid* grid = ui_->高级表格1;
+    const int row = grid->current_row();
+    if (row <= 0) return;
+    const int id = text_to_int(grid->text(row, 1));
+    if (id <= 0) return;
+    app_state().view_customer_id = id;
+    CustomerViewWindow window(nullptr);
+    window.exec();
+}
+
+void CustomerListWindow::on_previous_page()
+{
+    const int page = current_page();
+    if (page > 1) show_customer_page(page - 1);
+}
+
+void CustomerListWindow::on_next_page()
+{
+    const int page = current_page();
+    if (page < page_count()) show_customer_page(page + 1);
+}
+
+bool CustomerListWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == ui_->上一页标签) on_previous_page();
+        else if (watched == ui_->下一页标签) on_next_page();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace wf

@@ -1,0 +1,63 @@
+#pragma once
+// CustomerListWindow ("客户管理"): the customer register, ten customers a page, newest first,
+// with a search by plate or owner name, page links, add and modify, and for administrators a
+// double click to the read-only view.
+#include "customer_query.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QLabel;
+
+namespace Ui {
+class CustomerListWindow;
+}
+
+namespace wf {
+
+class RecordSet;
+
+// The grid row highlighted last; kept for the whole run, not reset when the window opens again.
+int& customer_list_marked_row();
+
+class CustomerListWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit CustomerListWindow(QWidget* owner = nullptr);
+    ~CustomerListWindow() override;
+
+    Ui::CustomerListWindow* ui() const { return ui_.get(); }
+
+    // Runs the query (no condition: every customer) and shows page `page` (0: page 1; beyond
+    // the last page: the last page).
+    void query_customers(const CustomerCondition& condition = {}, int page = 0);
+    void show_customer_page(int page);
+
+    // The page size: the grid's data rows.
+    int page_size() const;
+    int current_page() const;  // the tag of 当前页标签
+    int page_count() const;    // the tag of 总页数标签
+
+    // Button and grid handlers, public so that the units' signals and tests reach the same code.
+    void on_search();
+    void on_search_field_selected(int index);
+    void on_add_customer();
+    void on_modify_customer();
+    void on_grid_double_clicked();
+    void on_previous_page();
+    void on_next_page();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setup_customer_grid();
+    void clear_grid_data();
+    void set_link_enabled(QLabel* link, bool enabled);
+
+    std::unique_ptr<Ui::CustomerListWindow> ui_;
+    std::unique_ptr<RecordSet> 记录集1;
+};
+
+}  // namespace wf

@@ -1,0 +1,33 @@
+#pragma once
+// The customer register's queries, without widgets: the search condition (the typed text bound
+// as a parameter, its wildcards taken literally), the list SQL and the page arithmetic.
+#include <QString>
+#include <QVariantList>
+
+namespace wf {
+
+// What `条件组合框2` offers: index 0 lists everyone, 1 searches plates, 2 owner names.
+enum class CustomerSearchField { all = 0, plate = 1, name = 2 };
+
+struct CustomerCondition {
+    QString sql;          // "" or a fragment beginning with "where "
+    QVariantList params;  // bound to its '?' in order
+};
+
+// "%", "_" and the escape character itself stand for themselves in a LIKE pattern.
+QString escape_like(const QString& text);
+
+// A plate matches when it contains the text anywhere; a name when it begins with it. The text
+// is used as typed (spaces kept). Any other field gives no condition.
+CustomerCondition customer_search_condition(CustomerSearchField field, const QString& text);
+
+// "SELECT * FROM khb " + condition + " ORDER by [id] desc": newest first.
+QString customer_list_sql(const QString& condition);
+
+// 0 pages for no record, else enough pages of page_size for count records.
+int customer_page_count(int count, int page_size);
+
+// The text with every ASCII and full-width space removed (the "is it empty" test of the forms).
+QString without_spaces(const QString& text);
+
+}  // namespace wf

@@ -1,0 +1,109 @@
+#include "customer_store.h"
+
+#include "db.h"
+
+namespace wf {
+
+namespace {
+
+// Only reached when a window is used without the main window's connection.
+const QString kNoConnection = QStringLiteral("数据库未连接");
+
+void write_fields(RecordSet& rs, const Customer& c)
+{
+    rs.set_text(QStringLiteral("khmc"), c.khmc);
+    rs.set_text(QStringLiteral("qcxh"), c.qcxh);
+    rs.set_text(QStringLiteral("VIN"), c.VIN);
+    rs.set_text(QStringLiteral("fdjhm"), c.fdjhm);
+    rs.set_text(QStringLiteral("bz"), c.bz);
+    rs.set_text(QStringLiteral("zsxm"), c.zsxm);
+    rs.set_text(QStringLiteral("lxdh"), c.lxdh);
+}
+
+// Commits; a failed commit (or a failed step before it, which the commit reports) leaves
+// nothing behind. Returns the error text, empty on success.
+QString commit_or_roll_back(Connection* conn)
+{
+    const bool committed = conn->commit();
+    QString error = conn->error_text();
+    if (committed && error.isEmpty()) return {};
+    if (conn->in_transaction()) conn->rollback();
+    if (error.isEmpty()) error = QStringLiteral("提交事务失败");
+    return error;
+}
+
+}  // namespace
+
+int insert_customer(RecordSet& rs, const Customer& customer, QString* error)
+{
+    Connection* conn = rs.connection();
+    if (!conn || !conn->is_open()) {
+        *error = kNoConnection;
+        return 0;
+    }
+    if (!conn->begin()) {
+        *error = conn->error_text();
+        return 0;
+    }
+    int id = 0;
+    // A failed step is caught by the commit, which then rolls the whole add back.
+    if (rs.open_table(QStringLiteral("khb")) && rs.add_new()) {
+        write_fields(rs, customer);
+        if (rs.update()) id = int(rs.integer(QStringLiteral("id")));
+    }
+    rs.close();
+    *error = commit_or_roll_back(conn);
+    return error->isEmpty() ? id : 0;
+}
+
+ChangeResult update_customer(RecordSet& rs, int id, const Customer& customer, QString* error)
+{
+    Connection* conn = rs.connection();
+    if (!conn || !conn->is_open()) {
+        *error = kNoConnection;
+        return ChangeResult::failed;
+    }
+    if (!conn->begin()) {
+        *error = conn->error_text();
+        return ChangeResult::failed;
+    }
+    // A customer deleted meanwhile is "not found" as well, not a save of nothing.
+    if (!rs.open_table(QStringLiteral("khb"), QStringLiteral("id=?"), {id}) || rs.record_count() == 0) {
+        rs.close();
+        conn->rollback();
+        return ChangeResult::not_found;
+    }
+    write_fields(rs, customer);
+    rs.update();
+    rs.close();
+    *error = commit_or_roll_back(conn);
+    return error->isEmpty() ? ChangeResult::saved : ChangeResult::failed;
+}
+
+bool read_customer(RecordSet& rs, const QString& sql, int id, Customer* customer)
+{
+    *customer = Customer{};
+    if (!rs.connection() || !rs.open_sql(sql, {id})) return false;
+    customer->khmc = rs.text(QStringLiteral("khmc"));
+    customer->qcxh = rs.text(QStringLiteral("qcxh"));
+    customer->VIN = rs.text(QStringLiteral("VIN"));
+    customer->fdjhm = rs.text(QStringLiteral("fdjhm"));
+    customer->bz = rs.text(QStringLiteral("bz"));
+    customer->zsxm = rs.text(QStringLiteral("zsxm"));
+    customer->lxdh = rs.text(QStringLiteral("lxdh"));
+    rs.close();
+    return true;
+}
+
+bool delete_customer_record(Connection* conn, int id, QString* error)
+{
+    if (!conn || !conn->is_open()) {
+        *error = kNoConnection;
+        return false;
+    }
+    conn->execute(QStringLiteral("DELETE from khb where id= ?"), {id});
+    *error = conn->error_text();
+    return error->isEmpty();
+}
+
+}  // namespace wf

@@ -1,0 +1,107 @@
+#include "print_settings.h"
+
+#include "app_state.h"
+#include "db.h"
+#include "dialogs.h"
+#include "print_work_order.h"
+#include "text.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace wf {
+
+QString check_print_settings(const PrintSettingsInput& input, PrintSettingsValues* out)
+{
+    if (input.paper_item < 0 && text_to_int(input.paper_text) == 0)
+        return QStringLiteral("请先选择或输入纸张类型或者纸张类型输入不正确");
+    if (input.orientation < 0) return QStringLiteral("请先选择纸张方向");
+    if (input.form_lines.isEmpty() || text_to_int(input.form_lines) < 0)
+        return QStringLiteral("表单行数输入错误");
+
+    PrintSettingsValues v;
+    v.printer_name = input.printer;
+    v.paper_type = input.paper_item >= 0
+                       ? input.paper_item
+                       : int(std::clamp<long long>(truncate_to_int(text_to_double(input.paper_text)),
+                                                   INT_MIN, INT_MAX));
+    v.paper_orientation = input.orientation;
+    v.form_line_count = text_to_int(input.form_lines);
+    v.margin_top = text_to_int(input.margin_top);
+    v.margin_bottom = text_to_int(input.margin_bottom);
+    v.margin_left = text_to_int(input.margin_left);
+    v.margin_right = text_to_int(input.margin_right);
+    v.print_qr_image = input.print_qr_image;
+    v.qr_image = input.qr_image;
+    v.print_title = input.title;
+    v.company_name = input.company_name;
+    v.address_phone = input.address_phone;
+    v.business_scope = input.business_scope;
+    if (out) *out = v;
+    return QString();
+}
+
+bool write_print_settings(RecordSet& rs, const PrintSettingsValues& v, QString* error)
+{
+    Connection* connection = rs.connection();
+    if (!connection) return false;
+    bool ok = connection->begin();
+    if (ok) {
+        if (rs.open_table(QStringLiteral("dyjsz"))) {
+            if (rs.record_count() == 0) rs.add_new();
+            rs.set_text(QStringLiteral("dyj"), v.printer_name);
+            rs.set_integer(QStringLiteral("zzlx"), v.paper_type);
+            rs.set_integer(QStringLiteral("zzfx"), v.paper_orientation);
+            rs.set_integer(QStringLiteral("bdhs"), v.form_line_count);
+            rs.set_integer(QStringLiteral("sbj"), v.margin_top);
+            rs.set_integer(QStringLiteral("xbj"), v.margin_bottom);
+            rs.set_integer(QStringLiteral("zbj"), v.margin_left);
+            rs.set_integer(QStringLiteral("ybj"), v.margin_right);
+            rs.set_integer(QStringLiteral("sfdyewm"), v.print_qr_image ? 1 : 0);
+            // An unticked box leaves the stored picture as it is.
+            if (v.print_qr_image) rs.set_bytes(QStringLiteral("ewm"), v.qr_image);
+            rs.set_text(QStringLiteral("bt"), v.print_title);
+            rs.set_text(QStringLiteral("db1"), v.company_name);
+            rs.set_text(QStringLiteral("db2"), v.address_phone);
+            rs.set_text(QStringLiteral("db3"), v.business_scope);
+            rs.update();
+            rs.close();
+        }
+        // A step that failed above makes the commit fail and roll everything back.
+        ok = connection->commit();
+    }
+    if (!ok) {
+        if (error) *error = connection->error_text();
+        if (connection->in_transaction()) connection->rollback();
+    }
+    return ok;
+}
+
+void apply_print_settings(AppState& state, const PrintSettingsValues& v)
+{
+    state.printer_name = v.printer_name;
+    state.paper_type = v.paper_type;
+    state.paper_orientation = v.paper_orientation;
+    state.margin_top = v.margin_top;
+    state.margin_bottom = v.margin_bottom;
+    state.margin_left = v.margin_left;
+    state.margin_right = v.margin_right;
+    state.form_line_count = v.form_line_count;
+    state.print_qr_image = v.print_qr_image;
+    state.qr_image = v.qr_image;
+    state.print_title = v.print_title;
+    state.company_name = v.company_name;
+    state.address_phone = v.address_phone;
+    state.business_scope = v.business_scope;
+}
+
+void on_print_test(QWidget* owner, const QString& form_lines_text)
+{
+    if (text_to_int(form_lines_text) < 0) {
+        show_message(owner, QStringLiteral("表单行数输入错误"), QStringLiteral("错误"), Icon::error);
+        return;
+    }
+    print_test_page();
+}
+
+}  // namespace wf

@@ -1,0 +1,317 @@
+#include "settings_window.h"
+
+#include "ui_SettingsWindow.h"
+
+#include "app_state.h"
+#include "backup.h"
+#include "db.h"
+#include "dialogs.h"
+#include "ini.h"
+#include "main_window.h"
+#include "navigation.h"
+#include "print_settings.h"
+#include "run_directory.h"
+#include "session.h"
+#include "text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPrinterInfo>
+#include <QProcess>
+
+namespace wf {
+
+namespace {
+
+const QString kPictureFilter = QStringLiteral("图片文件（*.png;*.jpg;*.gif） (*.png *.jpg *.gif)");
+
+}  // namespace
+
+void register_settings_window()
+{
+    set_opener(Destination::Settings, [](QWidget* owner) {
+        SettingsWindow window(owner);
+        if (window.ended()) return;
+        window.exec();
+    });
+}
+
+bool write_order_edit_hours(RecordSet& rs, double hours, QString* error)
+{
+    Connection* connection = rs.connection();
+    if (!connection) return false;
+    bool ok = connection->begin();
+    if (ok) {
+        if (rs.open_table(QStringLiteral("sz"))) {
+            if (rs.record_count() == 0) rs.add_new();
+            rs.set_number(0, hours);  // the table is read and written by position
+            rs.update();
+            rs.close();
+        }
+        // A step that failed above makes the commit fail and roll everything back.
+        ok = connection->commit();
+    }
+    if (!ok) {
+        if (error) *error = connection->error_text();
+        if (connection->in_transaction()) connection->rollback();
+    }
+    return ok;
+}
+
+void purge_old_backups(int days, QWidget* owner)
+{
+    const QDir folder(backup_folder());
+    const QFileInfoList copies =
+        folder.entryInfoList({QStringLiteral("*_db.accdb")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& copy : copies) {
+        const double age = datetime_now() - datetime_from_qt(copy.lastModified());
+        // A copy that cannot be deleted is passed over.
+        if (age - days > 0.0000001) QFile::remove(copy.absoluteFilePath());
+    }
+    show_message(owner, QStringLiteral("清空备份完成！"), QStringLiteral("提示"), Icon::information);
+}
+
+SettingsWindow::SettingsWindow(QWidget* owner)
+    : QDialog(owner), ui_(std::make_unique<Ui::SettingsWindow>())
+{
+    ui_->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // Without a typed number, the paper box must show one of its items.
+    ui_->组合框2->setInsertPolicy(QComboBox::NoInsert);
+
+    connect(ui_->按钮6, &QPushButton::clicked, this, &SettingsWindow::choose_welcome_picture);
+    connect(ui_->基本设置保存按钮, &QPushButton::clicked, this, &SettingsWindow::save_basic_settings);
+    connect(ui_->按钮7, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui_->按钮3, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui_->按钮11, &QPushButton::clicked, this, &SettingsWindow::backup_now);
+    connect(ui_->清空备份按钮, &QPushButton::clicked, this, &SettingsWindow::confirm_purge_backups);
+    connect(ui_->保存打印设置按钮, &QPushButton::clicked, this, &SettingsWindow::save_print_settings);
+    connect(ui_->按钮9, &QPushButton::clicked, this, &SettingsWindow::launch_template_designer);
+    connect(ui_->按钮8, &QPushButton::clicked, this,
+            [this] { on_print_test(this, ui_->表单行数编辑框->text()); });
+
+    // "点击图片更换" shows while the mouse is over the picture and hides when it moves elsewhere.
+    for (QWidget* w : {static_cast<QWidget*>(this), ui_->打印设置页, static_cast<QWidget*>(ui_->图片框1)}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+
+    init_settings_window();
+}
+
+SettingsWindow::~SettingsWindow()
+{
+    // The main window shows the new welcome picture and company name, and the globals hold
+    // what was saved.
+    load_settings(MainWindow::instance());
+}
+
+void SettingsWindow::init_settings_window()
+{
+    记录集1 = std::make_unique<RecordSet>(app_state().shared_connection);
+    fill_printer_list();
+    show_settings_values();
+    ended_ = end_if_not_administrator();
+}
+
+void SettingsWindow::fill_printer_list()
+{
+    ui_->组合框1->clear();
+    ui_->组合框1->addItems(QPrinterInfo::availablePrinterNames());
+}
+
+void SettingsWindow::show_settings_values()
+{
+    const AppState& st = app_state();
+    ui_->修改时间编辑框->setText(number_to_text(st.order_edit_hours));
+
+    // The first printer whose name begins with the saved one; none for an empty name.
+    int printer = -1;
+    if (!st.printer_name.isEmpty()) {
+        for (int i = 0; i < ui_->组合框1->count() && printer < 0; ++i)
+            if (ui_->组合框1->itemText(i).startsWith(st.printer_name, Qt::CaseInsensitive)) printer = i;
+    }
+    ui_->组合框1->setCurrentIndex(printer);
+
+    if (st.paper_type >= 0 && st.paper_type <= 16) {
+        ui_->组合框2->setCurrentIndex(st.paper_type);
+    } else {
+        ui_->组合框2->setCurrentIndex(-1);
+        ui_->组合框2->setEditText(QString::number(st.paper_type));
+    }
+    ui_->组合框3->setCurrentIndex(
+        st.paper_orientation >= 0 && st.paper_orientation < ui_->组合框3->count() ? st.paper_orientation
+                                                                                : -1);
+
+    ui_->表单行数编辑框->setText(QString::number(st.form_line_count));
+    ui_->编辑框5->setText(QString::number(st.margin_top));
+    ui_->编辑框6->setText(QString::number(st.margin_bottom));
+    ui_->编辑框7->setText(QString::number(st.margin_left));
+    ui_->编辑框8->setText(QString::number(st.margin_right));
+    ui_->选择框7->setChecked(st.print_qr_image);
+    set_qr_picture(st.qr_image);
+    ui_->图片框1->setEnabled(st.print_qr_image);
+    ui_->编辑框1->setText(st.print_title);
+    ui_->编辑框2->setText(st.company_name);
+    ui_->编辑框3->setText(st.address_phone);
+    ui_->编辑框4->setText(st.business_scope);
+    ui_->编辑框9->setText(st.welcome_picture_path);
+}
+
+void SettingsWindow::choose_welcome_picture()
+{
+    const QString path = choose_open_file(this, QStringLiteral("打开"), QString(), kPictureFilter);
+    if (!path.isEmpty()) ui_->编辑框9->setText(path);
+}
+
+void SettingsWindow::save_basic_settings()
+{
+    const double hours = text_to_double(ui_->修改时间编辑框->text());
+    if (!(hours > 0.0000001)) {
+        show_message(this, QStringLiteral("维修单允许修改必须大于0"), QStringLiteral("错误"),
+                     Icon::information);
+        return;
+    }
+    AppState& st = app_state();
+    const QString picture = ui_->编辑框9->text();
+    ini_write_string(run_path(QStringLiteral("cfg.data")), QStringLiteral("SET"), QStringLiteral("HYTP"),
+                     picture);
+    st.welcome_picture_path = picture;
+
+    QString error;
+    if (!write_order_edit_hours(*记录集1, hours, &error)) {
+        QString text = QStringLiteral("保存基本设置失败！");
+        if (!error.isEmpty()) text += QStringLiteral("\r\n") + error;
+        show_message(this, text, QStringLiteral("提示"), Icon::warning);
+        return;
+    }
+    st.order_edit_hours = hours;
+    show_message(this, QStringLiteral("保存基本设置完成！"), QStringLiteral("提示"), Icon::information);
+    close();
+}
+
+void SettingsWindow::backup_now()
+{
+    const QString copy = make_database_backup(datetime_now());
+    if (copy.isEmpty()) {
+        show_message(this, QStringLiteral("备份失败！"), QStringLiteral("提示"), Icon::information);
+        return;
+    }
+    show_message(this, QStringLiteral("成功备份数据库\r\n") + QDir::toNativeSeparators(copy),
+                 QStringLiteral("提示"), Icon::information);
+}
+
+void SettingsWindow::confirm_purge_backups()
+{
+    const int item = ui_->清空备份时间组合框->currentIndex();
+    if (item < 0 || item > 1) {
+        show_message(this, QStringLiteral("时间选择不正确"), QStringLiteral("错误"), Icon::information);
+        return;
+    }
+    const QString question = QStringLiteral("确定要清空") + ui_->清空备份时间组合框->itemText(item) +
+                             QStringLiteral("的数据备份吗？\r\n删除后不可恢复！");
+    if (show_message(this, question, QStringLiteral("提示"), Icon::question, Buttons::yes_no) !=
+        Answer::yes)
+        return;
+    purge_old_backups(item == 0 ? 90 : 180, this);
+}
+
+void SettingsWindow::choose_qr_image()
+{
+    if (!ui_->选择框7->isChecked()) {
+        show_message(this, QStringLiteral("请先选择 打印二维码 选项"), QStringLiteral("提示"),
+                     Icon::information);
+        return;
+    }
+    const QString path =
+        choose_open_file(this, QStringLiteral("选择二维码"), QString(), kPictureFilter);
+    if (path.isEmpty()) return;
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    // A file that is no picture leaves the box empty rather than storing bytes nobody can show.
+    QPixmap check;
+    if (!check.loadFromData(bytes)) bytes.clear();
+    set_qr_picture(bytes);
+}
+
+void SettingsWindow::set_qr_picture(const QByteArray& bytes)
+{
+    qr_bytes_ = bytes;
+    QPixmap picture;
+    if (!bytes.isEmpty() && picture.loadFromData(bytes)) {
+        const QSize room = ui_->图片框1->contentsRect().size();
+        ui_->图片框1->setPixmap(picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } else {
+        qr_bytes_.clear();
+        ui_->图片框1->clear();
+    }
+}
+
+PrintSettingsInput SettingsWindow::print_settings_input() const
+{
+    PrintSettingsInput in;
+    in.printer = ui_->组合框1->currentText();
+    in.paper_text = ui_->组合框2->currentText();
+    // An item counts as chosen while the box shows its text; anything else was typed.
+    in.paper_item = ui_->组合框2->findText(in.paper_text, Qt::MatchExactly);
+    in.orientation = ui_->组合框3->currentIndex();
+    in.form_lines = ui_->表单行数编辑框->text();
+    in.margin_top = ui_->编辑框5->text();
+    in.margin_bottom = ui_->编辑框6->text();
+    in.margin_left = ui_->编辑框7->text();
+    in.margin_right = ui_->编辑框8->text();
+    in.print_qr_image = ui_->选择框7->isChecked();
+    in.qr_image = qr_bytes_;
+    in.title = ui_->编辑框1->text();
+    in.company_name = ui_->编辑框2->text();
+    in.address_phone = ui_->编辑框3->text();
+    in.business_scope = ui_->编辑框4->text();
+    return in;
+}
+
+void SettingsWindow::save_print_settings()
+{
+    PrintSettingsValues values;
+    const QString refusal = check_print_settings(print_settings_input(), &values);
+    if (!refusal.isEmpty()) {
+        show_message(this, refusal, QStringLiteral("提示"), Icon::information);
+        return;
+    }
+    QString error;
+    if (!write_print_settings(*记录集1, values, &error)) {
+        QString text = QStringLiteral("打印设置保存失败");
+        if (!error.isEmpty()) text += QStringLiteral("\r\n") + error;
+        show_message(this, text, QStringLiteral("错误"), Icon::information);
+        return;
+    }
+    apply_print_settings(app_state(), values);
+    show_message(this, QStringLiteral("打印设置保存成功"), QStringLiteral("提示"), Icon::information);
+    close();
+}
+
+void SettingsWindow::launch_template_designer()
+{
+    // The designer reads and writes the template on its own; a missing program is no error here.
+    QProcess::startDetached(run_path(QStringLiteral("stencora")), {}, run_directory());
+}
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        // A move over the picture would otherwise travel on to the page under it.
+        const bool over_picture = watched == ui_->图片框1;
+        ui_->标签17->setVisible(over_picture);
+        if (over_picture) return true;
+    } else if (event->type() == QEvent::MouseButtonRelease && watched == ui_->图片框1 &&
+               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        choose_qr_image();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace wf

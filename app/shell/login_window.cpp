@@ -1,0 +1,139 @@
+#include "login_window.h"
+
+#include "app_state.h"
+#include "clock.h"
+#include "db.h"
+#include "dialogs.h"
+#include "main_window.h"
+#include "record_file.h"
+#include "run_directory.h"
+#include "shell_resources.h"
+#include "stored_secret.h"
+#include "ui_LoginWindow.h"
+
+#include <QAbstractItemView>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+namespace wf {
+
+namespace {
+QString login_db_path() { return run_path(QStringLiteral("login.db")); }
+const QString kClearItemText = QStringLiteral("--清空记录--");
+}  // namespace
+
+LoginWindow::LoginWindow(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::LoginWindow>()),
+      connection_(std::make_unique<Connection>())
+{
+    init_shell_resources();
+    ui_->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(size());
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    ui_->编辑框1->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
+
+    connect(ui_->登录按钮, &QPushButton::clicked, this, &LoginWindow::check_login);
+    connect(ui_->按钮2, &QPushButton::clicked, this, &QWidget::close);
+    // Enter in the password box logs in; the key then takes its normal course.
+    connect(ui_->编辑框1, &QLineEdit::returnPressed, this, &LoginWindow::check_login);
+    // The drop-down list closes before the combo box takes the chosen item, so the check runs
+    // once the choice has been made.
+    popup_ = ui_->组合框1->view()->parentWidget();
+    if (popup_)
+        popup_->installEventFilter(this);
+
+    init_login_window();
+}
+
+LoginWindow::~LoginWindow() { connection_->close(); }
+
+bool LoginWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == popup_ && event->type() == QEvent::Hide)
+        QTimer::singleShot(0, this, &LoginWindow::clear_recent_users);
+    return QWidget::eventFilter(watched, event);
+}
+
+void LoginWindow::init_login_window()
+{
+    AppState& st = app_state();
+    if (st.database_path.isEmpty())
+        st.database_path = run_path(QStringLiteral("db/db.accdb"));
+    if (!connect_database(*connection_, st.database_path)) {
+        ended_ = true;
+        show_message(nullptr,
+                     QStringLiteral("无法连接数据库，请先运行\"数据库驱动.exe\"安装微软数据库驱动，然后重新运行本程序。"),
+                     QStringLiteral("错误"), Icon::information, Buttons::ok);
+        end_program(0);
+        return;
+    }
+    ui_->组合框1->clear();
+    fill_recent_user_list();
+}
+
+void LoginWindow::fill_recent_user_list()
+{
+    QComboBox* combo = ui_->组合框1;
+    for (const QString& name : wf::fill_recent_user_list(login_db_path()))
+        combo->addItem(name, 1);
+    if (combo->count() > 0) {
+        combo->setCurrentIndex(0);  // the most recent user
+        ui_->编辑框1->setFocus();
+        combo->addItem(kClearItemText, 0);
+    }
+}
+
+void LoginWindow::clear_recent_users()
+{
+    QComboBox* combo = ui_->组合框1;
+    const int index = combo->currentIndex();
+    // The item data tells the clearing item apart; its text is never compared.
+    if (index < 0 || combo->itemData(index).toInt() != 0)
+        return;
+    combo->clear();
+    wf::clear_recent_users(login_db_path());
+}
+
+void LoginWindow::check_login()
+{
+    const QString name = ui_->组合框1->currentText();
+    const QString password = ui_->编辑框1->text();
+    if (name.isEmpty() || password.isEmpty()) {
+        show_message(this, QStringLiteral("输入错误"), QStringLiteral("错误"), Icon::information, Buttons::ok);
+        return;
+    }
+
+    // The name is bound as a parameter: quotes and percent signs in it are just text.
+    QString stored;
+    int id = 0;
+    {
+        RecordSet users(connection_.get());
+        if (users.open_sql(QStringLiteral("select * from yhb where yh = ?"), {name}) && !users.eof()) {
+            stored = users.text(QStringLiteral("mm"));
+            id = int(users.integer(QStringLiteral("id")));
+        }
+    }
+    if (seal_credential(password) != stored) {
+        show_message(this, QStringLiteral("用户名或密码错误！"), QStringLiteral("错误!"), Icon::information,
+                     Buttons::ok);
+        return;
+    }
+
+    AppState& st = app_state();
+    st.current_user_id = id;
+    remember_login_user(login_db_path(), name, shell_now());
+    st.logged_in_user_id = id;
+
+    auto* main = new MainWindow();
+    if (main->ended()) {  // only under a test handler: the program has been told to end
+        delete main;
+        return;
+    }
+    main->show();
+    close();
+}
+
+}  // namespace wf

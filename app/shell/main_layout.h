@@ -1,0 +1,21 @@
+#pragma once
+// The main window's layout arithmetic, kept free of widgets. All values in pixels; divisions
+// truncate toward zero. A group box and a tab control have no border of their own outside their
+// client area, so their client size is their size.
+#include <QRect>
+#include <QSize>
+
+namespace wf {
+
+struct MainLayout {
+    QRect group;  // 分组框1, in the main window's client coordinates
+    QRect tabs;   // 选择夹1, in 分组框1
+    int x = 0;    // step of the picture buttons' left edges (x, 2x, 3x)
+    int y = 0;    // top of every picture button
+};
+
+// client: the main window's client size (toolbar included, status bar excluded);
+// toolbar_top / toolbar_height: the toolbar's place in it; button_height: height of 开单按钮.
+MainLayout compute_main_layout(QSize client, int toolbar_top, int toolbar_height, int button_height);
+
+}  // namespace wf

@@ -1,0 +1,67 @@
+#pragma once
+// The main window: the program's home after login. Fills the work area, opens the shared
+// database connection, loads the user, print settings and general settings, switches pages from
+// its toolbar, opens the other subsystems' windows and backs the database up every 3 days.
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+
+namespace Ui {
+class MainWindow;
+}
+
+namespace wf {
+
+class Connection;
+class IdleWatcher;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Runs init_main_window. When that asks the program to end (no user logged in, no database
+    // connection), ended() is true; outside tests the program has then already ended.
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The open main window, or null.
+    static MainWindow* instance();
+
+    Ui::MainWindow* ui() const { return ui_.get(); }
+    bool ended() const { return ended_; }
+    Connection& connection() const { return *connection_; }  // 数据库连接1, the shared connection
+
+    // Toolbar items by index, the separator (5) included: 0 首页 ... 4 统计分析, 6 设置, 7 关于.
+    QAction* toolbar_item(int index) const;
+    // Status bar parts: 0 "当前账户：", 1 the user name, 2 the role.
+    QString status_text(int part) const;
+    void set_status_text(int part, const QString& text);
+
+    void layout_main_window();
+    void on_main_toolbar(int index);
+    // The idle handler: copies the database when a backup is due (3 days since the last one) and
+    // the program has been idle for more than 5000 ms.
+    void auto_backup(long long idle_ms);
+    IdleWatcher* idle_watcher() const { return idle_watcher_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void init_main_window();
+    void layout_home_page();
+    void fit_frame_to_work_area();
+
+    std::unique_ptr<Ui::MainWindow> ui_;
+    std::unique_ptr<Connection> connection_;
+    QLabel* status_parts_[3] = {};
+    IdleWatcher* idle_watcher_ = nullptr;
+    QRect work_area_;
+    bool ended_ = false;
+    bool frame_fitted_ = false;
+};
+
+}  // namespace wf

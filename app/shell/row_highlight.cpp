@@ -1,0 +1,22 @@
+#include "row_highlight.h"
+
+#include "app_state.h"
+#include "data_grid.h"
+
+namespace wf {
+
+void move_row_highlight(DataGrid* grid, int& marked_row)
+{
+    if (!grid)
+        return;
+    const int row = grid->current_row();
+    if (row == marked_row)
+        return;  // a move within the same row changes nothing
+    paint_grid_row(grid, marked_row);
+    highlight_grid_row(grid, row);
+    marked_row = row;
+}
+
+void on_order_view_cell_moved(DataGrid* grid) { move_row_highlight(grid, app_state().order_view_marked_row); }
+
+}  // namespace wf

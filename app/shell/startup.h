@@ -1,0 +1,22 @@
+#pragma once
+// The first and last code of Wrenfold: program_entry prepares the process and the globals, runs
+// run_startup (the login window) and the event loop, which ends when no window is left;
+// program_exit frees the globals when the process ends.
+#include <functional>
+
+namespace wf {
+
+class LoginWindow;
+
+// The whole life of the program; returns 0. register_windows runs once the application exists
+// and before the first window: each subsystem registers the windows it provides (navigation.h).
+int program_entry(int argc, char** argv, const std::function<void()>& register_windows);
+
+// Sets the database path, opens the login window modeless and without an owner, and returns it
+// (null when its start-up asked the program to end).
+LoginWindow* run_startup();
+
+// Registered as the exit procedure: frees the globals.
+void program_exit();
+
+}  // namespace wf

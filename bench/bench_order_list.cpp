@@ -1,0 +1,296 @@
+// The order list over a shop's years of data: 200,000 orders with 1,000,000 charge lines.
+// Shows page 1 (open the statement, count, read ten rows) and page 10,000 (move an open record
+// set there, read ten rows) through the RecordSet, and the bare SQLCipher query that reads the
+// same ten rows. Targets: page 1 under 100 ms, a page change under 20 ms.
+//
+// Counters: bare_ms is the bare query for the same page, measured in the same process;
+// ratio = RecordSet time / bare time. Page 1 includes the record count, which the bare page
+// query does not; bare_count_ms is count(*) over the bare statement, for comparison.
+#include "create_database.h"
+#include "db.h"
+#include "run_directory.h"
+#include "stored_secret.h"
+
+#include <sqlite3.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kOrders = 200000;
+constexpr int kLines = 1000000;
+constexpr int kCustomers = 20000;
+constexpr int kPageRows = 10;
+
+// The order-list statement of the order list window, in this database's dialect.
+const QString kListHead = QStringLiteral(
+    "select wxd.*,khb.khmc,khb.qcxh,sfmx_hj.*  from (wxd  left join sfmx_hj on "
+    "sfmx_hj.wxd_id=wxd.id ) left join khb on wxd.kh_id=khb.id ");
+const QString kListOrder = QStringLiteral(" ORDER BY wxd.id desc");
+// Filtered as the window filters: a plate text and "unpaid".
+const QString kFilter = QStringLiteral("where khmc like ? escape '\\' and zffs IS NULL");
+const QVariantList kFilterParams = {QStringLiteral("%A1%")};
+
+struct Shop {
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<wf::Connection> conn;
+    bool ok = false;
+};
+
+Shop& shop()
+{
+    static Shop s;
+    static bool made = false;
+    if (made) return s;
+    made = true;
+    wf::set_run_directory(s.dir.path());
+    s.path = s.dir.filePath(QStringLiteral("db/db.accdb"));
+    QString error;
+    if (!wf::create_database(s.path, QStringLiteral("admin"), QStringLiteral("admin123"), &error)) {
+        std::fprintf(stderr, "cannot create the database: %s\n", qPrintable(error));
+        return s;
+    }
+    s.conn = std::make_unique<wf::Connection>();
+    if (!wf::connect_database(*s.conn, s.path)) {
+        std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(s.conn->error_text()));
+        return s;
+    }
+    QElapsedTimer t;
+    t.start();
+    // One transaction; rows made by the database itself. The charge lines go in through the
+    // schema's triggers, which keep the order totals, as every save does.
+    const QString fill = QStringLiteral(
+        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
+        "INSERT INTO khb (khmc, qcxh, zsxm, lxdh) SELECT '京A' || substr('0000' || i, -5), "
+        "'model ' || (i % 40), 'owner ' || i, '1390000' || substr('0000' || i, -4) FROM c;"
+        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %2) "
+        "INSERT INTO wxd (kh_id, jdrq, bz, fwxm, zffs, czy, gls, xcby, kdsj) "
+        "SELECT 1 + (i * 7919) % %1, date('2022-01-01', '+' || (i * 1096 / %2) || ' days') || "
+        "' 00:00:00', 'remark ' || i, '维修', CASE WHEN i % 7 = 0 THEN NULL ELSE '现金' END, "
+        "'admin', i % 300000, 5000, datetime('2022-01-01', '+' || (i * 1096 / %2) || ' days', "
+        "'+' || (i % 36000) || ' seconds') FROM c;"
+        "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < %3 - 1) "
+        "INSERT INTO sfmx (wxd_id, sfxm, xh, sl, dw, dj, je) SELECT 1 + i / (%3 / %2), "
+        "'机油 ' || (i % 300), '5W-30', 1 + (i % 3), '升', 45.5, round((1 + (i % 3)) * 45.5, 2) "
+        "FROM c;")
+                             .arg(kCustomers)
+                             .arg(kOrders)
+                             .arg(kLines);
+    if (!s.conn->begin() || !s.conn->execute_script(fill) || !s.conn->commit()) {
+        std::fprintf(stderr, "cannot fill the database: %s\n", qPrintable(s.conn->error_text()));
+        return s;
+    }
+    std::fprintf(stderr, "filled %d orders, %d charge lines in %.1f s\n", kOrders, kLines,
+                 t.elapsed() / 1000.0);
+    s.ok = true;
+    return s;
+}
+
+// Reads one page as the order list window does.
+void show_page(wf::RecordSet& rs, int page)
+{
+    rs.move_to((page - 1) * kPageRows);
+    for (int row = 0; row < kPageRows && !rs.eof(); ++row) {
+        benchmark::DoNotOptimize(rs.integer(QStringLiteral("id")));
+        benchmark::DoNotOptimize(rs.text(QStringLiteral("khmc")));
+        benchmark::DoNotOptimize(rs.datetime(QStringLiteral("jdrq")));
+        benchmark::DoNotOptimize(rs.text(QStringLiteral("qcxh")));
+        benchmark::DoNotOptimize(rs.text(QStringLiteral("bz")));
+        benchmark::DoNotOptimize(rs.number(QStringLiteral("hj")));
+        benchmark::DoNotOptimize(rs.datetime(QStringLiteral("kdsj")));
+        benchmark::DoNotOptimize(rs.text(QStringLiteral("zffs")));
+        rs.move_next();
+    }
+}
+
+// The bare query: the statement with LIMIT/OFFSET, ten rows stepped and their columns read.
+double bare_page_ms(const QString& sql, const QVariantList& params, int page, int runs)
+{
+    sqlite3* db = shop().conn->handle();
+    const QByteArray text = (sql + QStringLiteral(" LIMIT 10 OFFSET ?")).toUtf8();
+    QElapsedTimer t;
+    t.start();
+    for (int r = 0; r < runs; ++r) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr);
+        int k = 1;
+        for (const QVariant& p : params) {
+            const QByteArray v = p.toString().toUtf8();
+            sqlite3_bind_text(st, k++, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        }
+        sqlite3_bind_int64(st, k, qint64(page - 1) * kPageRows);
+        const int n = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        }
+        sqlite3_finalize(st);
+    }
+    return double(t.nsecsElapsed()) / 1e6 / runs;
+}
+
+// The bare way to learn the record count: count(*) over the whole statement.
+double bare_count_ms(const QString& sql, const QVariantList& params, int runs)
+{
+    sqlite3* db = shop().conn->handle();
+    const QByteArray text = (QStringLiteral("SELECT count(*) FROM (") + sql + u')').toUtf8();
+    QElapsedTimer t;
+    t.start();
+    for (int r = 0; r < runs; ++r) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr);
+        int k = 1;
+        for (const QVariant& p : params) {
+            const QByteArray v = p.toString().toUtf8();
+            sqlite3_bind_text(st, k++, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        }
+        if (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+    }
+    return double(t.nsecsElapsed()) / 1e6 / runs;
+}
+
+void report(benchmark::State& state, double recordset_ms, double bare_ms)
+{
+    state.counters["bare_ms"] = bare_ms;
+    state.counters["ratio"] = bare_ms > 0 ? recordset_ms / bare_ms : 0.0;
+}
+
+// Page 1: open the statement (count included) and read the first ten rows.
+void open_page_one(benchmark::State& state, const QString& sql, const QVariantList& params)
+{
+    if (!shop().ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    QElapsedTimer t;
+    qint64 ns = 0;
+    int count = 0;
+    for (auto _ : state) {
+        t.start();
+        wf::RecordSet rs(shop().conn.get());
+        if (!rs.open_sql(sql, params)) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        count = rs.record_count();
+        show_page(rs, 1);
+        ns += t.nsecsElapsed();
+    }
+    state.counters["records"] = count;
+    // What the window needs done bare: the count over the statement, then the page.
+    state.counters["bare_count_ms"] = bare_count_ms(sql, params, 3);
+    report(state, double(ns) / 1e6 / double(state.iterations()), bare_page_ms(sql, params, 1, 20));
+}
+
+// A page change: an open record set moves to page n and reads its ten rows. Between the
+// measured changes it shows page 1, so every change reads its rows from the database.
+void change_to_page(benchmark::State& state, const QString& sql, const QVariantList& params, int page)
+{
+    if (!shop().ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    wf::RecordSet rs(shop().conn.get());
+    if (!rs.open_sql(sql, params)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    const int pages = (rs.record_count() + kPageRows - 1) / kPageRows;
+    if (page > pages) page = pages / 2;
+    QElapsedTimer t;
+    qint64 ns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        show_page(rs, 1);
+        state.ResumeTiming();
+        t.start();
+        show_page(rs, page);
+        ns += t.nsecsElapsed();
+    }
+    state.counters["page"] = page;
+    report(state, double(ns) / 1e6 / double(state.iterations()), bare_page_ms(sql, params, page, 5));
+}
+
+void BM_OrderList_Page1(benchmark::State& state)
+{
+    open_page_one(state, kListHead + kListOrder, {});
+}
+
+void BM_OrderList_Page10000(benchmark::State& state)
+{
+    change_to_page(state, kListHead + kListOrder, {}, 10000);
+}
+
+void BM_OrderListFiltered_Page1(benchmark::State& state)
+{
+    open_page_one(state, kListHead + kFilter + kListOrder, kFilterParams);
+}
+
+void BM_OrderListFiltered_MiddlePage(benchmark::State& state)
+{
+    change_to_page(state, kListHead + kFilter + kListOrder, kFilterParams, 1 << 30);
+}
+
+// Page 1 right after connecting, before the connection has read any page of the file.
+void BM_OrderList_Page1_FirstAfterConnect(benchmark::State& state)
+{
+    if (!shop().ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    QElapsedTimer t;
+    qint64 ns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        wf::Connection fresh;
+        if (!wf::connect_database(fresh, shop().path)) {
+            state.SkipWithError("connect failed");
+            return;
+        }
+        state.ResumeTiming();
+        t.start();
+        wf::RecordSet rs(&fresh);
+        rs.open_sql(kListHead + kListOrder);
+        show_page(rs, 1);
+        ns += t.nsecsElapsed();
+    }
+    report(state, double(ns) / 1e6 / double(state.iterations()),
+           bare_page_ms(kListHead + kListOrder, {}, 1, 20));
+}
+
+void BM_Bare_Page1(benchmark::State& state)
+{
+    if (!shop().ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(bare_page_ms(kListHead + kListOrder, {}, 1, 1));
+}
+
+void BM_Bare_Page10000(benchmark::State& state)
+{
+    if (!shop().ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(bare_page_ms(kListHead + kListOrder, {}, 10000, 1));
+}
+
+}  // namespace
+
+BENCHMARK(BM_OrderList_Page1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderList_Page10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderListFiltered_Page1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderListFiltered_MiddlePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderList_Page1_FirstAfterConnect)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Bare_Page1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bare_Page10000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

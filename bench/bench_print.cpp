@@ -1,0 +1,195 @@
+// Printing a 40-line work order through the default template: read the template file, find
+// the placeholders, read the order and its lines, fill the grid and paginate it on A4 (what
+// print_work_order does before the preview opens), and the same followed by drawing every page
+// at screen resolution, as the preview shows it. Target: under 200 ms.
+//
+// Counters: bare_ms is the bare SQLCipher query of the same rows (the order with its customer,
+// and its 40 lines), measured in the same process on the same connection; ratio = time / bare.
+#include "create_database.h"
+#include "db.h"
+#include "default_template.h"
+#include "print_fill.h"
+#include "print_work_order.h"
+#include "report_grid.h"
+#include "report_render.h"
+#include "run_directory.h"
+#include "stored_secret.h"
+#include "template_file.h"
+
+#include <sqlite3.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kOrderId = 7;
+constexpr int kLines = 40;
+
+struct Shop {
+    QTemporaryDir dir;
+    QString template_path;
+    std::unique_ptr<wf::Connection> conn;
+    bool ok = false;
+};
+
+Shop& shop()
+{
+    static Shop s;
+    static bool made = false;
+    if (made) return s;
+    made = true;
+    wf::set_run_directory(s.dir.path());
+    const QString db = s.dir.filePath(QStringLiteral("db/db.accdb"));
+    QString error;
+    if (!wf::create_database(db, QStringLiteral("admin"), QStringLiteral("admin123"), &error)) {
+        std::fprintf(stderr, "cannot create the database: %s\n", qPrintable(error));
+        return s;
+    }
+    s.conn = std::make_unique<wf::Connection>();
+    if (!wf::connect_database(*s.conn, db)) return s;
+    bool ok = s.conn->execute(QStringLiteral(
+        "insert into khb (khmc, qcxh, VIN, fdjhm, zsxm, lxdh) values "
+        "('沪A12345', '大众朗逸 1.6L 自动', 'LSVAM4187C2123456', 'CSR123456', '王建国', '13812345678')"));
+    ok = ok && s.conn->execute(QStringLiteral("insert into wxd (id, kh_id, jdrq, bz, fwxm, czy, gls, xcby) "
+                                              "values (?, 1, '2024-03-05 00:00:00', '客户自带机油', "
+                                              "'小保养', '张三', 30000, 5000)"),
+                               {kOrderId});
+    for (int i = 1; ok && i <= kLines; ++i)
+        ok = s.conn->execute(QStringLiteral("insert into sfmx (wxd_id, sfxm, xh, sl, dw, dj, je, bz) "
+                                            "values (?, ?, ?, ?, '件', 88, ?, '原厂')"),
+                             {kOrderId, QStringLiteral("收费项目%1").arg(i), QStringLiteral("型号%1").arg(i),
+                              i % 3 + 1, 88.0 * (i % 3 + 1)});
+    s.template_path = s.dir.filePath(QStringLiteral("muban.db"));
+    ok = ok && wf::write_template_file(s.template_path, wf::default_template(), wf::template_password());
+    s.ok = ok;
+    if (!ok) std::fprintf(stderr, "cannot seed the order: %s\n", qPrintable(s.conn->error_text()));
+    return s;
+}
+
+// The work of print_work_order up to the preview; the filled grid stays in grid.
+bool fill_order(wf::ReportGrid& grid, wf::ReportPagination* pagination)
+{
+    Shop& s = shop();
+    const wf::TemplateFileResult read = wf::read_template_file(s.template_path, wf::credential_key());
+    if (!read.ok()) return false;
+    grid.set_snapshot(read.snapshot);
+    const wf::PlaceholderCells cells = wf::locate_template_fields(grid);
+    wf::PrintFill fill;
+    fill.form_line_count = 10;
+    fill.paper_type = 2;
+    fill.margin_left = fill.margin_top = fill.margin_right = fill.margin_bottom = 100;
+    if (wf::read_work_order(s.conn.get(), kOrderId, fill) != wf::OrderRead::Ok) return false;
+    fill.print_time = QDateTime::currentDateTime();
+    fill.order_number = QStringLiteral("0007");
+    wf::fill_print_template(grid, cells, fill);
+    *pagination = wf::paginate_report(grid, QSizeF(2100, 2970));
+    return true;
+}
+
+double bare_ms(int repeats)
+{
+    sqlite3* db = shop().conn->handle();
+    QElapsedTimer t;
+    t.start();
+    for (int r = 0; r < repeats; ++r) {
+        for (const char* sql : {"select * from wxd left join khb on khb.id = wxd.kh_id where wxd.id = ?",
+                                "select * from sfmx where wxd_id = ?"}) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+            sqlite3_bind_int(st, 1, kOrderId);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            sqlite3_finalize(st);
+        }
+    }
+    return double(t.nsecsElapsed()) / 1e6 / repeats;
+}
+
+void report(benchmark::State& state, double ms)
+{
+    const double bare = bare_ms(50);
+    state.counters["bare_ms"] = bare;
+    state.counters["ratio"] = bare > 0 ? ms / bare : 0.0;
+}
+
+void BM_PrintFill_40Lines(benchmark::State& state)
+{
+    if (!shop().ok) {
+        state.SkipWithError("no shop database");
+        return;
+    }
+    QElapsedTimer t;
+    qint64 ns = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        t.start();
+        wf::ReportGrid grid;
+        wf::ReportPagination pagination;
+        if (!fill_order(grid, &pagination)) {
+            state.SkipWithError("fill failed");
+            return;
+        }
+        ns += t.nsecsElapsed();
+        pages = int(pagination.pages.size());
+    }
+    state.counters["pages"] = pages;
+    report(state, double(ns) / 1e6 / double(state.iterations()));
+}
+
+void BM_PrintFillAndDraw_40Lines(benchmark::State& state)
+{
+    if (!shop().ok) {
+        state.SkipWithError("no shop database");
+        return;
+    }
+    // A4 at 96 dpi, as the preview shows a page at 100 %.
+    QImage page(794, 1123, QImage::Format_ARGB32_Premultiplied);
+    page.setDotsPerMeterX(3780);
+    page.setDotsPerMeterY(3780);
+    QElapsedTimer t;
+    qint64 ns = 0;
+    for (auto _ : state) {
+        t.start();
+        wf::ReportGrid grid;
+        wf::ReportPagination pagination;
+        if (!fill_order(grid, &pagination)) {
+            state.SkipWithError("fill failed");
+            return;
+        }
+        for (int i = 0; i < pagination.pages.size(); ++i) {
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            wf::render_report_page(painter, grid, pagination, i);
+        }
+        ns += t.nsecsElapsed();
+    }
+    report(state, double(ns) / 1e6 / double(state.iterations()));
+}
+
+BENCHMARK(BM_PrintFill_40Lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintFillAndDraw_40Lines)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Fonts and painting need the GUI application; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

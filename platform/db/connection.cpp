@@ -1,0 +1,356 @@
+#include "db.h"
+#include "db_internal.h"
+
+#include "stored_secret.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace wf {
+
+namespace {
+
+// The page cache of one connection. SQLCipher deciphers every page it reads, so a cache that
+// holds the order tables spares that work on each list page.
+constexpr int kCacheKiB = 65536;
+
+QString state_of(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_CONSTRAINT: return QStringLiteral("23000");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("HYT00");
+    case SQLITE_CANTOPEN: return QStringLiteral("08001");
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return QStringLiteral("08004");
+    case SQLITE_FULL:
+    case SQLITE_IOERR: return QStringLiteral("HY000");
+    default: return QStringLiteral("42000");
+    }
+}
+
+}  // namespace
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    close();
+    for (RecordSet* rs : record_sets_) rs->conn_ = nullptr;
+}
+
+void Connection::clear_error()
+{
+    errors_.clear();
+}
+
+void Connection::add_error(const Error& e)
+{
+    errors_.push_back(e);
+    if (in_txn_) {
+        txn_failed_ = true;
+        txn_errors_.push_back(e);
+    }
+}
+
+void Connection::add_message(const QString& description, const QString& state, int native)
+{
+    add_error(Error{description, state, native});
+}
+
+void Connection::add_sqlite_error(int rc)
+{
+    QString text = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const int native = db_ ? sqlite3_extended_errcode(db_) : rc;
+    // The message of the handle may belong to an earlier call when rc came from elsewhere.
+    if (db_ && (native & 0xff) != (rc & 0xff)) text = QString::fromUtf8(sqlite3_errstr(rc));
+    add_error(Error{text, state_of(rc), (native & 0xff) == (rc & 0xff) ? native : rc});
+    // The database may have ended the transaction itself (for example on a full disk).
+    if (in_txn_ && db_ && sqlite3_get_autocommit(db_)) txn_failed_ = true;
+}
+
+QString Connection::error_text() const
+{
+    QString out;
+    for (const Error& e : errors_) {
+        out += QStringLiteral("Description: %1\r\nState: %2, Native: %3, Source: %4\r\n")
+                   .arg(e.description, e.state, QString::number(e.native),
+                        QStringLiteral("SQLCipher"));
+    }
+    return out;
+}
+
+void Connection::attach(RecordSet* rs)
+{
+    if (std::find(record_sets_.begin(), record_sets_.end(), rs) == record_sets_.end())
+        record_sets_.push_back(rs);
+}
+
+void Connection::detach(RecordSet* rs)
+{
+    record_sets_.erase(std::remove(record_sets_.begin(), record_sets_.end(), rs),
+                       record_sets_.end());
+}
+
+bool Connection::open(const QString& path, const QByteArray& password)
+{
+    close();
+    clear_error();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        add_message(QStringLiteral("Could not find file '%1'.").arg(path), QStringLiteral("08001"),
+                    SQLITE_CANTOPEN);
+        return false;
+    }
+    if (!info.isFile() || info.size() == 0) {
+        // An empty file would open as an empty database; it is not ours.
+        add_message(QStringLiteral("'%1' is not a database file.").arg(path),
+                    QStringLiteral("08004"), SQLITE_NOTADB);
+        return false;
+    }
+
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(info.absoluteFilePath().toUtf8().constData(), &db,
+                             SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        db_ = db;
+        add_sqlite_error(rc);
+        db_ = nullptr;
+        sqlite3_close_v2(db);
+        return false;
+    }
+    db_ = db;
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, busy_ms_);
+
+    auto fail = [&](int code) {
+        add_sqlite_error(code);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        return false;
+    };
+
+    rc = sqlite3_key(db_, password.constData(), int(password.size()));
+    if (rc != SQLITE_OK) return fail(rc);
+
+    // The key is only tried by the first read.
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+    rc = sqlite3_step(st);
+    const qint64 objects = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW) return fail(rc);
+    if (objects == 0) {
+        add_message(QStringLiteral("'%1' holds no tables.").arg(path), QStringLiteral("08004"),
+                    SQLITE_NOTADB);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        return false;
+    }
+
+    const QByteArray setup = QByteArrayLiteral("PRAGMA foreign_keys = ON; PRAGMA cache_size = -") +
+                             QByteArray::number(kCacheKiB) + ';';
+    rc = sqlite3_exec(db_, setup.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+
+    path_ = info.absoluteFilePath();
+    return true;
+}
+
+void Connection::close()
+{
+    const std::vector<RecordSet*> sets = record_sets_;
+    for (RecordSet* rs : sets) rs->release();
+    if (db_) {
+        if (in_txn_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    in_txn_ = false;
+    txn_failed_ = false;
+    txn_errors_.clear();
+    path_.clear();
+}
+
+bool Connection::is_open() const
+{
+    return db_ != nullptr;
+}
+
+QString Connection::path() const
+{
+    return path_;
+}
+
+void Connection::set_busy_timeout(int milliseconds)
+{
+    busy_ms_ = std::max(0, milliseconds);
+    if (db_) sqlite3_busy_timeout(db_, busy_ms_);
+}
+
+bool Connection::begin()
+{
+    clear_error();
+    if (!db_) {
+        add_message(QStringLiteral("The connection is closed."), QStringLiteral("08003"), SQLITE_MISUSE);
+        return false;
+    }
+    if (in_txn_) {
+        add_message(QStringLiteral("A transaction is already active."), QStringLiteral("25000"),
+                    SQLITE_MISUSE);
+        return false;
+    }
+    // IMMEDIATE takes the write lock now, so that another program holding the file is found at
+    // the start rather than half-way through the save.
+    const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        add_sqlite_error(rc);
+        return false;
+    }
+    in_txn_ = true;
+    txn_failed_ = false;
+    txn_errors_.clear();
+    return true;
+}
+
+bool Connection::commit()
+{
+    clear_error();
+    if (!db_ || !in_txn_) {
+        add_message(QStringLiteral("No transaction is active."), QStringLiteral("25000"), SQLITE_MISUSE);
+        return false;
+    }
+    if (txn_failed_) {
+        std::vector<Error> earlier = std::move(txn_errors_);
+        in_txn_ = false;
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        txn_failed_ = false;
+        txn_errors_.clear();
+        errors_ = std::move(earlier);
+        errors_.push_back(Error{QStringLiteral("An operation in the transaction failed; the "
+                                               "transaction was rolled back."),
+                                QStringLiteral("40000"), SQLITE_ABORT});
+        return false;
+    }
+    const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        in_txn_ = false;  // the failure is reported as such, not as part of the transaction
+        add_sqlite_error(rc);
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        txn_failed_ = false;
+        txn_errors_.clear();
+        return false;
+    }
+    in_txn_ = false;
+    txn_errors_.clear();
+    return true;
+}
+
+bool Connection::rollback()
+{
+    clear_error();
+    if (!db_ || !in_txn_) {
+        add_message(QStringLiteral("No transaction is active."), QStringLiteral("25000"), SQLITE_MISUSE);
+        return false;
+    }
+    in_txn_ = false;
+    txn_failed_ = false;
+    txn_errors_.clear();
+    if (sqlite3_get_autocommit(db_)) return true;  // the database already rolled it back
+    const int rc = sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        add_sqlite_error(rc);
+        return false;
+    }
+    return true;
+}
+
+bool Connection::in_transaction() const
+{
+    return in_txn_;
+}
+
+bool Connection::execute(const QString& sql, const QVariantList& params)
+{
+    clear_error();
+    changes_ = 0;
+    if (!db_) {
+        add_message(QStringLiteral("The connection is closed."), QStringLiteral("08003"), SQLITE_MISUSE);
+        return false;
+    }
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, &tail);
+    if (rc != SQLITE_OK) {
+        add_sqlite_error(rc);
+        return false;
+    }
+    db_detail::StatementGuard guard(st);
+    if (!st) return true;  // only blanks or comments
+    if (db_detail::has_more_sql(tail)) {
+        add_message(QStringLiteral("Only one statement may be run at a time."),
+                    QStringLiteral("42000"), SQLITE_MISUSE);
+        return false;
+    }
+    QString bind_error;
+    if (!db_detail::bind_all(st, params, 1, &bind_error)) {
+        add_message(bind_error, QStringLiteral("07002"), SQLITE_RANGE);
+        return false;
+    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        add_sqlite_error(rc);
+        return false;
+    }
+    changes_ = sqlite3_changes(db_);
+    return true;
+}
+
+bool Connection::execute_script(const QString& sql)
+{
+    clear_error();
+    if (!db_) {
+        add_message(QStringLiteral("The connection is closed."), QStringLiteral("08003"), SQLITE_MISUSE);
+        return false;
+    }
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(message);
+        add_message(text, state_of(rc), sqlite3_extended_errcode(db_));
+        if (in_txn_ && sqlite3_get_autocommit(db_)) txn_failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+qint64 Connection::changes() const
+{
+    return changes_;
+}
+
+qint64 Connection::last_insert_id() const
+{
+    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+sqlite3* Connection::handle() const
+{
+    return db_;
+}
+
+bool connect_database(Connection& conn, const QString& database_path)
+{
+    QByteArray password = database_password();
+    const bool ok = conn.open(database_path, password);
+    password.fill('\0');
+    password.clear();
+    return ok;
+}
+
+}  // namespace wf

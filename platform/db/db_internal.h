@@ -1,0 +1,39 @@
+#pragma once
+// Helpers shared by the connection and the record set; not part of the layer's interface.
+#include <sqlite3.h>
+
+#include <QString>
+#include <QVariantList>
+
+#include "db.h"
+
+namespace wf::db_detail {
+
+// Finalizes a statement when it goes out of scope.
+class StatementGuard {
+public:
+    explicit StatementGuard(sqlite3_stmt* st) : st_(st) {}
+    ~StatementGuard() { sqlite3_finalize(st_); }
+    StatementGuard(const StatementGuard&) = delete;
+    StatementGuard& operator=(const StatementGuard&) = delete;
+
+private:
+    sqlite3_stmt* st_;
+};
+
+// True when tail (what prepare left over) holds more than blanks, comments and semicolons.
+bool has_more_sql(const char* tail);
+
+// Binds params to the parameters first..first+n-1. False (with a reason) when the statement
+// has a different number of parameters than first - 1 + n, or a value cannot be bound.
+bool bind_all(sqlite3_stmt* st, const QVariantList& params, int first, QString* error);
+// Binds one value to parameter index.
+int bind_value(sqlite3_stmt* st, int index, const QVariant& value);
+int bind_stored(sqlite3_stmt* st, int index, const RecordSet::Value& value);
+
+RecordSet::Value read_value(sqlite3_stmt* st, int column);
+
+// The stored form of a date-time: "YYYY-MM-DD HH:MM:SS".
+QByteArray datetime_text(double days, DateWrite mode);
+
+}  // namespace wf::db_detail

@@ -1,0 +1,901 @@
+#include "db.h"
+#include "db_internal.h"
+#include "sql_shape.h"
+
+#include "text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wf {
+
+using db_detail::StatementGuard;
+
+namespace {
+
+constexpr int kKeyStride = 64;   // a key is noted for every 64th record
+constexpr int kFirstChunk = 16;  // rows read at a time, doubling while reading on in order
+constexpr int kMaxChunk = 1024;
+constexpr int kNoCurrentRecord = 3021;
+constexpr int kNoSuchItem = 3265;
+constexpr int kClosed = 3704;
+constexpr int kReadOnly = 3251;
+
+const char* const kNoCurrentText =
+    "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
+    "requires a current record.";
+const char* const kNoItemText =
+    "Item cannot be found in the collection corresponding to the requested name or ordinal.";
+
+QString quote_ident(const QString& name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+RecordSet::Kind kind_of(const char* decl)
+{
+    if (!decl) return RecordSet::Kind::unknown;
+    const QByteArray t = QByteArray(decl).toUpper();
+    if (t.contains("DATE") || t.contains("TIME")) return RecordSet::Kind::date_time;
+    if (t.contains("BOOL") || t.contains("YESNO") || t == "BIT") return RecordSet::Kind::logical;
+    if (t.contains("INT")) return RecordSet::Kind::integer;
+    if (t.contains("CHAR") || t.contains("CLOB") || t.contains("TEXT")) return RecordSet::Kind::text;
+    if (t.contains("BLOB") || t.contains("BINARY")) return RecordSet::Kind::binary;
+    if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB") || t.contains("NUM") ||
+        t.contains("DEC") || t.contains("CURRENCY") || t.contains("MONEY"))
+        return RecordSet::Kind::number;
+    return RecordSet::Kind::unknown;
+}
+
+RecordSet::Value null_value()
+{
+    return RecordSet::Value{};
+}
+
+}  // namespace
+
+RecordSet::RecordSet(Connection* conn)
+{
+    if (conn) attach(*conn);
+}
+
+RecordSet::~RecordSet()
+{
+    close();
+    if (conn_) conn_->detach(this);
+}
+
+void RecordSet::attach(Connection& conn)
+{
+    if (conn_ == &conn) return;
+    close();
+    if (conn_) conn_->detach(this);
+    conn_ = &conn;
+    conn.attach(this);
+}
+
+bool RecordSet::fail(const QString& description, int native) const
+{
+    if (conn_) conn_->add_message(description, QStringLiteral("HY000"), native);
+    return false;
+}
+
+bool RecordSet::open_table(const QString& table)
+{
+    return open_query(QStringLiteral("SELECT rowid AS wf_rowid, * FROM ") + quote_ident(table),
+                      {}, table);
+}
+
+bool RecordSet::open_table(const QString& table, const QString& condition, const QVariantList& params)
+{
+    return open_query(QStringLiteral("SELECT rowid AS wf_rowid, * FROM ") + quote_ident(table) +
+                          QStringLiteral(" WHERE ") + condition,
+                      params, table);
+}
+
+bool RecordSet::open_sql(const QString& sql, const QVariantList& params)
+{
+    return open_query(sql, params, QString());
+}
+
+bool RecordSet::open_query(const QString& sql, const QVariantList& params, const QString& table)
+{
+    close();
+    if (!conn_) return false;
+    conn_->clear_error();
+    sqlite3* db = conn_->db_;
+    if (!db) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
+
+    db_detail::SqlShape shape(sql);
+    if (shape.has_tail())
+        return fail(QStringLiteral("Only one statement may be opened at a time."), SQLITE_MISUSE);
+
+    // Preparing the text itself checks it and gives the columns with their tables and types.
+    QByteArray text = shape.body().toUtf8();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr);
+    if (rc == SQLITE_OK && !st) return fail(QStringLiteral("The text is not a query."), SQLITE_MISUSE);
+    if (rc != SQLITE_OK && !table.isEmpty()) {
+        // A table without a rowid (a view): readable, not writable.
+        sqlite3_finalize(st);
+        st = nullptr;
+        const QString plain = QString(shape.body()).replace(
+            QStringLiteral("SELECT rowid AS wf_rowid, * FROM "), QStringLiteral("SELECT * FROM "));
+        if (open_query(plain, params, QString())) return true;
+        return false;
+    }
+    if (rc != SQLITE_OK) {
+        conn_->add_sqlite_error(rc);
+        return false;
+    }
+    {
+        StatementGuard guard(st);
+        if (sqlite3_column_count(st) == 0)
+            return fail(QStringLiteral("The text is not a query."), SQLITE_MISUSE);
+        QString bind_error;
+        if (!db_detail::bind_all(st, params, 1, &bind_error))
+            return fail(bind_error, SQLITE_RANGE);
+        const int n = sqlite3_column_count(st);
+        columns_.reserve(n);
+        for (int k = 0; k < n; ++k) {
+            Column c;
+            c.name = QString::fromUtf8(sqlite3_column_name(st, k));
+            c.table = QString::fromUtf8(sqlite3_column_table_name(st, k));
+            c.origin = QString::fromUtf8(sqlite3_column_origin_name(st, k));
+            c.kind = kind_of(sqlite3_column_decltype(st, k));
+            columns_.push_back(c);
+        }
+    }
+    sql_ = shape.body();
+    params_ = params;
+    table_ = table;
+    hidden_ = table.isEmpty() ? 0 : 1;
+
+    limit_sql_ = shape.limit_sql();
+    bool counted = false;
+    if (shape.keyset_possible()) {
+        const int keyed = count_by_keys(shape.key_pass_sql(), shape.key_descending());
+        if (keyed < 0) {
+            columns_.clear();
+            return false;
+        }
+        if (keyed > 0) {
+            if (keyed == 1) {
+                use_page_sql(shape.key_page_sql(), true);
+            } else {
+                use_page_sql(limit_sql_, false);
+            }
+            counted = true;
+        }
+    }
+    if (!counted) {
+        const QString plain_count = QStringLiteral("SELECT count(*) FROM (") + sql_ + QStringLiteral("\n)");
+        if (!count_by_query({shape.count_sql(), plain_count})) {
+            columns_.clear();
+            return false;
+        }
+        use_page_sql(limit_sql_, false);
+    }
+    open_ = true;
+    pos_ = 0;
+    return true;
+}
+
+bool RecordSet::use_page_sql(const QString& sql, bool keyed)
+{
+    sqlite3_finalize(page_stmt_);
+    page_stmt_ = nullptr;
+    cache_.clear();
+    keyed_ = keyed;
+    page_has_limit_ = !sql.isEmpty();
+    page_sql_ = page_has_limit_ ? sql : sql_;
+    if (!keyed) checkpoints_.clear();
+    return true;
+}
+
+int RecordSet::count_by_keys(const QString& sql, bool descending)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(conn_->db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK ||
+        !st) {
+        sqlite3_finalize(st);
+        return 0;  // the outline was wrong about this text; count it the plain way
+    }
+    StatementGuard guard(st);
+    QString bind_error;
+    if (!db_detail::bind_all(st, params_, 1, &bind_error)) return 0;
+    std::vector<qint64> keys;
+    bool usable = true;
+    qint64 last = 0;
+    qint64 n = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (usable) {
+            // Keys must be integers and strictly ordered, or a note would not find its record.
+            if (sqlite3_column_type(st, 0) != SQLITE_INTEGER) {
+                usable = false;
+            } else {
+                const qint64 v = sqlite3_column_int64(st, 0);
+                if (n > 0 && (descending ? v >= last : v <= last)) usable = false;
+                if (usable && n % kKeyStride == 0) keys.push_back(v);
+                last = v;
+            }
+        }
+        ++n;
+    }
+    if (rc != SQLITE_DONE) {
+        conn_->add_sqlite_error(rc);
+        return -1;
+    }
+    if (!usable) {
+        // Still an exact count; rows are then reached by skipping.
+        count_ = int(n);
+        checkpoints_.clear();
+        return 2;
+    }
+    count_ = int(n);
+    checkpoints_ = std::move(keys);
+    return 1;
+}
+
+bool RecordSet::count_by_query(const QStringList& candidates)
+{
+    int rc = SQLITE_ERROR;
+    for (const QString& sql : candidates) {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(conn_->db_, text.constData(), int(text.size()), &st, nullptr);
+        if (rc != SQLITE_OK || !st) {
+            sqlite3_finalize(st);
+            if (rc == SQLITE_OK) rc = SQLITE_ERROR;
+            continue;
+        }
+        StatementGuard guard(st);
+        QString bind_error;
+        if (!db_detail::bind_all(st, params_, 1, &bind_error)) {
+            rc = SQLITE_RANGE;
+            continue;
+        }
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            count_ = int(sqlite3_column_int64(st, 0));
+            return true;
+        }
+        break;  // a failure while reading is real (locked, damaged), not a matter of form
+    }
+    conn_->add_sqlite_error(rc);
+    return false;
+}
+
+void RecordSet::close()
+{
+    cancel_update();
+    sqlite3_finalize(page_stmt_);
+    page_stmt_ = nullptr;
+    open_ = false;
+    sql_.clear();
+    params_.clear();
+    table_.clear();
+    hidden_ = 0;
+    columns_.clear();
+    count_ = 0;
+    pos_ = 0;
+    current_deleted_ = false;
+    cache_.clear();
+    cache_start_ = 0;
+    chunk_ = kFirstChunk;
+    keyed_ = false;
+    checkpoints_.clear();
+    page_sql_.clear();
+    limit_sql_.clear();
+    page_has_limit_ = false;
+}
+
+void RecordSet::release()
+{
+    close();
+}
+
+int RecordSet::record_count() const
+{
+    return open_ ? count_ : 0;
+}
+
+int RecordSet::position() const
+{
+    return pos_;
+}
+
+bool RecordSet::eof() const
+{
+    if (!open_) return true;
+    if (adding_) return false;
+    return pos_ >= count_;
+}
+
+bool RecordSet::bof() const
+{
+    if (!open_) return true;
+    if (adding_) return false;
+    return pos_ < 0 || count_ == 0;
+}
+
+bool RecordSet::save_pending()
+{
+    if ((adding_ || editing_) && !dirty_.empty()) return update();
+    cancel_update();
+    return true;
+}
+
+bool RecordSet::move_first()
+{
+    if (!open_) return false;
+    save_pending();
+    current_deleted_ = false;
+    pos_ = 0;
+    return count_ > 0;
+}
+
+bool RecordSet::move_last()
+{
+    if (!open_) return false;
+    save_pending();
+    current_deleted_ = false;
+    pos_ = count_ > 0 ? count_ - 1 : 0;
+    return count_ > 0;
+}
+
+bool RecordSet::move_next()
+{
+    if (!open_) return false;
+    save_pending();
+    if (current_deleted_) {
+        // The record after the deleted one has moved into its place.
+        current_deleted_ = false;
+        return pos_ < count_;
+    }
+    if (pos_ < count_) ++pos_;
+    return pos_ < count_;
+}
+
+bool RecordSet::move_previous()
+{
+    if (!open_) return false;
+    save_pending();
+    current_deleted_ = false;
+    if (pos_ >= 0) --pos_;
+    if (pos_ >= count_) pos_ = count_ - 1;
+    return pos_ >= 0;
+}
+
+bool RecordSet::move_to(int n)
+{
+    if (!open_) return false;
+    save_pending();
+    current_deleted_ = false;
+    if (n < 0 || n >= count_) {
+        pos_ = count_;
+        return false;
+    }
+    pos_ = n;
+    return true;
+}
+
+bool RecordSet::has_current() const
+{
+    if (!open_) return false;
+    if (adding_) return true;
+    return !current_deleted_ && pos_ >= 0 && pos_ < count_;
+}
+
+bool RecordSet::fetch(int n) const
+{
+    if (n >= cache_start_ && n < cache_start_ + int(cache_.size())) return true;
+    if (!conn_ || !conn_->db_) return false;
+    const bool in_order = !cache_.empty() && n == cache_start_ + int(cache_.size());
+    chunk_ = in_order ? std::min(chunk_ * 2, kMaxChunk) : kFirstChunk;
+    cache_.clear();
+
+    sqlite3* db = conn_->db_;
+    if (!page_stmt_) {
+        const QByteArray text = page_sql_.toUtf8();
+        const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &page_stmt_, nullptr);
+        if (rc != SQLITE_OK || !page_stmt_) {
+            sqlite3_finalize(page_stmt_);
+            page_stmt_ = nullptr;
+            conn_->clear_error();
+            conn_->add_sqlite_error(rc == SQLITE_OK ? SQLITE_ERROR : rc);
+            return false;
+        }
+    }
+    sqlite3_stmt* st = page_stmt_;
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    int next = 1;
+    for (const QVariant& p : params_) db_detail::bind_value(st, next++, p);
+    int skip = 0;
+    if (keyed_) {
+        const int note = std::min(n / kKeyStride, int(checkpoints_.size()) - 1);
+        sqlite3_bind_int64(st, next++, checkpoints_[std::max(note, 0)]);
+        sqlite3_bind_int64(st, next++, chunk_);
+        sqlite3_bind_int64(st, next++, n - std::max(note, 0) * kKeyStride);
+    } else if (page_has_limit_) {
+        sqlite3_bind_int64(st, next++, chunk_);
+        sqlite3_bind_int64(st, next++, n);
+    } else {
+        skip = n;
+    }
+
+    const int ncol = sqlite3_column_count(st);
+    std::vector<std::vector<Value>> rows;
+    int rc = SQLITE_ROW;
+    while (skip > 0 && (rc = sqlite3_step(st)) == SQLITE_ROW) --skip;
+    while (rc == SQLITE_ROW && int(rows.size()) < chunk_ && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::vector<Value> row;
+        row.reserve(ncol);
+        for (int k = 0; k < ncol; ++k) row.push_back(db_detail::read_value(st, k));
+        rows.push_back(std::move(row));
+    }
+    const bool failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    if (failed) {
+        conn_->clear_error();
+        conn_->add_sqlite_error(rc);
+    }
+    // Done with it for now: a reset statement holds no lock on the file.
+    sqlite3_reset(st);
+    if (failed) return false;
+    cache_start_ = n;
+    cache_ = std::move(rows);
+    return !cache_.empty();
+}
+
+int RecordSet::field_count() const
+{
+    return open_ ? int(columns_.size()) - hidden_ : 0;
+}
+
+QString RecordSet::field_name(int index) const
+{
+    if (index < 0 || index >= field_count()) return {};
+    return columns_[index + hidden_].name;
+}
+
+int RecordSet::column(const QString& name) const
+{
+    const int n = int(columns_.size());
+    for (int k = hidden_; k < n; ++k) {
+        if (columns_[k].name.compare(name, Qt::CaseInsensitive) == 0) return k;
+    }
+    const int dot = int(name.lastIndexOf(u'.'));
+    if (dot > 0) {
+        const QStringView table = QStringView(name).left(dot);
+        const QStringView field = QStringView(name).mid(dot + 1);
+        for (int k = hidden_; k < n; ++k) {
+            const Column& c = columns_[k];
+            if (c.table.compare(table, Qt::CaseInsensitive) != 0) continue;
+            const QString& own = c.origin.isEmpty() ? c.name : c.origin;
+            if (own.compare(field, Qt::CaseInsensitive) == 0 ||
+                c.name.compare(field, Qt::CaseInsensitive) == 0)
+                return k;
+        }
+    }
+    return -1;
+}
+
+int RecordSet::field_index(const QString& name) const
+{
+    const int k = column(name);
+    return k < 0 ? -1 : k - hidden_;
+}
+
+const RecordSet::Value* RecordSet::current(int visible_index, const Column** col) const
+{
+    if (visible_index < 0 || visible_index >= field_count() || !has_current()) return nullptr;
+    const int k = visible_index + hidden_;
+    *col = &columns_[k];
+    if (adding_ || editing_) return &edit_row_[k];
+    if (!fetch(pos_)) return nullptr;
+    const std::vector<Value>& row = cache_[pos_ - cache_start_];
+    return k < int(row.size()) ? &row[k] : nullptr;
+}
+
+bool RecordSet::is_null(int index) const
+{
+    const Column* c = nullptr;
+    const Value* v = current(index, &c);
+    return !v || v->type == SQLITE_NULL;
+}
+
+QString RecordSet::text(int index) const
+{
+    const Column* c = nullptr;
+    const Value* v = current(index, &c);
+    if (!v) return {};
+    switch (v->type) {
+    case SQLITE_INTEGER:
+        if (c->kind == Kind::logical) return v->i ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        if (c->kind == Kind::date_time) return format_datetime_iso(double(v->i));
+        return QString::number(v->i);
+    case SQLITE_FLOAT:
+        if (c->kind == Kind::logical) return v->d != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        if (c->kind == Kind::date_time) return format_datetime_iso(v->d);
+        return QString::asprintf("%.8f", v->d);
+    case SQLITE_TEXT: {
+        const QString s = QString::fromUtf8(v->bytes);
+        if (c->kind == Kind::date_time) {
+            const QString iso = format_datetime_iso(text_to_datetime(s));
+            if (text_to_datetime(s) != kMinimumDate || s.startsWith(QStringLiteral("0100-01-01")))
+                return iso;
+        }
+        return s;
+    }
+    default: return {};
+    }
+}
+
+qint64 RecordSet::integer(int index) const
+{
+    const Column* c = nullptr;
+    const Value* v = current(index, &c);
+    if (!v || c->kind == Kind::date_time || c->kind == Kind::text || c->kind == Kind::binary) return 0;
+    if (v->type == SQLITE_INTEGER) return v->i;
+    if (v->type == SQLITE_FLOAT && std::isfinite(v->d) && std::fabs(v->d) < 9.2e18)
+        return qint64(std::trunc(v->d));
+    return 0;
+}
+
+double RecordSet::number(int index) const
+{
+    const Column* c = nullptr;
+    const Value* v = current(index, &c);
+    if (!v || c->kind == Kind::date_time || c->kind == Kind::text || c->kind == Kind::binary) return 0.0;
+    if (v->type == SQLITE_INTEGER) return double(v->i);
+    if (v->type == SQLITE_FLOAT) return v->d;
+    return 0.0;
+}
+
+double RecordSet::datetime(int index) const
+{
+    const Column* c = nullptr;
+    const Value* v = current(index, &c);
+    if (!v || (c->kind != Kind::date_time && c->kind != Kind::unknown)) return 0.0;
+    switch (v->type) {
+    case SQLITE_TEXT: return text_to_datetime(QString::fromUtf8(v->bytes));
+    case SQLITE_INTEGER: return double(v->i);
+    case SQLITE_FLOAT: return v->d;
+    default: return 0.0;
+    }
+}
+
+bool RecordSet::logical(int index) const
+{
+    const Column* c = nullptr;
+    const Value* v = current(index, &c);
+    if (!v) return false;
+    switch (v->type) {
+    case SQLITE_INTEGER: return v->i != 0;
+    case SQLITE_FLOAT: return v->d != 0.0;
+    case SQLITE_TEXT: {
+        const QString s = QString::fromUtf8(v->bytes).trimmed();
+        return s.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0 || text_to_double(s) != 0.0;
+    }
+    default: return false;
+    }
+}
+
+QByteArray RecordSet::bytes(int index) const
+{
+    const Column* c = nullptr;
+    const Value* v = current(index, &c);
+    if (!v) return {};
+    if (v->type == SQLITE_BLOB || (v->type == SQLITE_TEXT && c->kind == Kind::binary)) return v->bytes;
+    return {};
+}
+
+bool RecordSet::is_null(const QString& field) const { return is_null(field_index(field)); }
+QString RecordSet::text(const QString& field) const { return text(field_index(field)); }
+qint64 RecordSet::integer(const QString& field) const { return integer(field_index(field)); }
+double RecordSet::number(const QString& field) const { return number(field_index(field)); }
+double RecordSet::datetime(const QString& field) const { return datetime(field_index(field)); }
+bool RecordSet::logical(const QString& field) const { return logical(field_index(field)); }
+QByteArray RecordSet::bytes(const QString& field) const { return bytes(field_index(field)); }
+
+// ---- writing ------------------------------------------------------------------------------------
+
+bool RecordSet::add_new()
+{
+    if (!conn_) return false;
+    if (open_ && !save_pending()) return false;
+    conn_->clear_error();
+    if (!open_) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
+    if (table_.isEmpty())
+        return fail(QStringLiteral("The record set was opened on SQL text and cannot be written."),
+                    kReadOnly);
+    edit_row_.assign(columns_.size(), null_value());
+    dirty_.clear();
+    adding_ = true;
+    editing_ = false;
+    current_deleted_ = false;
+    return true;
+}
+
+bool RecordSet::set_value(int visible_index, Value v)
+{
+    if (!conn_) return false;
+    conn_->clear_error();
+    if (!open_) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
+    if (table_.isEmpty())
+        return fail(QStringLiteral("The record set was opened on SQL text and cannot be written."),
+                    kReadOnly);
+    if (visible_index < 0 || visible_index >= field_count())
+        return fail(QString::fromLatin1(kNoItemText), kNoSuchItem);
+    const int k = visible_index + hidden_;
+    if (!adding_ && !editing_) {
+        if (!has_current()) return fail(QString::fromLatin1(kNoCurrentText), kNoCurrentRecord);
+        if (!fetch(pos_)) return fail(QString::fromLatin1(kNoCurrentText), kNoCurrentRecord);
+        edit_row_ = cache_[pos_ - cache_start_];
+        editing_ = true;
+    }
+    edit_row_[k] = std::move(v);
+    if (std::find(dirty_.begin(), dirty_.end(), k) == dirty_.end()) dirty_.push_back(k);
+    return true;
+}
+
+bool RecordSet::set_text(int index, const QString& value)
+{
+    Value v;
+    if (!value.isEmpty()) {
+        v.type = SQLITE_TEXT;
+        v.bytes = value.toUtf8();
+    }
+    return set_value(index, std::move(v));
+}
+
+bool RecordSet::set_integer(int index, qint64 value)
+{
+    Value v;
+    v.type = SQLITE_INTEGER;
+    v.i = value;
+    return set_value(index, std::move(v));
+}
+
+bool RecordSet::set_number(int index, double value)
+{
+    Value v;
+    v.type = SQLITE_FLOAT;
+    v.d = value;
+    return set_value(index, std::move(v));
+}
+
+bool RecordSet::set_datetime(int index, double days, DateWrite mode)
+{
+    Value v;
+    const QByteArray t = db_detail::datetime_text(days, mode);
+    if (!t.isEmpty()) {
+        v.type = SQLITE_TEXT;
+        v.bytes = t;
+    }
+    return set_value(index, std::move(v));
+}
+
+bool RecordSet::set_bytes(int index, const QByteArray& value)
+{
+    Value v;
+    if (!value.isEmpty()) {
+        v.type = SQLITE_BLOB;
+        v.bytes = value;
+    }
+    return set_value(index, std::move(v));
+}
+
+bool RecordSet::set_null(int index)
+{
+    return set_value(index, null_value());
+}
+
+// A name that matches no field must not fall back to position -1 silently.
+#define WF_BY_NAME(call)                                                                  \
+    const int index = field_index(field);                                                 \
+    if (index < 0) {                                                                      \
+        if (conn_) conn_->clear_error();                                                  \
+        return fail(QString::fromLatin1(kNoItemText), kNoSuchItem);                       \
+    }                                                                                     \
+    return call;
+
+bool RecordSet::set_text(const QString& field, const QString& value) { WF_BY_NAME(set_text(index, value)) }
+bool RecordSet::set_integer(const QString& field, qint64 value) { WF_BY_NAME(set_integer(index, value)) }
+bool RecordSet::set_number(const QString& field, double value) { WF_BY_NAME(set_number(index, value)) }
+bool RecordSet::set_datetime(const QString& field, double days, DateWrite mode)
+{
+    WF_BY_NAME(set_datetime(index, days, mode))
+}
+bool RecordSet::set_bytes(const QString& field, const QByteArray& value) { WF_BY_NAME(set_bytes(index, value)) }
+bool RecordSet::set_null(const QString& field) { WF_BY_NAME(set_null(index)) }
+
+#undef WF_BY_NAME
+
+bool RecordSet::reread(qint64 rowid, std::vector<Value>* row)
+{
+    const QByteArray text = (QStringLiteral("SELECT rowid AS wf_rowid, * FROM ") + quote_ident(table_) +
+                             QStringLiteral(" WHERE rowid = ?"))
+                                .toUtf8();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(conn_->db_, text.constData(), int(text.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        conn_->add_sqlite_error(rc);
+        return false;
+    }
+    StatementGuard guard(st);
+    sqlite3_bind_int64(st, 1, rowid);
+    rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE) conn_->add_sqlite_error(rc);
+        return false;
+    }
+    const int n = std::min(sqlite3_column_count(st), int(columns_.size()));
+    row->clear();
+    for (int k = 0; k < n; ++k) row->push_back(db_detail::read_value(st, k));
+    row->resize(columns_.size());
+    return true;
+}
+
+void RecordSet::place_row(int n, std::vector<Value> row)
+{
+    if (n >= cache_start_ && n < cache_start_ + int(cache_.size())) {
+        cache_[n - cache_start_] = std::move(row);
+    } else if (!cache_.empty() && n == cache_start_ + int(cache_.size())) {
+        cache_.push_back(std::move(row));
+    } else {
+        cache_.clear();
+        cache_start_ = n;
+        cache_.push_back(std::move(row));
+    }
+}
+
+void RecordSet::forget_keys()
+{
+    // Our own insert or delete moves records; notes taken at the open no longer fit.
+    if (keyed_) use_page_sql(limit_sql_, false);
+}
+
+bool RecordSet::update()
+{
+    if (!conn_) return false;
+    conn_->clear_error();
+    if (!open_) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
+    if (current_deleted_) return true;
+    if (!adding_ && !editing_) return true;
+    if (table_.isEmpty())
+        return fail(QStringLiteral("The record set was opened on SQL text and cannot be written."),
+                    kReadOnly);
+    sqlite3* db = conn_->db_;
+    if (!db) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
+
+    QString sql;
+    if (adding_) {
+        if (dirty_.empty()) {
+            sql = QStringLiteral("INSERT INTO ") + quote_ident(table_) + QStringLiteral(" DEFAULT VALUES");
+        } else {
+            QStringList names, marks;
+            for (int k : dirty_) {
+                const Column& c = columns_[k];
+                names << quote_ident(c.origin.isEmpty() ? c.name : c.origin);
+                marks << QStringLiteral("?");
+            }
+            sql = QStringLiteral("INSERT INTO ") + quote_ident(table_) + QStringLiteral(" (") +
+                  names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                  marks.join(QStringLiteral(", ")) + u')';
+        }
+    } else {
+        if (dirty_.empty()) {
+            editing_ = false;
+            return true;
+        }
+        QStringList sets;
+        for (int k : dirty_) {
+            const Column& c = columns_[k];
+            sets << quote_ident(c.origin.isEmpty() ? c.name : c.origin) + QStringLiteral(" = ?");
+        }
+        sql = QStringLiteral("UPDATE ") + quote_ident(table_) + QStringLiteral(" SET ") +
+              sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?");
+    }
+
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        conn_->add_sqlite_error(rc);
+        return false;
+    }
+    qint64 rowid = 0;
+    {
+        StatementGuard guard(st);
+        int next = 1;
+        for (int k : dirty_) db_detail::bind_stored(st, next++, edit_row_[k]);
+        if (!adding_) {
+            rowid = edit_row_[0].i;
+            sqlite3_bind_int64(st, next++, rowid);
+        }
+        rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE) {
+            conn_->add_sqlite_error(rc);
+            return false;
+        }
+        if (!adding_ && sqlite3_changes(db) == 0)
+            return fail(QStringLiteral("Row cannot be located for updating. Some values may have "
+                                       "been changed since it was last read."),
+                        SQLITE_NOTFOUND);
+        if (adding_) rowid = sqlite3_last_insert_rowid(db);
+    }
+
+    std::vector<Value> row;
+    if (!reread(rowid, &row)) {
+        row = edit_row_;  // saved; show what was written
+        row[0].type = SQLITE_INTEGER;
+        row[0].i = rowid;
+    }
+    if (adding_) {
+        forget_keys();
+        ++count_;
+        pos_ = count_ - 1;
+    }
+    place_row(pos_, std::move(row));
+    adding_ = false;
+    editing_ = false;
+    dirty_.clear();
+    edit_row_.clear();
+    return true;
+}
+
+void RecordSet::cancel_update()
+{
+    adding_ = false;
+    editing_ = false;
+    dirty_.clear();
+    edit_row_.clear();
+}
+
+bool RecordSet::delete_current()
+{
+    if (!conn_) return false;
+    conn_->clear_error();
+    if (!open_) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
+    if (table_.isEmpty())
+        return fail(QStringLiteral("The record set was opened on SQL text and cannot be written."),
+                    kReadOnly);
+    if (adding_) {
+        cancel_update();
+        return true;
+    }
+    if (!has_current() || !fetch(pos_)) return fail(QString::fromLatin1(kNoCurrentText), kNoCurrentRecord);
+    const qint64 rowid = cache_[pos_ - cache_start_][0].i;
+    const QByteArray text =
+        (QStringLiteral("DELETE FROM ") + quote_ident(table_) + QStringLiteral(" WHERE rowid = ?")).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(conn_->db_, text.constData(), int(text.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        conn_->add_sqlite_error(rc);
+        return false;
+    }
+    StatementGuard guard(st);
+    sqlite3_bind_int64(st, 1, rowid);
+    rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) {
+        conn_->add_sqlite_error(rc);
+        return false;
+    }
+    cancel_update();
+    forget_keys();
+    cache_.clear();
+    --count_;
+    current_deleted_ = true;
+    return true;
+}
+
+}  // namespace wf

@@ -1,0 +1,313 @@
+#include "sql_shape.h"
+
+#include <QList>
+
+namespace wf::db_detail {
+
+namespace {
+
+enum class Tok { word, quoted, string, number, param, lparen, rparen, comma, dot, semicolon, other };
+
+struct Token {
+    Tok kind;
+    int begin;
+    int end;
+    int depth;  // parenthesis depth the token stands at (a '(' at the depth it opens from)
+};
+
+bool is_ident_start(QChar c)
+{
+    return c.isLetter() || c == u'_' || c.unicode() >= 0x80;
+}
+
+bool is_ident_char(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80;
+}
+
+QList<Token> tokenize(const QString& s)
+{
+    QList<Token> out;
+    const int n = int(s.size());
+    int depth = 0;
+    int i = 0;
+    auto push = [&](Tok kind, int b, int e, int d) { out.append(Token{kind, b, e, d}); };
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            while (i < n && s[i] != u'\n') ++i;
+        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            const int close = int(s.indexOf(QStringLiteral("*/"), i + 2));
+            i = close < 0 ? n : close + 2;
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            const int b = i++;
+            while (i < n) {
+                if (s[i] == c) {
+                    if (i + 1 < n && s[i + 1] == c) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            push(c == u'\'' ? Tok::string : Tok::quoted, b, i, depth);
+        } else if (c == u'[') {
+            const int b = i;
+            const int close = int(s.indexOf(u']', i + 1));
+            i = close < 0 ? n : close + 1;
+            push(Tok::quoted, b, i, depth);
+        } else if (c == u'?') {
+            const int b = i++;
+            while (i < n && s[i].isDigit()) ++i;
+            push(Tok::param, b, i, depth);
+        } else if ((c == u':' || c == u'@' || c == u'$') && i + 1 < n && is_ident_char(s[i + 1])) {
+            const int b = i++;
+            while (i < n && is_ident_char(s[i])) ++i;
+            push(Tok::param, b, i, depth);
+        } else if (c.isDigit() || (c == u'.' && i + 1 < n && s[i + 1].isDigit())) {
+            const int b = i++;
+            while (i < n) {
+                const QChar d = s[i];
+                if (d.isLetterOrNumber() || d == u'.' || d == u'_') {
+                    ++i;
+                } else if ((d == u'+' || d == u'-') && (s[i - 1] == u'e' || s[i - 1] == u'E')) {
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+            push(Tok::number, b, i, depth);
+        } else if (is_ident_start(c)) {
+            const int b = i++;
+            while (i < n && is_ident_char(s[i])) ++i;
+            push(Tok::word, b, i, depth);
+        } else if (c == u'(') {
+            push(Tok::lparen, i, i + 1, depth);
+            ++depth;
+            ++i;
+        } else if (c == u')') {
+            if (depth > 0) --depth;
+            push(Tok::rparen, i, i + 1, depth);
+            ++i;
+        } else if (c == u',') {
+            push(Tok::comma, i, i + 1, depth);
+            ++i;
+        } else if (c == u'.') {
+            push(Tok::dot, i, i + 1, depth);
+            ++i;
+        } else if (c == u';') {
+            push(Tok::semicolon, i, i + 1, depth);
+            ++i;
+        } else {
+            push(Tok::other, i, i + 1, depth);
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+SqlShape::SqlShape(const QString& sql)
+{
+    QList<Token> all = tokenize(sql);
+    // Only the first statement counts; anything after a top-level ';' is a second one.
+    QList<Token> t;
+    for (int k = 0; k < all.size(); ++k) {
+        if (all[k].kind == Tok::semicolon && all[k].depth == 0) {
+            for (int j = k + 1; j < all.size(); ++j) {
+                if (all[j].kind != Tok::semicolon) has_tail_ = true;
+            }
+            break;
+        }
+        t.append(all[k]);
+    }
+    body_ = t.isEmpty() ? QString() : sql.left(t.last().end);
+
+    auto text = [&](const Token& k) { return QStringView(body_).mid(k.begin, k.end - k.begin); };
+    auto is_kw = [&](int k, const char* kw) {
+        return k >= 0 && k < t.size() && t[k].kind == Tok::word &&
+               text(t[k]).compare(QLatin1String(kw), Qt::CaseInsensitive) == 0;
+    };
+    auto unquoted = [&](const Token& k) {
+        QStringView v = text(k);
+        if (k.kind == Tok::quoted && v.size() >= 2) v = v.mid(1, v.size() - 2);
+        return v.toString();
+    };
+
+    for (int k = 0; k < t.size(); ++k) {
+        if (t[k].depth == 0 && is_kw(k, "limit")) has_limit_ = true;
+    }
+    if (!is_kw(0, "select")) return;
+
+    int k = 1;
+    bool distinct = false;
+    if (is_kw(k, "distinct")) {
+        distinct = true;
+        ++k;
+    } else if (is_kw(k, "all")) {
+        ++k;
+    }
+    const int list_first = k;
+    int from_idx = -1;
+    for (int j = list_first; j < t.size(); ++j) {
+        if (t[j].depth == 0 && is_kw(j, "from")) {
+            from_idx = j;
+            break;
+        }
+    }
+    if (from_idx < 0 || from_idx == list_first) return;
+    select_list_begin_ = t[list_first].begin;
+    from_begin_ = t[from_idx].begin;
+
+    bool list_aggregate = false;
+    bool list_param = false;
+    static const char* const aggregates[] = {"count", "sum", "avg", "min", "max", "total",
+                                              "group_concat"};
+    for (int j = list_first; j < from_idx; ++j) {
+        if (t[j].kind == Tok::param) list_param = true;
+        if (t[j].kind == Tok::word && j + 1 < from_idx && t[j + 1].kind == Tok::lparen) {
+            for (const char* a : aggregates) {
+                if (is_kw(j, a)) list_aggregate = true;
+            }
+        }
+    }
+
+    bool grouped = false;
+    bool compound = false;
+    int where_idx = -1;
+    int clause_after_from = -1;   // first of GROUP/HAVING/ORDER/LIMIT/WINDOW/compound after FROM
+    int clause_after_where = -1;  // the same after WHERE
+    int order_idx = -1;
+    for (int j = from_idx + 1; j < t.size(); ++j) {
+        if (t[j].depth != 0 || t[j].kind != Tok::word) continue;
+        const bool ends_clause = is_kw(j, "group") || is_kw(j, "having") || is_kw(j, "order") ||
+                                 is_kw(j, "limit") || is_kw(j, "window") || is_kw(j, "union") ||
+                                 is_kw(j, "intersect") || is_kw(j, "except");
+        if (is_kw(j, "group") || is_kw(j, "having") || is_kw(j, "window")) grouped = true;
+        if (is_kw(j, "union") || is_kw(j, "intersect") || is_kw(j, "except")) compound = true;
+        if (is_kw(j, "where") && where_idx < 0 && clause_after_from < 0) where_idx = j;
+        if (is_kw(j, "order") && is_kw(j + 1, "by")) order_idx = j;  // the last one counts
+        if (ends_clause) {
+            if (clause_after_from < 0) clause_after_from = j;
+            if (where_idx >= 0 && clause_after_where < 0) clause_after_where = j;
+        }
+    }
+    if (order_idx >= 0) order_begin_ = t[order_idx].begin;
+
+    plain_select_ = !distinct && !list_aggregate && !list_param && !grouped && !compound;
+    if (!plain_select_) return;
+
+    if (where_idx >= 0) {
+        where_expr_begin_ = t[where_idx].end;
+        where_end_ = clause_after_where >= 0 ? t[clause_after_where].begin : int(body_.size());
+    } else {
+        where_end_ = clause_after_from >= 0 ? t[clause_after_from].begin : int(body_.size());
+    }
+
+    bool plain_params_only = true;
+    for (int j = 0; j < t.size(); ++j) {
+        if (t[j].kind != Tok::param) continue;
+        if (body_.at(t[j].begin) != u'?' || t[j].end - t[j].begin > 1) plain_params_only = false;
+        if (t[j].begin >= where_end_) params_after_where_ = true;
+    }
+
+    // Keyed paging: ORDER BY <column> or <table>.<column>, optionally ASC or DESC.
+    if (order_idx < 0 || has_limit_ || !plain_params_only || params_after_where_) return;
+    int j = order_idx + 2;
+    auto is_name = [&](int x) {
+        if (x >= t.size()) return false;
+        if (t[x].kind == Tok::quoted) return true;
+        return t[x].kind == Tok::word && !is_kw(x, "asc") && !is_kw(x, "desc") &&
+               !is_kw(x, "collate") && !is_kw(x, "nulls");
+    };
+    if (!is_name(j)) return;
+    const int first = j;
+    bool qualified = false;
+    if (j + 2 < t.size() && t[j + 1].kind == Tok::dot && is_name(j + 2)) {
+        j += 2;
+        qualified = true;
+    }
+    const int last = j++;
+    bool desc = false;
+    if (is_kw(j, "desc")) {
+        desc = true;
+        ++j;
+    } else if (is_kw(j, "asc")) {
+        ++j;
+    }
+    if (j != t.size()) return;
+
+    if (!qualified) {
+        // ORDER BY may name a result alias, which a WHERE term would not see the same way.
+        const QString name = unquoted(t[first]);
+        for (int x = list_first; x < from_idx; ++x) {
+            if (t[x].depth != 0 || (t[x].kind != Tok::word && t[x].kind != Tok::quoted)) continue;
+            if (unquoted(t[x]).compare(name, Qt::CaseInsensitive) != 0) continue;
+            const bool after_as = x > list_first && is_kw(x - 1, "as");
+            const bool item_end = x + 1 == from_idx || t[x + 1].kind == Tok::comma;
+            const bool after_value = x > list_first && t[x - 1].kind != Tok::dot &&
+                                     t[x - 1].kind != Tok::comma;
+            if (after_as || (item_end && after_value)) return;
+        }
+    }
+    key_term_ = body_.mid(t[first].begin, t[last].end - t[first].begin);
+    key_desc_ = desc;
+    keyset_possible_ = true;
+}
+
+QString SqlShape::count_sql() const
+{
+    bool params_in_order = false;
+    if (order_begin_ >= 0) {
+        // A parameter inside ORDER BY would be lost with the clause.
+        const QList<Token> toks = tokenize(body_.mid(order_begin_));
+        for (const Token& k : toks) {
+            if (k.kind == Tok::param) params_in_order = true;
+        }
+    }
+    const bool drop_order = order_begin_ >= 0 && !has_limit_ && !params_in_order;
+    if (plain_select_ && !has_limit_) {
+        // Listing a constant lets the database skip joins whose columns nobody reads; the
+        // LIMIT keeps the inner select from being merged into the count.
+        const int end = drop_order ? order_begin_ : int(body_.size());
+        return QStringLiteral("SELECT count(*) FROM (SELECT 1 ") +
+               body_.mid(from_begin_, end - from_begin_) + QStringLiteral("\nLIMIT -1)");
+    }
+    const QString inner = drop_order ? body_.left(order_begin_) : body_;
+    return QStringLiteral("SELECT count(*) FROM (") + inner + QStringLiteral("\n)");
+}
+
+QString SqlShape::limit_sql() const
+{
+    if (has_limit_) return {};
+    return body_ + QStringLiteral("\nLIMIT ? OFFSET ?");
+}
+
+QString SqlShape::key_pass_sql() const
+{
+    if (!keyset_possible_) return {};
+    return QStringLiteral("SELECT ") + key_term_ + QStringLiteral("\n") + body_.mid(from_begin_);
+}
+
+QString SqlShape::key_page_sql() const
+{
+    if (!keyset_possible_) return {};
+    const QString cond = key_term_ + (key_desc_ ? QStringLiteral(" <= ?") : QStringLiteral(" >= ?"));
+    QString out;
+    if (where_expr_begin_ >= 0) {
+        out = body_.left(where_expr_begin_) + QStringLiteral(" (") +
+              body_.mid(where_expr_begin_, where_end_ - where_expr_begin_) +
+              QStringLiteral("\n) AND ") + cond + QStringLiteral("\n") + body_.mid(where_end_);
+    } else {
+        out = body_.left(where_end_) + QStringLiteral("\nWHERE ") + cond + QStringLiteral("\n") +
+              body_.mid(where_end_);
+    }
+    return out + QStringLiteral("\nLIMIT ? OFFSET ?");
+}
+
+}  // namespace wf::db_detail

@@ -1,0 +1,268 @@
+// The customer view and edit windows: loading, the administrator guard, saving changes with a
+// rollback on every failure, and deleting, which the database refuses while orders exist.
+#include "customer_edit_window.h"
+#include "customer_test_util.h"
+#include "customer_view_window.h"
+#include "scripted_dialogs.h"
+#include "ui_CustomerEditWindow.h"
+#include "ui_CustomerViewWindow.h"
+#include "widget_helpers.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace wf;
+using customers_test::Shop;
+
+class CustomerEditTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void view_shows_customer_read_only();
+    void view_ends_program_for_normal_user();
+    void number_label_data();
+    void number_label();
+    void load_failure_reported();
+
+    void modified_customer_is_saved();
+    void empty_plate_refused();
+    void longer_stored_text_kept();
+    void failed_save_rolls_back_and_keeps_values();
+    void vanished_customer_not_found();
+
+    void delete_refused_while_orders_exist();
+    void delete_without_orders();
+};
+
+namespace {
+int add_full_customer(Shop& shop)
+{
+    shop.conn().execute(
+        "insert into khb (khmc, qcxh, VIN, fdjhm, zsxm, lxdh, bz) values "
+        "('京A12345', '捷达', 'LFV2A21K', 'EA211', '张三', '13800000000', '老客户')");
+    return int(shop.conn().last_insert_id());
+}
+}  // namespace
+
+void CustomerEditTest::view_shows_customer_read_only()
+{
+    Shop shop;
+    app_state().view_customer_id = add_full_customer(shop);
+    CustomerViewWindow window;
+    auto* ui = window.ui();
+    QCOMPARE(window.windowTitle(), QStringLiteral("客户信息"));
+    QCOMPARE(ui->客户编号标签->text(), QStringLiteral("0001"));
+    const QList<QPair<QLineEdit*, QString>> boxes = {
+        {ui->车牌号码编辑框, "京A12345"}, {ui->汽车型号组合框, "捷达"}, {ui->VIN码编辑框, "LFV2A21K"},
+        {ui->发动机号码编辑框, "EA211"},  {ui->联系人编辑框, "张三"},   {ui->联系电话编辑框, "13800000000"}};
+    for (const auto& [box, text] : boxes) {
+        QCOMPARE(box->text(), text);
+        QVERIFY(box->isReadOnly());
+    }
+    QCOMPARE(ui->备注编辑框->text(), QStringLiteral("老客户"));
+    QVERIFY(!ui->备注编辑框->isReadOnly());
+}
+
+void CustomerEditTest::view_ends_program_for_normal_user()
+{
+    Shop shop;
+    app_state().view_customer_id = add_full_customer(shop);
+    Shop::set_administrator(false);
+    test::ScriptedDialogs dialogs;
+    CustomerViewWindow window;
+    QCOMPARE(dialogs.end_codes(), QList<int>{0});
+    QCOMPARE(window.ui()->车牌号码编辑框->text(), QString());  // nothing was shown
+}
+
+void CustomerEditTest::number_label_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("7") << 7 << "0007";
+    QTest::newRow("123") << 123 << "0123";
+    QTest::newRow("1000") << 1000 << "1000";
+    QTest::newRow("12345") << 12345 << "12345";
+}
+
+void CustomerEditTest::number_label()
+{
+    QFETCH(int, id);
+    QFETCH(QString, shown);
+    Shop shop;
+    QVERIFY(shop.conn().execute("insert into khb (id, khmc) values (?, '京A1')", {id}));
+    app_state().edit_customer_id = id;
+    CustomerEditWindow window;
+    QCOMPARE(window.ui()->客户编号标签->text(), shown);
+    QCOMPARE(window.ui()->车牌号码编辑框->text(), QStringLiteral("京A1"));
+}
+
+void CustomerEditTest::load_failure_reported()
+{
+    Shop shop;
+    app_state().edit_customer_id = add_full_customer(shop);
+    app_state().view_customer_id = app_state().edit_customer_id;
+    QVERIFY(shop.conn().execute("alter table khb rename to khb_gone"));
+    test::ScriptedDialogs dialogs;
+    dialogs.expect("查询客户信息出错！").expect("查询客户信息出错！");
+    CustomerEditWindow edit;
+    CustomerViewWindow view;
+    QCOMPARE(dialogs.boxes().value(0).title, QStringLiteral("错误"));
+    QCOMPARE(dialogs.boxes().value(0).icon, Icon::information);
+    QCOMPARE(edit.ui()->车牌号码编辑框->text(), QString());
+    QCOMPARE(view.ui()->车牌号码编辑框->text(), QString());
+}
+
+void CustomerEditTest::modified_customer_is_saved()
+{
+    Shop shop;
+    const int id = app_state().edit_customer_id = add_full_customer(shop);
+    CustomerEditWindow window;
+    window.show();
+    auto* ui = window.ui();
+    QCOMPARE(window.windowTitle(), QStringLiteral("客户信息修改"));
+    QCOMPARE(ui->联系电话编辑框->text(), QStringLiteral("13800000000"));
+    ui->车牌号码编辑框->setText("京B54321");
+    test::type_text(ui->联系人编辑框, "李");
+    ui->备注编辑框->clear();
+    ui->VIN编辑框->clear();
+    QSignalSpy accepted(&window, &QDialog::accepted);
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect("修改客户信息完成！");
+        QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
+        QCOMPARE(dialogs.boxes().value(0).title, QStringLiteral("提示"));
+    }
+    QCOMPARE(accepted.count(), 1);
+    QCOMPARE(shop.field(id, "khmc"), QVariant("京B54321"));
+    QCOMPARE(shop.field(id, "zsxm"), QVariant("张三李"));
+    QCOMPARE(shop.field(id, "qcxh"), QVariant("捷达"));
+    QVERIFY(shop.field(id, "bz").isNull());
+    QVERIFY(shop.field(id, "VIN").isNull());
+    QVERIFY(!shop.conn().in_transaction());
+}
+
+void CustomerEditTest::empty_plate_refused()
+{
+    Shop shop;
+    const int id = app_state().edit_customer_id = add_full_customer(shop);
+    CustomerEditWindow window;
+    window.ui()->车牌号码编辑框->setText(" \u3000");
+    window.ui()->汽车型号组合框->setText("桑塔纳");
+    test::ScriptedDialogs dialogs;
+    dialogs.expect("车牌号码不能为空");
+    window.save_customer_changes();
+    QCOMPARE(dialogs.boxes().value(0).icon, Icon::error);
+    QCOMPARE(shop.field(id, "qcxh"), QVariant("捷达"));
+}
+
+void CustomerEditTest::longer_stored_text_kept()
+{
+    // The add window takes 50 bytes of car model, this window 15: a longer model is shown and
+    // saved whole, and typing cannot make it longer.
+    Shop shop;
+    const QString model = QStringLiteral("一汽大众捷达二零二四款舒适型");  // 28 bytes
+    const int id = app_state().edit_customer_id = shop.add_customer("京A1", QString(), QString(), model);
+    CustomerEditWindow window;
+    window.show();
+    QLineEdit* box = window.ui()->汽车型号组合框;
+    QCOMPARE(box->text(), model);
+    box->setFocus();
+    box->end(false);
+    QTest::keyClicks(box, "X");
+    QCOMPARE(box->text(), model);
+    test::ScriptedDialogs dialogs;
+    dialogs.expect("修改客户信息完成！");
+    window.save_customer_changes();
+    QCOMPARE(shop.field(id, "qcxh"), QVariant(model));
+}
+
+void CustomerEditTest::failed_save_rolls_back_and_keeps_values()
+{
+    Shop shop;
+    const int id = app_state().edit_customer_id = add_full_customer(shop);
+    QVERIFY(shop.conn().execute(
+        "create trigger refuse_change before update on khb begin select raise(abort, 'database is locked'); end"));
+    CustomerEditWindow window;
+    window.show();
+    window.ui()->车牌号码编辑框->setText("京C00000");
+    window.ui()->联系电话编辑框->setText("13911111111");
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.answer(Answer::ok);
+        window.save_customer_changes();
+        const auto box = dialogs.boxes().value(0);
+        QVERIFY2(box.text.startsWith("修改客户失败！\r\n"), qPrintable(box.text));
+        QVERIFY2(box.text.contains("database is locked"), qPrintable(box.text));
+        QCOMPARE(box.title, QStringLiteral("错误"));
+        QCOMPARE(box.icon, Icon::error);
+    }
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.ui()->车牌号码编辑框->text(), QStringLiteral("京C00000"));
+    QCOMPARE(window.ui()->联系电话编辑框->text(), QStringLiteral("13911111111"));
+    QVERIFY(!shop.conn().in_transaction());
+    QCOMPARE(shop.field(id, "khmc"), QVariant("京A12345"));
+
+    QVERIFY(shop.conn().execute("drop trigger refuse_change"));
+    test::ScriptedDialogs dialogs;
+    dialogs.expect("修改客户信息完成！");
+    window.save_customer_changes();
+    QCOMPARE(shop.field(id, "khmc"), QVariant("京C00000"));
+}
+
+void CustomerEditTest::vanished_customer_not_found()
+{
+    Shop shop;
+    app_state().edit_customer_id = add_full_customer(shop);
+    CustomerEditWindow window;
+    window.show();
+    QVERIFY(shop.conn().execute("delete from khb"));
+    test::ScriptedDialogs dialogs;
+    dialogs.expect("无法找到该客户信息！修改失败！");
+    window.save_customer_changes();
+    QCOMPARE(dialogs.boxes().value(0).title, QStringLiteral("错误"));
+    QCOMPARE(dialogs.boxes().value(0).icon, Icon::error);
+    QVERIFY(window.isVisible());
+    QVERIFY(!shop.conn().in_transaction());
+    QCOMPARE(shop.count("select count(*) from khb"), 0);
+}
+
+void CustomerEditTest::delete_refused_while_orders_exist()
+{
+    Shop shop;
+    const int id = app_state().edit_customer_id = add_full_customer(shop);
+    QVERIFY(shop.add_order(id) > 0);
+    CustomerEditWindow window;
+    window.show();
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect("删除客户失败！请先删除该客户名下的所有服务单，再删除客户！");
+        window.ui()->删除客户菜单项->trigger();
+        QCOMPARE(dialogs.boxes().value(0).title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.boxes().value(0).icon, Icon::error);
+    }
+    QVERIFY(window.isVisible());
+    QCOMPARE(shop.field(id, "khmc"), QVariant("京A12345"));
+}
+
+void CustomerEditTest::delete_without_orders()
+{
+    Shop shop;
+    const int keep = shop.add_customer("京A1");
+    const int id = app_state().edit_customer_id = add_full_customer(shop);
+    shop.add_order(keep);
+    CustomerEditWindow window;
+    window.show();
+    QSignalSpy accepted(&window, &QDialog::accepted);
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect("删除客户成功！");
+        window.delete_customer();
+        QCOMPARE(dialogs.boxes().value(0).title, QStringLiteral("提示"));
+    }
+    QCOMPARE(accepted.count(), 1);
+    QCOMPARE(shop.count("select count(*) from khb where id = ?", {id}), 0);
+    QCOMPARE(shop.count("select count(*) from khb"), 1);
+}
+
+QTEST_MAIN(CustomerEditTest)
+#include "qtest_customer_edit.moc"

@@ -1,0 +1,382 @@
+// The customer list: pages, search, rights, and the add, modify and view windows opened from it.
+#include "customer_add_window.h"
+#include "customer_edit_window.h"
+#include "customer_list_window.h"
+#include "customer_test_util.h"
+#include "customer_view_window.h"
+#include "data_grid.h"
+#include "ini.h"
+#include "scripted_dialogs.h"
+#include "ui_CustomerAddWindow.h"
+#include "ui_CustomerEditWindow.h"
+#include "ui_CustomerListWindow.h"
+#include "ui_CustomerViewWindow.h"
+#include "widget_helpers.h"
+
+#include <QHeaderView>
+#include <QtTest>
+
+using namespace wf;
+using customers_test::Shop;
+
+class CustomerListTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        customer_list_marked_row() = 0;
+        watchdog_ = std::make_unique<test::ModalWatchdog>();  // a modal left open fails, not hangs
+    }
+    void cleanup() { watchdog_.reset(); }
+
+    void pages_data();
+    void pages();
+    void grid_layout_and_widths();
+    void normal_user_sees_no_phone_and_cannot_modify_or_view();
+    void search_data();
+    void search();
+    void empty_search_text_refused();
+    void show_all_hides_the_search();
+    void modify_lists_all_customers_on_the_same_page();
+    void modify_without_selected_row();
+    void double_click_views_customer();
+    void add_lists_the_new_customer_first();
+    void current_row_is_highlighted();
+
+private:
+    std::unique_ptr<test::ModalWatchdog> watchdog_;
+};
+
+namespace {
+
+QColor text_colour(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
+
+// Column c of the filled data rows, top to bottom.
+QStringList column(const DataGrid* grid, int c)
+{
+    QStringList out;
+    for (int r = 1; r < grid->row_count(); ++r)
+        if (!grid->text(r, 0).isEmpty()) out << grid->text(r, c);
+    return out;
+}
+
+int filled_rows(const DataGrid* grid) { return int(column(grid, 0).size()); }
+
+void click(QLabel* link) { QTest::mouseClick(link, Qt::LeftButton); }
+
+// QTest's double click on a widget is the second click alone; the view needs the first as well.
+void double_click(DataGrid* grid, QPoint at)
+{
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+}
+
+}  // namespace
+
+void CustomerListTest::pages_data()
+{
+    QTest::addColumn<int>("customers");
+    QTest::addColumn<QString>("clicks");  // n = "下一页", p = "上一页"
+    QTest::addColumn<QString>("count_text");
+    QTest::addColumn<QString>("page_text");
+    QTest::addColumn<bool>("previous_enabled");
+    QTest::addColumn<bool>("next_enabled");
+    QTest::addColumn<int>("first_number");
+    QTest::addColumn<int>("rows");
+
+    QTest::newRow("25: page 1") << 25 << "" << "共 25 条记录" << "第1页/共3页" << false << true << 1 << 10;
+    QTest::newRow("25: page 2") << 25 << "n" << "共 25 条记录" << "第2页/共3页" << true << true << 11 << 10;
+    QTest::newRow("25: page 3") << 25 << "nn" << "共 25 条记录" << "第3页/共3页" << true << false << 21 << 5;
+    QTest::newRow("25: no page after the last") << 25 << "nnn" << "共 25 条记录" << "第3页/共3页" << true << false << 21 << 5;
+    QTest::newRow("25: back to 2") << 25 << "nnp" << "共 25 条记录" << "第2页/共3页" << true << true << 11 << 10;
+    QTest::newRow("25: no page before the first") << 25 << "p" << "共 25 条记录" << "第1页/共3页" << false << true << 1 << 10;
+    QTest::newRow("10: one page") << 10 << "n" << "共 10 条记录" << "第1页/共1页" << false << false << 1 << 10;
+    QTest::newRow("11: two pages") << 11 << "n" << "共 11 条记录" << "第2页/共2页" << true << false << 11 << 1;
+}
+
+void CustomerListTest::pages()
+{
+    QFETCH(int, customers);
+    QFETCH(QString, clicks);
+    QFETCH(QString, count_text);
+    QFETCH(QString, page_text);
+    QFETCH(bool, previous_enabled);
+    QFETCH(bool, next_enabled);
+    QFETCH(int, first_number);
+    QFETCH(int, rows);
+
+    Shop shop;
+    QVERIFY(shop.ok());
+    shop.add_customers(customers);
+    CustomerListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    for (QChar c : clicks) click(c == 'n' ? ui->下一页标签 : ui->上一页标签);
+
+    QCOMPARE(ui->记录数量标签->text(), count_text);
+    QCOMPARE(ui->页码标签->text(), page_text);
+    QCOMPARE(ui->上一页标签->isEnabled(), previous_enabled);
+    QCOMPARE(ui->下一页标签->isEnabled(), next_enabled);
+    const QColor blue(0, 0, 255), grey(128, 128, 128);
+    QCOMPARE(text_colour(ui->上一页标签), previous_enabled ? blue : grey);
+    QCOMPARE(text_colour(ui->下一页标签), next_enabled ? blue : grey);
+
+    DataGrid* grid = ui->高级表格1;
+    QCOMPARE(filled_rows(grid), rows);
+    for (int r = 1; r < grid->row_count(); ++r) {
+        const bool filled = r <= rows;
+        QCOMPARE(grid->text(r, 0), filled ? QString::number(first_number + r - 1) : QString());
+        // Newest first: number n of the list is customer customers + 1 - n.
+        const int id = customers + 1 - (first_number + r - 1);
+        QCOMPARE(grid->text(r, 1), filled ? QStringLiteral("%1").arg(id, 4, 10, QLatin1Char('0')) : QString());
+        QCOMPARE(grid->text(r, 2), filled ? QStringLiteral("京A%1").arg(id, 5, 10, QLatin1Char('0')) : QString());
+        QCOMPARE(grid->text(r, 7), filled ? QStringLiteral("138%1").arg(id, 8, 10, QLatin1Char('0')) : QString());
+    }
+}
+
+void CustomerListTest::grid_layout_and_widths()
+{
+    Shop shop;
+    QVERIFY(shop.conn().execute("insert into khb (id, khmc) values (1000, '京A1'), (7, '京A2')"));
+    const QList<int> defaults = {50, 80, 120, 120, 100, 100, 120, 100};
+    {
+        CustomerListWindow window;
+        DataGrid* grid = window.ui()->高级表格1;
+        QCOMPARE(grid->row_count(), 11);
+        QCOMPARE(grid->col_count(), 8);
+        QCOMPARE(window.page_size(), 10);
+        const QStringList titles = {"序号", "客户编号", "车牌号码", "汽车型号", "车辆识别代码", "发动机号码", "客户姓名", "联系方式"};
+        for (int c = 0; c < 8; ++c) {
+            QCOMPARE(grid->text(0, c), titles[c]);
+            QCOMPARE(grid->col_width(c), defaults[c]);
+            QCOMPARE(grid->background(0, c), QColor(216, 226, 226));
+        }
+        QVERIFY(!grid->is_editable());
+        QCOMPARE(column(grid, 1), QStringList({"1000", "0007"}));
+        grid->horizontalHeader()->resizeSection(2, 150);  // as the user drags it
+    }
+    QCOMPARE(ini_read_string(shop.dir().file("position.ini"), "grd5", "3"), QStringLiteral("150"));
+    CustomerListWindow again;
+    QCOMPARE(again.ui()->高级表格1->col_width(2), 150);
+    QCOMPARE(again.ui()->高级表格1->col_width(3), 120);
+}
+
+void CustomerListTest::normal_user_sees_no_phone_and_cannot_modify_or_view()
+{
+    Shop shop;
+    shop.add_customers(12);
+    Shop::set_administrator(false);
+    test::ScriptedDialogs dialogs;  // no box and no end of the program is expected
+    CustomerListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    QVERIFY(!ui->修改客户按钮->isEnabled());
+    QCOMPARE(column(ui->高级表格1, 7), QStringList(10, "******"));
+    click(ui->下一页标签);
+    QCOMPARE(column(ui->高级表格1, 7), QStringList(2, "******"));
+
+    const QRect cell = ui->高级表格1->visualItemRect(ui->高级表格1->item(0, 2));
+    QSignalSpy double_clicks(ui->高级表格1, &QTableWidget::cellDoubleClicked);
+    double_click(ui->高级表格1, cell.center());
+    QCOMPARE(double_clicks.count(), 1);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(app_state().view_customer_id, 0);
+    QVERIFY(dialogs.end_codes().isEmpty());
+}
+
+void CustomerListTest::search_data()
+{
+    QTest::addColumn<int>("field");  // 1 plate, 2 owner name
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("plates");  // newest first
+
+    QTest::newRow("plate anywhere") << 1 << "A1" << QStringList{"沪A1", "京B12A1", "京A12345"};
+    QTest::newRow("plate, lower case") << 1 << "a1" << QStringList{"沪A1", "京B12A1", "京A12345"};
+    QTest::newRow("plate, % is a character") << 1 << "%" << QStringList{"苏C%1"};
+    QTest::newRow("plate, quote is a character") << 1 << "'" << QStringList{};
+    QTest::newRow("name from the start") << 2 << "张" << QStringList{"浙D777", "京A12345"};
+    QTest::newRow("name with a quote") << 2 << "O'Brien" << QStringList{"沪A1"};
+    QTest::newRow("name, _ is a character") << 2 << "王_" << QStringList{"苏C%1"};
+    QTest::newRow("name, lone _") << 2 << "_" << QStringList{};
+    QTest::newRow("name with its space") << 2 << "张 " << QStringList{};
+}
+
+void CustomerListTest::search()
+{
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QStringList, plates);
+
+    Shop shop;
+    shop.add_customer("京A12345", "张三");
+    shop.add_customer("京B12A1", "李张");
+    shop.add_customer("沪A1", "O'Brien");
+    shop.add_customer("苏C%1", "王_五");
+    shop.add_customer("浙D777", "张小明");
+    CustomerListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    ui->条件组合框2->setCurrentIndex(field);
+    QVERIFY(ui->查询条件编辑框->isVisible());
+    QVERIFY(ui->查询超级按钮->isVisible());
+    QCOMPARE(column(ui->高级表格1, 2).size(), 5);  // choosing a field alone runs nothing
+    ui->查询条件编辑框->setText(text);
+    QTest::mouseClick(ui->查询超级按钮, Qt::LeftButton);
+
+    QCOMPARE(column(ui->高级表格1, 2), plates);
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 %1 条记录").arg(plates.size()));
+}
+
+void CustomerListTest::empty_search_text_refused()
+{
+    Shop shop;
+    shop.add_customer("京A12345");
+    CustomerListWindow window;
+    window.ui()->条件组合框2->setCurrentIndex(1);
+    window.ui()->查询条件编辑框->setText(" \u3000 ");
+    test::ScriptedDialogs dialogs;
+    dialogs.expect("查询条件不能为空！");
+    window.on_search();
+    QCOMPARE(dialogs.boxes().value(0).title, QStringLiteral("错误"));
+    QCOMPARE(dialogs.boxes().value(0).icon, Icon::none);
+    QCOMPARE(window.ui()->记录数量标签->text(), QStringLiteral("共 1 条记录"));
+}
+
+void CustomerListTest::show_all_hides_the_search()
+{
+    Shop shop;
+    shop.add_customer("京A1");
+    shop.add_customer("沪B2");
+    CustomerListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    QVERIFY(!ui->查询条件编辑框->isVisible());
+    QVERIFY(!ui->查询超级按钮->isVisible());
+    ui->条件组合框2->setCurrentIndex(1);
+    ui->查询条件编辑框->setText("沪");
+    window.on_search();
+    QCOMPARE(column(ui->高级表格1, 2), QStringList{"沪B2"});
+    ui->条件组合框2->setCurrentIndex(0);
+    QVERIFY(!ui->查询条件编辑框->isVisible());
+    QVERIFY(!ui->查询超级按钮->isVisible());
+    QCOMPARE(column(ui->高级表格1, 2), QStringList({"沪B2", "京A1"}));
+}
+
+void CustomerListTest::modify_lists_all_customers_on_the_same_page()
+{
+    Shop shop;
+    shop.add_customers(25);  // 京A00001 .. 京A00025
+    for (int i = 0; i < 5; ++i) shop.add_customer(QStringLiteral("沪B%1").arg(i));
+    CustomerListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    ui->条件组合框2->setCurrentIndex(1);
+    ui->查询条件编辑框->setText("京A");
+    window.on_search();
+    click(ui->下一页标签);
+    click(ui->下一页标签);
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第3页/共3页"));
+    ui->高级表格1->set_current_cell(2, 1);
+    QCOMPARE(ui->高级表格1->text(2, 2), QStringLiteral("京A00004"));
+
+    test::ScriptedDialogs dialogs;
+    dialogs.expect("修改客户信息完成！");
+    test::ModalDriver driver([](QWidget* modal) {
+        auto* edit = qobject_cast<CustomerEditWindow*>(modal);
+        QVERIFY(edit);
+        QCOMPARE(edit->ui()->客户编号标签->text(), QStringLiteral("0004"));
+        QCOMPARE(edit->ui()->车牌号码编辑框->text(), QStringLiteral("京A00004"));
+        edit->ui()->车牌号码编辑框->setText("京A99999");
+        edit->ui()->联系电话编辑框->clear();
+        QTest::mouseClick(edit->ui()->超级按钮1, Qt::LeftButton);
+    });
+    QTest::mouseClick(ui->修改客户按钮, Qt::LeftButton);
+    QVERIFY(driver.done());
+    QCOMPARE(app_state().edit_customer_id, 4);
+    QCOMPARE(shop.field(4, "khmc"), QVariant("京A99999"));
+    QVERIFY(shop.field(4, "lxdh").isNull());
+
+    // The search is dropped; page 3 of all 30 customers.
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 30 条记录"));
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第3页/共3页"));
+    QCOMPARE(column(ui->高级表格1, 0).first(), QStringLiteral("21"));
+    QVERIFY(column(ui->高级表格1, 2).contains("京A99999"));
+}
+
+void CustomerListTest::modify_without_selected_row()
+{
+    Shop shop;
+    shop.add_customers(3);
+    CustomerListWindow window;
+    window.show();
+    test::ScriptedDialogs dialogs;
+    dialogs.expect("请先选中要修改的行！");
+    QTest::mouseClick(window.ui()->修改客户按钮, Qt::LeftButton);
+    QCOMPARE(dialogs.boxes().value(0).title, QStringLiteral("提示"));
+    QCOMPARE(dialogs.boxes().value(0).icon, Icon::question);
+}
+
+void CustomerListTest::double_click_views_customer()
+{
+    Shop shop;
+    shop.add_customer("京A1", "张三", "13800000001");
+    shop.add_customer("京A2", "李四", "13800000002");
+    CustomerListWindow window;
+    window.show();
+    DataGrid* grid = window.ui()->高级表格1;
+    QString seen;
+    test::ModalDriver driver([&seen](QWidget* modal) {
+        auto* view = qobject_cast<CustomerViewWindow*>(modal);
+        QVERIFY(view);
+        seen = view->ui()->车牌号码编辑框->text() + " " + view->ui()->联系人编辑框->text();
+        QTest::mouseClick(view->ui()->超级按钮2, Qt::LeftButton);
+    });
+    const QRect cell = grid->visualItemRect(grid->item(1, 3));  // Qt's row 1 = grid row 2
+    double_click(grid, cell.center());
+    QVERIFY(driver.done());
+    QCOMPARE(seen, QStringLiteral("京A1 张三"));
+    QCOMPARE(app_state().view_customer_id, 1);
+}
+
+void CustomerListTest::add_lists_the_new_customer_first()
+{
+    Shop shop;
+    shop.add_customers(12);
+    CustomerListWindow window;
+    window.show();
+    click(window.ui()->下一页标签);
+    test::ScriptedDialogs dialogs;
+    dialogs.expect("添加客户完成！");
+    test::ModalDriver driver([](QWidget* modal) {
+        auto* add = qobject_cast<CustomerAddWindow*>(modal);
+        QVERIFY(add);
+        add->ui()->车牌号码编辑框->setText("新A00013");
+        QTest::mouseClick(add->ui()->超级按钮1, Qt::LeftButton);
+    });
+    QTest::mouseClick(window.ui()->添加客户按钮1, Qt::LeftButton);
+    QVERIFY(driver.done());
+    QCOMPARE(window.ui()->记录数量标签->text(), QStringLiteral("共 13 条记录"));
+    QCOMPARE(window.ui()->页码标签->text(), QStringLiteral("第1页/共2页"));
+    QCOMPARE(window.ui()->高级表格1->text(1, 2), QStringLiteral("新A00013"));
+}
+
+void CustomerListTest::current_row_is_highlighted()
+{
+    Shop shop;
+    shop.add_customers(5);
+    CustomerListWindow window;
+    window.show();
+    DataGrid* grid = window.ui()->高级表格1;
+    grid->set_current_cell(2, 3);
+    QCOMPARE(customer_list_marked_row(), 2);
+    QCOMPARE(grid->background(2, 1), kGridHighlightColour);
+    QCOMPARE(grid->background(2, 7), kGridHighlightColour);
+    grid->set_current_cell(4, 1);
+    QCOMPARE(grid->background(2, 1), kGridRowColour);
+    QCOMPARE(grid->background(4, 5), kGridHighlightColour);
+    QCOMPARE(customer_list_marked_row(), 4);
+}
+
+QTEST_MAIN(CustomerListTest)
+#include "qtest_customer_list.moc"

@@ -1,0 +1,360 @@
+// Printing a work order seeded in a real database, and the test page, through the default
+// template: the filled grid, the preview, the PDF the renderer makes of it, and every message.
+#include "app_state.h"
+#include "crypto.h"
+#include "db.h"
+#include "default_template.h"
+#include "print_settings.h"
+#include "print_work_order.h"
+#include "report_grid.h"
+#include "report_preview.h"
+#include "report_render.h"
+#include "scripted_dialogs.h"
+#include "stored_secret.h"
+#include "template_file.h"
+#include "test_run_dir.h"
+#include "text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QtTest>
+
+#include <memory>
+
+using namespace wf;
+
+namespace {
+
+namespace rows = default_template_rows;
+
+struct Line {
+    QString sfxm, xh;
+    double sl;
+    QString dw;
+    double dj, je;
+    QString bz;
+};
+
+const QList<Line> kLines = {
+    {QStringLiteral("更换机油"), QStringLiteral("嘉实多极护 5W-30"), 4, QStringLiteral("升"), 88, 352,
+     QStringLiteral("原厂")},
+    {QStringLiteral("机油滤芯"), QStringLiteral("博世 0986AF0"), 1, QStringLiteral("个"), 45, 45, QString()},
+    {QStringLiteral("工时费"), QString(), 1.5, QStringLiteral("小时"), 120, 180, QString()},
+};
+
+}  // namespace
+
+class PrintWorkOrderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void prints_seeded_order_to_pdf();
+    void footer_order_number_data();
+    void footer_order_number();
+    void order_without_lines();
+    void refusals_data();
+    void refusals();
+    void failed_print_keeps_the_last_one();
+    void test_page();
+    void test_page_refusals();
+    void print_test_form_lines_check_data();
+    void print_test_form_lines_check();
+
+private:
+    void seed_order(int id, const QList<Line>& lines, int gls = 30000, int xcby = 5000);
+    QString template_path() const { return dir_->file(QStringLiteral("muban.db")); }
+    static void close_preview();
+
+    std::unique_ptr<test::TestRunDir> dir_;
+    std::unique_ptr<Connection> conn_;
+};
+
+void PrintWorkOrderTest::init()
+{
+    reset_app_state();
+    dir_ = std::make_unique<test::TestRunDir>();
+    QVERIFY(dir_->ok());
+    conn_ = std::make_unique<Connection>();
+    QVERIFY(connect_database(*conn_, dir_->database_path()));
+    AppState& st = app_state();
+    st.shared_connection = conn_.get();
+    QVERIFY(write_template_file(template_path(), default_template(), template_password()));
+    st.template_path = template_path();
+    st.printer_name = QStringLiteral("Wrenfold Test Printer");
+    st.paper_type = 2;
+    st.form_line_count = 10;
+    st.show_blank_line_note = true;
+    st.margin_left = st.margin_top = st.margin_right = st.margin_bottom = 100;
+    st.print_title = QStringLiteral("车辆维修结算单");
+    st.company_name = QStringLiteral("安福汽车维修服务有限公司");
+    st.address_phone = QStringLiteral("上海市浦东新区张江路123号  电话：021-58881234");
+    st.business_scope = QStringLiteral("汽车维修、保养、美容、轮胎、钣金喷漆");
+    st.current_user_name = QStringLiteral("管理员");
+}
+
+void PrintWorkOrderTest::cleanup()
+{
+    close_preview();
+    app_state().shared_connection = nullptr;
+    conn_.reset();
+    dir_.reset();
+    reset_app_state();
+}
+
+void PrintWorkOrderTest::close_preview()
+{
+    if (QPrintPreviewDialog* d = print_preview().dialog()) {
+        d->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QVERIFY(!print_preview().dialog());
+}
+
+void PrintWorkOrderTest::seed_order(int id, const QList<Line>& lines, int gls, int xcby)
+{
+    QVERIFY(conn_->execute(
+        QStringLiteral("insert into khb (khmc, qcxh, VIN, fdjhm, zsxm, lxdh) values (?, ?, ?, ?, ?, ?)"),
+        {QStringLiteral("沪A12345"), QStringLiteral("大众朗逸 1.6L 自动"),
+         QStringLiteral("LSVAM4187C2123456"), QStringLiteral("CSR123456"), QStringLiteral("王建国"),
+         QStringLiteral("13812345678")}));
+    const qint64 customer = conn_->last_insert_id();
+    QVERIFY(conn_->execute(
+        QStringLiteral("insert into wxd (id, kh_id, jdrq, bz, fwxm, czy, gls, xcby) "
+                       "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {id, customer, QStringLiteral("2024-03-05 00:00:00"), QStringLiteral("客户自带机油滤芯"),
+         QStringLiteral("小保养套餐"), QStringLiteral("张三"), gls, xcby}));
+    for (const Line& l : lines)
+        QVERIFY(conn_->execute(
+            QStringLiteral("insert into sfmx (wxd_id, sfxm, xh, sl, dw, dj, je, bz) "
+                           "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id, l.sfxm, l.xh, l.sl, l.dw, l.dj, l.je, l.bz}));
+}
+
+void PrintWorkOrderTest::prints_seeded_order_to_pdf()
+{
+    seed_order(7, kLines);
+    print_work_order(7);
+
+    // The preview is open, modeless, and nothing else was shown.
+    QPrintPreviewDialog* preview = print_preview().dialog();
+    QVERIFY(preview);
+    QCOMPARE(preview->windowTitle(), QStringLiteral("打印预览"));
+    QVERIFY(preview->isVisible());
+    QVERIFY(!preview->isModal());
+
+    const ReportGrid& grid = print_grid();
+    const int b = rows::kChargeLine;
+    QCOMPARE(grid.row_count(), rows::kRowCount + 9);  // 3 lines and 7 blank rows
+    QCOMPARE(grid.text(b + 2, 2), QStringLiteral("工时费"));
+    QCOMPARE(grid.text(b + 2, 7), QStringLiteral("1.5"));
+    QCOMPARE(grid.text(b + 3, 2), QStringLiteral("以下为空,手写无效"));
+    QCOMPARE(grid.text(rows::kTotals + 9, 10), QStringLiteral("￥：577.00"));
+    QCOMPARE(grid.text(3 + 1, 6), QStringLiteral("35000公里"));
+    QCOMPARE(grid.text(3 + 1, 3), QStringLiteral("2024-3-5"));
+    QCOMPARE(grid.text(grid.row_count(), 1), QStringLiteral("开单：张三"));
+    QCOMPARE(grid.page_setup().paper_size, 9);
+
+    // The same renderer to PDF, kept in the build folder for a person to look at.
+    const QString out_dir = QStringLiteral(WF_BINARY_DIR "/test-output");
+    QVERIFY(QDir().mkpath(out_dir));
+    const QString pdf = out_dir + QStringLiteral("/print_work_order.pdf");
+    int pages = 0;
+    QVERIFY(render_report_to_pdf(grid, pdf, &pages));
+    QCOMPARE(pages, 1);
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!pdftotext.waitForStarted()) QSKIP("pdftotext is not installed");
+    QVERIFY(pdftotext.waitForFinished());
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const QString& expected :
+         {QStringLiteral("车辆维修结算单"), QStringLiteral("沪A12345"), QStringLiteral("LSVAM4187C2123456"),
+          QStringLiteral("王建国"), QStringLiteral("更换机油"), QStringLiteral("机油滤芯"),
+          QStringLiteral("工时费"), QStringLiteral("352.00"), QStringLiteral("120.00"),
+          QStringLiteral("￥：577.00"), QStringLiteral("伍佰柒拾柒元整"), QStringLiteral("以下为空,手写无效"),
+          QStringLiteral("安福汽车维修服务有限公司"), QStringLiteral("服务单号：0007")})
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
+}
+
+void PrintWorkOrderTest::footer_order_number_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("footer");
+    QTest::newRow("7") << 7 << QStringLiteral("服务单号：0007");
+    QTest::newRow("12345") << 12345 << QStringLiteral("服务单号：12345");
+}
+
+void PrintWorkOrderTest::footer_order_number()
+{
+    QFETCH(int, id);
+    QFETCH(QString, footer);
+    seed_order(id, kLines.mid(0, 1), 0, 5000);
+    print_work_order(id);
+    const ReportGrid& grid = print_grid();
+    QCOMPARE(grid.text(grid.row_count(), 6), footer);
+    QCOMPARE(grid.text(4, 6), QString());  // gls 0: no next service mileage
+}
+
+void PrintWorkOrderTest::order_without_lines()
+{
+    seed_order(9, {});
+    print_work_order(9);
+    QVERIFY(print_preview().dialog());
+    const ReportGrid& grid = print_grid();
+    QCOMPARE(grid.row_count(), rows::kRowCount);
+    QCOMPARE(grid.text(rows::kChargeLine, 2), QStringLiteral("以下为空,手写无效"));
+    QCOMPARE(grid.text(rows::kChargeLine, 10), QString());
+    QCOMPARE(grid.text(rows::kTotals, 10), QStringLiteral("￥：0.00"));
+}
+
+void PrintWorkOrderTest::refusals_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    const QString missing = QStringLiteral("/no/such/folder/muban.db");
+    QTest::newRow("no printer") << "no printer" << 7
+                                << QStringLiteral("你还没有设置打印机，请先设置打印机！") << QStringLiteral("提示");
+    QTest::newRow("no such order") << "" << 999 << QStringLiteral("维修单数据未能成功获取！")
+                                   << QStringLiteral("打印失败");
+    QTest::newRow("lines cannot be read") << "drop sfmx" << 7 << QStringLiteral("收费明细未能成功获取！")
+                                          << QStringLiteral("打印失败");
+    QTest::newRow("template missing")
+        << "template missing" << 7 << template_file_error_text(TemplateFileStatus::Missing, missing)
+        << QStringLiteral("打印失败");
+    QTest::newRow("template under another password") << "other password" << 7 << QString()
+                                                      << QStringLiteral("打印失败");
+    QTest::newRow("template damaged") << "damaged" << 7 << QString() << QStringLiteral("打印失败");
+}
+
+void PrintWorkOrderTest::refusals()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, id);
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    seed_order(7, kLines);
+    AppState& st = app_state();
+    auto write_raw = [&](const QByteArray& bytes) {
+        QFile f(template_path());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    if (setup == QLatin1String("no printer")) st.printer_name.clear();
+    if (setup == QLatin1String("drop sfmx")) QVERIFY(conn_->execute(QStringLiteral("drop table sfmx")));
+    if (setup == QLatin1String("template missing")) st.template_path = QStringLiteral("/no/such/folder/muban.db");
+    if (setup == QLatin1String("other password")) {
+        write_raw(encode_template(default_template(), QByteArray("another password")));
+        text = template_file_error_text(TemplateFileStatus::Undecipherable, template_path());
+    }
+    if (setup == QLatin1String("damaged")) {
+        write_raw(crypto_encrypt(QByteArray("SDTW\x05\x00\x00\x00", 8), credential_key()));
+        text = template_file_error_text(TemplateFileStatus::NotLoadable, template_path());
+    }
+
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(text);
+        print_work_order(id);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.boxes()[0].title, title);
+        QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
+    }
+    QVERIFY(!print_preview().dialog());
+
+    // Order 0 does nothing at all.
+    test::ScriptedDialogs none;
+    print_work_order(0);
+    QVERIFY(!print_preview().dialog());
+}
+
+void PrintWorkOrderTest::failed_print_keeps_the_last_one()
+{
+    seed_order(7, kLines);
+    print_work_order(7);
+    QVERIFY(print_preview().dialog());
+    const GridSnapshot printed = print_grid().snapshot();
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("维修单数据未能成功获取！"));
+        print_work_order(8);
+    }
+    QVERIFY(print_grid().snapshot() == printed);
+    // Printing again while the preview is open brings the same preview to the front.
+    QPointer<QPrintPreviewDialog> first = print_preview().dialog();
+    print_work_order(7);
+    QCOMPARE(print_preview().dialog(), first.data());
+}
+
+void PrintWorkOrderTest::test_page()
+{
+    app_state().form_line_count = 3;
+    print_test_page();
+    QVERIFY(print_preview().dialog());
+    const ReportGrid& grid = print_grid();
+    const int b = rows::kChargeLine;
+    QCOMPARE(grid.row_count(), rows::kRowCount + 2);
+    QCOMPARE(grid.text(b, 2), QStringLiteral("收费项目1"));
+    QCOMPARE(grid.text(b + 2, 10), QStringLiteral("264.00"));
+    QCOMPARE(grid.text(2, 3), QStringLiteral("沪A88888"));
+    QCOMPARE(grid.text(rows::kTotals + 2, 10), QStringLiteral("￥：528.00"));
+    QCOMPARE(grid.text(grid.row_count(), 1), QStringLiteral("开单：管理员"));
+    QCOMPARE(grid.text(grid.row_count(), 6), QStringLiteral("服务单号：0001"));
+}
+
+void PrintWorkOrderTest::test_page_refusals()
+{
+    AppState& st = app_state();
+    st.printer_name.clear();
+    {
+        // The template is read before the printer is looked at.
+        st.template_path = dir_->file(QStringLiteral("missing.db"));
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(template_file_error_text(TemplateFileStatus::Missing, st.template_path));
+        print_test_page();
+    }
+    st.template_path = template_path();
+    test::ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("你还没有选择打印机，请先选择打印机！"));
+    print_test_page();
+    QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("提示"));
+    QVERIFY(!print_preview().dialog());
+}
+
+void PrintWorkOrderTest::print_test_form_lines_check_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("prints");
+    QTest::newRow("negative") << QStringLiteral("-1") << false;
+    QTest::newRow("zero") << QStringLiteral("0") << true;
+    QTest::newRow("no number reads as 0") << QStringLiteral("abc") << true;
+    QTest::newRow("more than saved") << QStringLiteral("20") << true;
+}
+
+void PrintWorkOrderTest::print_test_form_lines_check()
+{
+    QFETCH(QString, box);
+    QFETCH(bool, prints);
+    app_state().form_line_count = 2;
+    test::ScriptedDialogs dialogs;
+    if (!prints) dialogs.expect(QStringLiteral("表单行数输入错误"));
+    on_print_test(nullptr, box);
+    if (!prints) {
+        QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.boxes()[0].icon, Icon::error);
+        QVERIFY(!print_preview().dialog());
+        return;
+    }
+    QVERIFY(print_preview().dialog());
+    // The saved number of form lines, not the box.
+    QCOMPARE(print_grid().row_count(), rows::kRowCount + 1);
+}
+
+QTEST_MAIN(PrintWorkOrderTest)
+#include "qtest_print_work_order.moc"

@@ -1,0 +1,666 @@
+// The settings window over a real database in a throwaway run directory: the values it shows,
+// the basic settings with the hours check, manual backups and the purge of old copies, the QR
+// picture, the print settings with their checks, the designer and the reload when it closes.
+#include "app_state.h"
+#include "backup.h"
+#include "db.h"
+#include "ini.h"
+#include "navigation.h"
+#include "print_settings.h"
+#include "run_directory.h"
+#include "scripted_dialogs.h"
+#include "settings_window.h"
+#include "stored_secret.h"
+#include "test_run_dir.h"
+#include "text.h"
+#include "ui_SettingsWindow.h"
+#include "widget_helpers.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMouseEvent>
+#include <QtTest>
+
+#include <memory>
+
+using namespace wf;
+
+namespace {
+
+QByteArray png_bytes(Qt::GlobalColor colour)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+}  // namespace
+
+class SettingsWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void shows_the_settings();
+    void normal_user_ends_the_program();
+    void opened_from_the_main_window();
+    void hours_check_data();
+    void hours_check();
+    void basic_settings_into_empty_table();
+    void basic_settings_failure_rolls_back();
+    void manual_backup();
+    void manual_backup_failure();
+    void purge_data();
+    void purge();
+    void purge_refusals();
+    void qr_picture();
+    void qr_label_follows_the_mouse();
+    void print_settings_checks_data();
+    void print_settings_checks();
+    void print_settings_save();
+    void print_settings_unticked_qr_keeps_stored_picture();
+    void print_settings_failure();
+    void print_test_button_checks_form_lines();
+    void template_designer();
+    void reloads_settings_when_closed();
+
+private:
+    std::unique_ptr<SettingsWindow> open_window();
+    QVariant stored(const QString& sql);
+    void make_table_refuse_writes(const QString& table);
+
+    std::unique_ptr<test::TestRunDir> dir_;
+    std::unique_ptr<Connection> conn_;
+    std::unique_ptr<test::ModalWatchdog> watchdog_;
+};
+
+void SettingsWindowTest::init()
+{
+    reset_app_state();
+    dir_ = std::make_unique<test::TestRunDir>();
+    QVERIFY(dir_->ok());
+    conn_ = std::make_unique<Connection>();
+    QVERIFY(connect_database(*conn_, dir_->database_path()));
+    AppState& st = app_state();
+    st.shared_connection = conn_.get();
+    st.current_user_name = QStringLiteral("admin");
+    st.current_user_role = seal_credential(QStringLiteral("12025年1月1日"));
+    st.order_edit_hours = 24;
+    st.paper_type = 2;
+    st.form_line_count = 10;
+    st.margin_left = st.margin_top = st.margin_right = st.margin_bottom = 100;
+    st.print_title = QStringLiteral("车辆维修结算单");
+    watchdog_ = std::make_unique<test::ModalWatchdog>();
+}
+
+void SettingsWindowTest::cleanup()
+{
+    watchdog_.reset();
+    app_state().shared_connection = nullptr;
+    conn_.reset();
+    dir_.reset();
+    reset_app_state();
+}
+
+std::unique_ptr<SettingsWindow> SettingsWindowTest::open_window()
+{
+    auto w = std::make_unique<SettingsWindow>();
+    w->show();
+    return w;
+}
+
+QVariant SettingsWindowTest::stored(const QString& sql)
+{
+    RecordSet rs(conn_.get());
+    if (!rs.open_sql(sql) || rs.eof()) return QVariant();
+    if (rs.is_null(0)) return QVariant(QStringLiteral("<NULL>"));
+    return rs.text(0);
+}
+
+void SettingsWindowTest::make_table_refuse_writes(const QString& table)
+{
+    for (const char* op : {"INSERT", "UPDATE"})
+        QVERIFY(conn_->execute(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 "
+                                              "BEGIN SELECT RAISE(ABORT, 'disk is read-only'); END")
+                                   .arg(table, QLatin1String(op))));
+}
+
+void SettingsWindowTest::shows_the_settings()
+{
+    AppState& st = app_state();
+    st.order_edit_hours = 0.5;
+    st.printer_name = QStringLiteral("hp laserjet");
+    st.paper_type = 20;
+    st.paper_orientation = 1;
+    st.print_qr_image = false;
+    st.qr_image = png_bytes(Qt::black);
+    st.company_name = QStringLiteral("安福汽修");
+    st.welcome_picture_path = QStringLiteral("/tmp/welcome.png");
+    auto w = open_window();
+    Ui::SettingsWindow* ui = w->ui();
+    QCOMPARE(w->windowTitle(), QStringLiteral("设置"));
+    QCOMPARE(w->size(), QSize(560, 407));
+    QCOMPARE(ui->选择夹1->count(), 4);
+    QCOMPARE(ui->选择夹1->tabText(3), QStringLiteral("员工管理"));
+    QCOMPARE(ui->修改时间编辑框->text(), QStringLiteral("0.5"));
+    QCOMPARE(ui->组合框2->currentText(), QStringLiteral("20"));  // a paper number, not an item
+    QCOMPARE(ui->组合框2->count(), 17);
+    QCOMPARE(ui->组合框3->currentText(), QStringLiteral("横向"));
+    QCOMPARE(ui->表单行数编辑框->text(), QStringLiteral("10"));
+    QCOMPARE(ui->编辑框5->text(), QStringLiteral("100"));
+    QCOMPARE(ui->编辑框2->text(), QStringLiteral("安福汽修"));
+    QCOMPARE(ui->编辑框9->text(), QStringLiteral("/tmp/welcome.png"));
+    QVERIFY(!ui->选择框7->isChecked());
+    QVERIFY(!ui->图片框1->isEnabled());
+    QCOMPARE(w->qr_picture(), st.qr_image);
+
+    // Printer: the first item beginning with the saved name, letter case ignored; none when
+    // no printer matches.
+    ui->组合框1->clear();
+    ui->组合框1->addItems({QStringLiteral("Canon"), QStringLiteral("HP LaserJet 1020"),
+                          QStringLiteral("HP LaserJet Pro")});
+    w->show_settings_values();
+    QCOMPARE(ui->组合框1->currentIndex(), 1);
+    st.printer_name = QStringLiteral("Epson");
+    st.paper_type = 0;
+    w->show_settings_values();
+    QCOMPARE(ui->组合框1->currentIndex(), -1);
+    QCOMPARE(ui->组合框2->currentText(), QStringLiteral("0.默认纸"));
+}
+
+void SettingsWindowTest::normal_user_ends_the_program()
+{
+    app_state().current_user_role = seal_credential(QStringLiteral("02025年1月1日"));
+    test::ScriptedDialogs dialogs;
+    SettingsWindow w;
+    QVERIFY(w.ended());
+    QCOMPARE(dialogs.end_codes(), QList<int>{0});
+    QCOMPARE(w.ui()->表单行数编辑框->text(), QStringLiteral("10"));  // filled before it ended
+}
+
+void SettingsWindowTest::opened_from_the_main_window()
+{
+    register_settings_window();
+    QVERIFY(has_opener(Destination::Settings));
+    bool seen = false;
+    test::ModalDriver driver([&](QWidget* modal) {
+        seen = qobject_cast<SettingsWindow*>(modal) != nullptr;
+        modal->close();
+    });
+    QVERIFY(open_destination(Destination::Settings, nullptr));
+    QVERIFY(seen);
+    set_opener(Destination::Settings, {});
+}
+
+void SettingsWindowTest::hours_check_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("0") << QStringLiteral("0") << false;
+    QTest::newRow("5e-8") << QStringLiteral("5e-8") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("no number") << QStringLiteral("abc") << false;
+    QTest::newRow("negative") << QStringLiteral("-3") << false;
+    QTest::newRow("0.5") << QStringLiteral("0.5") << true;
+    QTest::newRow("48") << QStringLiteral("48") << true;
+}
+
+void SettingsWindowTest::hours_check()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, saved);
+    auto w = open_window();
+    w->ui()->修改时间编辑框->setText(typed);
+    w->ui()->编辑框9->setText(QStringLiteral("/pictures/shop.png"));
+    test::ScriptedDialogs dialogs;
+    dialogs.expect(saved ? QStringLiteral("保存基本设置完成！") : QStringLiteral("维修单允许修改必须大于0"));
+    QTest::mouseClick(w->ui()->基本设置保存按钮, Qt::LeftButton);
+    const test::ScriptedDialogs::Box box = dialogs.boxes().value(0);
+    QCOMPARE(box.title, saved ? QStringLiteral("提示") : QStringLiteral("错误"));
+    QCOMPARE(box.icon, Icon::information);
+    const QString hyt = ini_read_string(run_path(QStringLiteral("cfg.data")), QStringLiteral("SET"),
+                                        QStringLiteral("HYTP"));
+    if (!saved) {
+        QVERIFY(w->isVisible());
+        QCOMPARE(stored(QStringLiteral("select xgsj from sz")).toDouble(), 24.0);
+        QCOMPARE(app_state().order_edit_hours, 24.0);
+        QVERIFY(hyt.isEmpty());
+        return;
+    }
+    QVERIFY(!w->isVisible());
+    QCOMPARE(stored(QStringLiteral("select xgsj from sz")).toDouble(), typed.toDouble());
+    QCOMPARE(stored(QStringLiteral("select count(*) from sz")).toInt(), 1);
+    QCOMPARE(app_state().order_edit_hours, typed.toDouble());
+    QCOMPARE(hyt, QStringLiteral("/pictures/shop.png"));
+    QCOMPARE(app_state().welcome_picture_path, QStringLiteral("/pictures/shop.png"));
+}
+
+void SettingsWindowTest::basic_settings_into_empty_table()
+{
+    QVERIFY(conn_->execute(QStringLiteral("delete from sz")));
+    auto w = open_window();
+    w->ui()->修改时间编辑框->setText(QStringLiteral("12"));
+    test::ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("保存基本设置完成！"));
+    w->save_basic_settings();
+    QCOMPARE(stored(QStringLiteral("select count(*) from sz")).toInt(), 1);
+    QCOMPARE(stored(QStringLiteral("select xgsj from sz")).toDouble(), 12.0);
+}
+
+void SettingsWindowTest::basic_settings_failure_rolls_back()
+{
+    make_table_refuse_writes(QStringLiteral("sz"));
+    auto w = open_window();
+    w->ui()->修改时间编辑框->setText(QStringLiteral("6"));
+    w->ui()->编辑框9->setText(QStringLiteral("/pictures/new.png"));
+    test::ScriptedDialogs dialogs;
+    dialogs.answer(Answer::ok);
+    w->save_basic_settings();
+    QCOMPARE(dialogs.boxes().size(), 1);
+    const test::ScriptedDialogs::Box box = dialogs.boxes()[0];
+    QVERIFY2(box.text.startsWith(QStringLiteral("保存基本设置失败！")), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("disk is read-only")), qPrintable(box.text));
+    QCOMPARE(box.title, QStringLiteral("提示"));
+    QCOMPARE(box.icon, Icon::warning);
+    QVERIFY(w->isVisible());
+    QVERIFY(!conn_->in_transaction());
+    QCOMPARE(stored(QStringLiteral("select xgsj from sz")).toDouble(), 24.0);
+    QCOMPARE(app_state().order_edit_hours, 24.0);
+    // The picture path is written first, as before any database save.
+    QCOMPARE(app_state().welcome_picture_path, QStringLiteral("/pictures/new.png"));
+    // The connection is usable afterwards.
+    QVERIFY(conn_->execute(QStringLiteral("insert into fwxm (xmmc) values ('x')")));
+}
+
+void SettingsWindowTest::manual_backup()
+{
+    auto w = open_window();
+    const double before = datetime_now();
+    test::ScriptedDialogs dialogs;
+    dialogs.answer(Answer::ok);
+    QTest::mouseClick(w->ui()->按钮11, Qt::LeftButton);
+    const QStringList copies = QDir(dir_->file(QStringLiteral("backup")))
+                                   .entryList({QStringLiteral("*_db.accdb")}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    const QString path = dir_->file(QStringLiteral("backup/") + copies[0]);
+    QCOMPARE(dialogs.boxes()[0].text, QStringLiteral("成功备份数据库\r\n") + QDir::toNativeSeparators(path));
+    QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("提示"));
+    QCOMPARE(ini_read_string(run_path(QStringLiteral("cfg.data")), QStringLiteral("backup"),
+                             QStringLiteral("file")),
+             path);
+    QVERIFY(app_state().last_backup_time >= before - 1.0 / 86400);
+    QFile original(dir_->database_path());
+    QFile copy(path);
+    QVERIFY(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), original.readAll());
+}
+
+void SettingsWindowTest::manual_backup_failure()
+{
+    // A file where the backup folder should be: the folder cannot be made.
+    QVERIFY(QDir(dir_->file(QStringLiteral("backup"))).removeRecursively());
+    QFile blocker(dir_->file(QStringLiteral("backup")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    app_state().last_backup_time = 100;
+    auto w = open_window();
+    test::ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("备份失败！"));
+    w->backup_now();
+    QCOMPARE(app_state().last_backup_time, 100.0);
+}
+
+void SettingsWindowTest::purge_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("90天前") << 0 << QStringList{QStringLiteral("2025-01-03 00-00-00_db.accdb")};
+    QTest::newRow("180天前") << 1
+                             << QStringList{QStringLiteral("2025-01-02 00-00-00_db.accdb"),
+                                            QStringLiteral("2025-01-03 00-00-00_db.accdb")};
+}
+
+void SettingsWindowTest::purge()
+{
+    QFETCH(int, item);
+    QFETCH(QStringList, left);
+    const QDir backup(dir_->file(QStringLiteral("backup")));
+    const QDateTime now = QDateTime::currentDateTime();
+    // Last-write times 200 and 100 days ago, and just under 90 days; files that are no copies
+    // stay whatever their age.
+    const QList<std::pair<QString, QDateTime>> files = {
+        {QStringLiteral("2025-01-01 00-00-00_db.accdb"), now.addDays(-200)},
+        {QStringLiteral("2025-01-02 00-00-00_db.accdb"), now.addDays(-100)},
+        {QStringLiteral("2025-01-03 00-00-00_db.accdb"), now.addDays(-90).addSecs(60)},
+        {QStringLiteral("notes.txt"), now.addDays(-300)},
+    };
+    for (const auto& [name, time] : files) {
+        QFile f(backup.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("copy");
+        QVERIFY(f.flush());  // written before the time is set, or closing would renew it
+        QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    QVERIFY(backup.mkdir(QStringLiteral("folder_db.accdb")));
+
+    auto w = open_window();
+    w->ui()->清空备份时间组合框->setCurrentIndex(item);
+    test::ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("确定要清空") + w->ui()->清空备份时间组合框->itemText(item) +
+                       QStringLiteral("的数据备份吗？\r\n删除后不可恢复！"),
+                   Answer::yes);
+    dialogs.expect(QStringLiteral("清空备份完成！"));
+    QTest::mouseClick(w->ui()->清空备份按钮, Qt::LeftButton);
+    QCOMPARE(dialogs.boxes()[0].icon, Icon::question);
+    QCOMPARE(dialogs.boxes()[0].buttons, Buttons::yes_no);
+    QCOMPARE(backup.entryList({QStringLiteral("*_db.accdb")}, QDir::Files), left);
+    QVERIFY(backup.exists(QStringLiteral("notes.txt")));
+    QVERIFY(backup.exists(QStringLiteral("folder_db.accdb")));
+}
+
+void SettingsWindowTest::purge_refusals()
+{
+    const QString old = dir_->file(QStringLiteral("backup/2025-01-01 00-00-00_db.accdb"));
+    QFile f(old);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-400), QFileDevice::FileModificationTime));
+    f.close();
+    auto w = open_window();
+    {
+        // No: nothing deleted, nothing more shown.
+        test::ScriptedDialogs dialogs;
+        dialogs.answer(Answer::no);
+        w->confirm_purge_backups();
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY(QFile::exists(old));
+    }
+    {
+        w->ui()->清空备份时间组合框->setCurrentIndex(-1);
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("时间选择不正确"));
+        w->confirm_purge_backups();
+        QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("错误"));
+        QVERIFY(QFile::exists(old));
+    }
+}
+
+void SettingsWindowTest::qr_picture()
+{
+    app_state().print_qr_image = true;
+    const QString picture = dir_->file(QStringLiteral("qr.png"));
+    const QByteArray bytes = png_bytes(Qt::red);
+    {
+        QFile f(picture);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        QFile t(dir_->file(QStringLiteral("qr.txt")));
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("no picture");
+    }
+    auto w = open_window();
+    QVERIFY(w->ui()->图片框1->isEnabled());
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.open_file(picture);
+        QTest::mouseClick(w->ui()->图片框1, Qt::LeftButton);
+        QCOMPARE(dialogs.file_requests()[0].title, QStringLiteral("选择二维码"));
+        QVERIFY(dialogs.file_requests()[0].filter.contains(QStringLiteral("*.png")));
+        QCOMPARE(w->qr_picture(), bytes);
+        QVERIFY(!w->ui()->图片框1->pixmap().isNull());
+    }
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.open_file(QString());  // cancelled: the picture stays
+        w->choose_qr_image();
+        QCOMPARE(w->qr_picture(), bytes);
+    }
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.open_file(dir_->file(QStringLiteral("qr.txt")));
+        w->choose_qr_image();
+        QVERIFY(w->qr_picture().isEmpty());
+        QVERIFY(w->ui()->图片框1->pixmap().isNull());
+    }
+    {
+        w->ui()->选择框7->setChecked(false);
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("请先选择 打印二维码 选项"));
+        w->choose_qr_image();
+        QCOMPARE(dialogs.file_requests().size(), 0);
+    }
+    // Nothing is stored until the print settings are saved.
+    QCOMPARE(stored(QStringLiteral("select ewm from dyjsz")).toString(), QStringLiteral("<NULL>"));
+}
+
+void SettingsWindowTest::qr_label_follows_the_mouse()
+{
+    app_state().print_qr_image = true;  // a disabled picture box gets no mouse
+    auto w = open_window();
+    w->ui()->选择夹1->setCurrentIndex(2);
+    auto move = [](QWidget* target) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &e);
+    };
+    move(w->ui()->打印设置页);
+    QVERIFY(w->ui()->标签17->isHidden());
+    move(w->ui()->图片框1);
+    QVERIFY(!w->ui()->标签17->isHidden());
+    move(w.get());
+    QVERIFY(w->ui()->标签17->isHidden());
+}
+
+void SettingsWindowTest::print_settings_checks_data()
+{
+    QTest::addColumn<int>("paper_item");
+    QTest::addColumn<QString>("paper_text");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QString>("form_lines");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<int>("saved_paper");
+    const QString paper = QStringLiteral("请先选择或输入纸张类型或者纸张类型输入不正确");
+    const QString lines = QStringLiteral("表单行数输入错误");
+    QTest::newRow("item 0 counts as chosen") << 0 << QString() << 0 << "10" << QString() << 0;
+    QTest::newRow("typed 0") << -1 << "0" << 0 << "10" << paper << 0;
+    QTest::newRow("typed nothing") << -1 << "" << 0 << "10" << paper << 0;
+    QTest::newRow("typed text") << -1 << "A4" << 0 << "10" << paper << 0;
+    QTest::newRow("typed 1020") << -1 << "1020" << 0 << "10" << QString() << 1020;
+    QTest::newRow("typed 20.7") << -1 << "20.7" << 1 << "10" << QString() << 20;
+    QTest::newRow("no orientation") << 2 << QString() << -1 << "10" << QStringLiteral("请先选择纸张方向") << 0;
+    QTest::newRow("form lines empty") << 2 << QString() << 0 << "" << lines << 0;
+    QTest::newRow("form lines negative") << 2 << QString() << 0 << "-1" << lines << 0;
+    QTest::newRow("form lines 0") << 2 << QString() << 0 << "0" << QString() << 2;
+    QTest::newRow("form lines no number") << 2 << QString() << 0 << "abc" << QString() << 2;
+}
+
+void SettingsWindowTest::print_settings_checks()
+{
+    QFETCH(int, paper_item);
+    QFETCH(QString, paper_text);
+    QFETCH(int, orientation);
+    QFETCH(QString, form_lines);
+    QFETCH(QString, refusal);
+    QFETCH(int, saved_paper);
+    auto w = open_window();
+    Ui::SettingsWindow* ui = w->ui();
+    if (paper_item >= 0) {
+        ui->组合框2->setCurrentIndex(paper_item);
+    } else {
+        ui->组合框2->setCurrentIndex(-1);
+        ui->组合框2->setEditText(paper_text);
+    }
+    ui->组合框3->setCurrentIndex(orientation);
+    ui->表单行数编辑框->setText(form_lines);
+    const QString before = stored(QStringLiteral("select zzlx || ',' || bdhs from dyjsz")).toString();
+
+    test::ScriptedDialogs dialogs;
+    dialogs.expect(refusal.isEmpty() ? QStringLiteral("打印设置保存成功") : refusal);
+    QTest::mouseClick(ui->保存打印设置按钮, Qt::LeftButton);
+    QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("提示"));
+    QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
+    if (!refusal.isEmpty()) {
+        QVERIFY(w->isVisible());
+        QCOMPARE(stored(QStringLiteral("select zzlx || ',' || bdhs from dyjsz")).toString(), before);
+        QCOMPARE(app_state().paper_type, 2);
+        return;
+    }
+    QVERIFY(!w->isVisible());
+    QCOMPARE(stored(QStringLiteral("select zzlx from dyjsz")).toInt(), saved_paper);
+    QCOMPARE(app_state().paper_type, saved_paper);
+    QCOMPARE(app_state().form_line_count, text_to_int(form_lines));
+    QCOMPARE(app_state().paper_orientation, orientation);
+}
+
+void SettingsWindowTest::print_settings_save()
+{
+    QVERIFY(conn_->execute(QStringLiteral("delete from dyjsz")));  // the first save adds the record
+    app_state().print_qr_image = true;
+    auto w = open_window();
+    Ui::SettingsWindow* ui = w->ui();
+    ui->组合框1->addItem(QStringLiteral("Office Printer"));
+    ui->组合框1->setCurrentIndex(ui->组合框1->count() - 1);
+    ui->组合框2->setCurrentIndex(3);
+    ui->组合框3->setCurrentIndex(1);
+    ui->表单行数编辑框->setText(QStringLiteral("12"));
+    ui->编辑框5->setText(QStringLiteral("50"));
+    ui->编辑框6->setText(QStringLiteral("60"));
+    ui->编辑框7->setText(QStringLiteral("70"));
+    ui->编辑框8->setText(QStringLiteral("80x"));
+    ui->编辑框1->clear();
+    test::type_text(ui->编辑框2, QStringLiteral("安福汽车维修"));
+    ui->编辑框3->setText(QStringLiteral("张江路1号"));
+    ui->编辑框4->setText(QStringLiteral("保养"));
+    const QString picture = dir_->file(QStringLiteral("qr.png"));
+    {
+        QFile f(picture);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(png_bytes(Qt::blue));
+    }
+    test::ScriptedDialogs dialogs;
+    dialogs.open_file(picture);
+    dialogs.expect(QStringLiteral("打印设置保存成功"));
+    w->choose_qr_image();
+    w->save_print_settings();
+
+    QCOMPARE(stored(QStringLiteral("select count(*) from dyjsz")).toInt(), 1);
+    QCOMPARE(stored(QStringLiteral("select dyj || '|' || zzlx || '|' || zzfx || '|' || bdhs || '|' || sbj || '|' "
+                                   "|| xbj || '|' || zbj || '|' || ybj || '|' || sfdyewm || '|' || db1 "
+                                   "|| '|' || db2 || '|' || db3 from dyjsz"))
+                 .toString(),
+             QStringLiteral("Office Printer|3|1|12|50|60|70|80|1|安福汽车维修|张江路1号|保养"));
+    QCOMPARE(stored(QStringLiteral("select bt from dyjsz")).toString(), QStringLiteral("<NULL>"));
+    RecordSet rs(conn_.get());
+    QVERIFY(rs.open_table(QStringLiteral("dyjsz")));
+    QCOMPARE(rs.bytes(QStringLiteral("ewm")), png_bytes(Qt::blue));
+
+    const AppState& st = app_state();
+    QCOMPARE(st.printer_name, QStringLiteral("Office Printer"));
+    QCOMPARE(st.paper_type, 3);
+    QCOMPARE(st.paper_orientation, 1);
+    QCOMPARE(st.form_line_count, 12);
+    QCOMPARE(st.margin_top, 50);
+    QCOMPARE(st.margin_right, 80);
+    QVERIFY(st.print_title.isEmpty());
+    QCOMPARE(st.company_name, QStringLiteral("安福汽车维修"));
+    QCOMPARE(st.qr_image, png_bytes(Qt::blue));
+    QVERIFY(!w->isVisible());
+}
+
+void SettingsWindowTest::print_settings_unticked_qr_keeps_stored_picture()
+{
+    QVERIFY(conn_->execute(QStringLiteral("update dyjsz set ewm = ?, sfdyewm = 1"), {png_bytes(Qt::green)}));
+    AppState& st = app_state();
+    st.print_qr_image = true;
+    st.qr_image = png_bytes(Qt::green);
+    auto w = open_window();
+    w->ui()->选择框7->setChecked(false);
+    test::ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("打印设置保存成功"));
+    w->save_print_settings();
+    QCOMPARE(stored(QStringLiteral("select sfdyewm from dyjsz")).toInt(), 0);
+    RecordSet rs(conn_.get());
+    QVERIFY(rs.open_table(QStringLiteral("dyjsz")));
+    QCOMPARE(rs.bytes(QStringLiteral("ewm")), png_bytes(Qt::green));
+    QVERIFY(!st.print_qr_image);
+    QCOMPARE(st.qr_image, png_bytes(Qt::green));  // the picture box's content
+}
+
+void SettingsWindowTest::print_settings_failure()
+{
+    make_table_refuse_writes(QStringLiteral("dyjsz"));
+    auto w = open_window();
+    w->ui()->表单行数编辑框->setText(QStringLiteral("15"));
+    test::ScriptedDialogs dialogs;
+    dialogs.answer(Answer::ok);
+    w->save_print_settings();
+    QCOMPARE(dialogs.boxes().size(), 1);
+    QVERIFY2(dialogs.boxes()[0].text.startsWith(QStringLiteral("打印设置保存失败")),
+             qPrintable(dialogs.boxes()[0].text));
+    QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("错误"));
+    QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
+    QVERIFY(w->isVisible());
+    QVERIFY(!conn_->in_transaction());
+    QCOMPARE(app_state().form_line_count, 10);
+    QCOMPARE(stored(QStringLiteral("select bdhs from dyjsz")).toInt(), 10);
+}
+
+void SettingsWindowTest::print_test_button_checks_form_lines()
+{
+    auto w = open_window();
+    w->ui()->表单行数编辑框->setText(QStringLiteral("-2"));
+    test::ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("表单行数输入错误"));
+    QTest::mouseClick(w->ui()->按钮8, Qt::LeftButton);
+    QCOMPARE(dialogs.boxes()[0].owner.data(), w.get());
+    QCOMPARE(dialogs.boxes()[0].icon, Icon::error);
+}
+
+void SettingsWindowTest::template_designer()
+{
+    auto w = open_window();
+    {
+        // Missing: nothing happens, nothing is shown.
+        test::ScriptedDialogs dialogs;
+        QTest::mouseClick(w->ui()->按钮9, Qt::LeftButton);
+    }
+    const QString program = run_path(QStringLiteral("stencora"));
+    const QString marker = dir_->file(QStringLiteral("started"));
+    QFile script(program);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\npwd > started\n");
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    QTest::mouseClick(w->ui()->按钮9, Qt::LeftButton);
+    QTRY_VERIFY(QFile::exists(marker) && QFileInfo(marker).size() > 0);
+    QFile started(marker);
+    QVERIFY(started.open(QIODevice::ReadOnly));
+    QCOMPARE(QFileInfo(QString::fromLocal8Bit(started.readAll().trimmed())).canonicalFilePath(),
+             QFileInfo(run_directory()).canonicalFilePath());
+}
+
+void SettingsWindowTest::reloads_settings_when_closed()
+{
+    AppState& st = app_state();
+    QVERIFY(ini_write_string(run_path(QStringLiteral("cfg.data")), QStringLiteral("SET"),
+                             QStringLiteral("HYTP"), QStringLiteral("/pictures/from_file.png")));
+    st.order_edit_hours = 99;
+    st.welcome_picture_path.clear();
+    {
+        auto w = open_window();
+        w->close();
+    }
+    QCOMPARE(st.order_edit_hours, 24.0);  // from sz
+    QCOMPARE(st.welcome_picture_path, QStringLiteral("/pictures/from_file.png"));
+}
+
+QTEST_MAIN(SettingsWindowTest)
+#include "qtest_settings_window.moc"

@@ -1,0 +1,289 @@
+// Opening the database and the connection's transactions and error text, against real files.
+#include "db_test_util.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace wf;
+using wf::test::FreshDatabase;
+using wf::test::must_execute;
+using wf::test::scalar;
+
+namespace {
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+const QRegularExpression kErrorLine(QStringLiteral(
+    "^(Description: [^\\r\\n]+\\r\\nState: \\w+, Native: -?\\d+, Source: [^\\r\\n]+\\r\\n)+$"));
+
+}  // namespace
+
+TEST(ConnectionOpen, CreatedDatabaseIsEncipheredAndNeedsThePassword)
+{
+    FreshDatabase db;
+    ASSERT_TRUE(db.created);
+    const QByteArray bytes = file_bytes(db.path);
+    ASSERT_GE(bytes.size(), 1024);
+    EXPECT_FALSE(bytes.startsWith(QByteArray("SQLite format 3\0", 16)));
+    // Neither the schema nor the seeded texts stand in the file as plain text.
+    EXPECT_FALSE(bytes.contains("CREATE TABLE"));
+    EXPECT_FALSE(bytes.contains("khmc"));
+    EXPECT_FALSE(bytes.contains(QStringLiteral("车辆维修结算单").toUtf8()));
+
+    Connection c;
+    EXPECT_FALSE(c.open(db.path, QByteArray()));
+    EXPECT_FALSE(c.is_open());
+    EXPECT_FALSE(c.open(db.path, QByteArrayLiteral("admin123")));
+    EXPECT_TRUE(kErrorLine.match(c.error_text()).hasMatch()) << c.error_text().toStdString();
+    // A failed open changes nothing in the file.
+    EXPECT_EQ(file_bytes(db.path), bytes);
+
+    EXPECT_TRUE(connect_database(c, db.path)) << c.error_text().toStdString();
+    EXPECT_TRUE(c.is_open());
+    EXPECT_TRUE(c.error_text().isEmpty());
+    EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from yhb")), 1);
+}
+
+// Each kind of bad file gives false and an error text, and is left as it was.
+TEST(ConnectionOpen, BadFilesGiveFalse)
+{
+    FreshDatabase db;
+    ASSERT_TRUE(db.created);
+    const QString dir = db.dir.path();
+    const QByteArray good = file_bytes(db.path);
+
+    QByteArray damaged = good;
+    for (int k = 100; k < 400; ++k) damaged[k] = char(damaged[k] ^ 0x5a);  // inside page 1
+
+    struct Case {
+        const char* name;
+        QString path;
+        QByteArray content;  // written first unless null
+    };
+    const Case cases[] = {
+        {"missing file", dir + QStringLiteral("/none.accdb"), QByteArray()},
+        {"folder", dir + QStringLiteral("/db"), QByteArray()},
+        {"empty file", dir + QStringLiteral("/empty.accdb"), QByteArray("")},
+        {"text file", dir + QStringLiteral("/text.accdb"),
+         QByteArray("Provider=Microsoft.ACE.OLEDB.12.0;\r\nnot a database\r\n").repeated(40)},
+        {"damaged first page", dir + QStringLiteral("/damaged.accdb"), damaged},
+        {"plain database header", dir + QStringLiteral("/plain.accdb"),
+         QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0')},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (!k.content.isNull()) {
+            ASSERT_TRUE(write_file(k.path, k.content));
+        }
+        Connection c;
+        EXPECT_FALSE(c.open(k.path, database_password()));
+        EXPECT_FALSE(connect_database(c, k.path));
+        EXPECT_FALSE(c.is_open());
+        EXPECT_TRUE(kErrorLine.match(c.error_text()).hasMatch()) << c.error_text().toStdString();
+        if (!k.content.isNull()) {
+            EXPECT_EQ(file_bytes(k.path), k.content);
+        }
+    }
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/none.accdb")));  // never created
+}
+
+TEST(ConnectionOpen, LockedFileGivesFalseInsteadOfWaiting)
+{
+    FreshDatabase db;
+    ASSERT_TRUE(db.created);
+    Connection holder;
+    ASSERT_TRUE(connect_database(holder, db.path));
+    must_execute(holder, QStringLiteral("BEGIN EXCLUSIVE"));
+    must_execute(holder, QStringLiteral("INSERT INTO khb (khmc) VALUES ('A1')"));
+
+    Connection other;
+    other.set_busy_timeout(200);
+    EXPECT_FALSE(connect_database(other, db.path));
+    EXPECT_FALSE(other.error_text().isEmpty());
+
+    must_execute(holder, QStringLiteral("COMMIT"));
+    EXPECT_TRUE(connect_database(other, db.path)) << other.error_text().toStdString();
+    EXPECT_EQ(scalar(other, QStringLiteral("select count(*) from khb")), 1);
+}
+
+TEST(ConnectionOpen, DamageBeyondTheFirstPageGivesErrorsNotCrashes)
+{
+    FreshDatabase db;
+    ASSERT_TRUE(db.created);
+    {
+        Connection c;
+        ASSERT_TRUE(connect_database(c, db.path));
+        for (int k = 0; k < 300; ++k)
+            must_execute(c, QStringLiteral("INSERT INTO khb (khmc, bz) VALUES (?, ?)"),
+                         {QStringLiteral("plate %1").arg(k), QString(200, u'x')});
+    }
+    QByteArray bytes = file_bytes(db.path);
+    ASSERT_GT(bytes.size(), 40000);
+    ASSERT_TRUE(write_file(db.path, bytes.left(bytes.size() / 2)));  // cut in the middle
+
+    Connection c;
+    if (!connect_database(c, db.path)) {
+        EXPECT_FALSE(c.error_text().isEmpty());
+        return;
+    }
+    RecordSet rs(&c);
+    bool ok = rs.open_sql(QStringLiteral("select * from khb order by id"));
+    while (ok && !rs.eof()) {
+        (void)rs.text(QStringLiteral("bz"));
+        ok = rs.move_next() || rs.eof();
+        if (!c.error_text().isEmpty()) break;
+    }
+    EXPECT_FALSE(c.error_text().isEmpty());
+}
+
+class ConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.created);
+        ASSERT_TRUE(connect_database(c, db.path)) << c.error_text().toStdString();
+    }
+    qint64 customers() { return scalar(c, QStringLiteral("select count(*) from khb")); }
+
+    FreshDatabase db;
+    Connection c;
+};
+
+TEST_F(ConnectionTest, ErrorTextHasTheSystemFormAndClearsOnSuccess)
+{
+    EXPECT_FALSE(c.execute(QStringLiteral("select * from no_such_table")));
+    const QString text = c.error_text();
+    EXPECT_TRUE(kErrorLine.match(text).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("no_such_table")));
+    EXPECT_TRUE(c.execute(QStringLiteral("select 1")));
+    EXPECT_TRUE(c.error_text().isEmpty());
+}
+
+TEST_F(ConnectionTest, ExecuteBindsParametersAndRunsOneStatementOnly)
+{
+    const QString plate = QStringLiteral("京A'1; DROP TABLE khb; --");
+    must_execute(c, QStringLiteral("INSERT INTO khb (khmc) VALUES (?)"), {plate});
+    EXPECT_EQ(c.changes(), 1);
+    EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from khb where khmc = ?"), {plate}), 1);
+
+    const struct {
+        const char* what;
+        QString sql;
+        QVariantList params;
+    } refused[] = {
+        {"two statements", QStringLiteral("DELETE FROM khb; DELETE FROM wxd"), {}},
+        {"value missing", QStringLiteral("DELETE FROM khb WHERE id = ?"), {}},
+        {"value too many", QStringLiteral("DELETE FROM khb WHERE id = ?"), {1, 2}},
+    };
+    for (const auto& k : refused) {
+        SCOPED_TRACE(k.what);
+        EXPECT_FALSE(c.execute(k.sql, k.params));
+        EXPECT_FALSE(c.error_text().isEmpty());
+        EXPECT_EQ(customers(), 1);
+    }
+}
+
+TEST_F(ConnectionTest, ForeignKeysAreOn)
+{
+    EXPECT_FALSE(c.execute(QStringLiteral("INSERT INTO wxd (kh_id) VALUES (4711)")));
+    EXPECT_FALSE(c.error_text().isEmpty());
+    EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from wxd")), 0);
+}
+
+TEST_F(ConnectionTest, CommittedTransactionKeepsItsWork)
+{
+    ASSERT_TRUE(c.begin());
+    EXPECT_TRUE(c.in_transaction());
+    must_execute(c, QStringLiteral("INSERT INTO khb (khmc) VALUES ('A1')"));
+    EXPECT_TRUE(c.commit());
+    EXPECT_TRUE(c.error_text().isEmpty());
+    EXPECT_FALSE(c.in_transaction());
+    Connection other;
+    ASSERT_TRUE(connect_database(other, db.path));
+    EXPECT_EQ(scalar(other, QStringLiteral("select count(*) from khb")), 1);
+}
+
+// A step that failed inside a transaction makes the commit roll everything back and report it,
+// whether the caller tests the commit's result or reads the error text after it.
+TEST_F(ConnectionTest, FailedStepRollsTheTransactionBack)
+{
+    const QString failing[] = {
+        QStringLiteral("INSERT INTO wxd (kh_id) VALUES (4711)"),  // refused by the database
+        QStringLiteral("INSERT INTO no_such_table VALUES (1)"),   // refused SQL
+    };
+    for (const QString& bad : failing) {
+        SCOPED_TRACE(bad.toStdString());
+        ASSERT_TRUE(c.begin());
+        must_execute(c, QStringLiteral("INSERT INTO khb (khmc) VALUES ('A1')"));
+        EXPECT_FALSE(c.execute(bad));
+        must_execute(c, QStringLiteral("INSERT INTO khb (khmc) VALUES ('A2')"));
+        EXPECT_FALSE(c.commit());
+        EXPECT_FALSE(c.error_text().isEmpty());
+        EXPECT_FALSE(c.in_transaction());
+        EXPECT_EQ(customers(), 0);
+    }
+    // The next transaction starts clean.
+    ASSERT_TRUE(c.begin());
+    must_execute(c, QStringLiteral("INSERT INTO khb (khmc) VALUES ('A3')"));
+    EXPECT_TRUE(c.commit());
+    EXPECT_EQ(customers(), 1);
+}
+
+TEST_F(ConnectionTest, RollbackAndMisuse)
+{
+    ASSERT_TRUE(c.begin());
+    must_execute(c, QStringLiteral("INSERT INTO khb (khmc) VALUES ('A1')"));
+    EXPECT_FALSE(c.begin());  // no nesting
+    EXPECT_TRUE(c.in_transaction());
+    EXPECT_TRUE(c.rollback());
+    EXPECT_TRUE(c.error_text().isEmpty());
+    EXPECT_EQ(customers(), 0);
+    EXPECT_FALSE(c.commit());
+    EXPECT_FALSE(c.rollback());
+    EXPECT_FALSE(c.error_text().isEmpty());
+}
+
+TEST_F(ConnectionTest, ClosingTheConnectionClosesItsRecordSets)
+{
+    must_execute(c, QStringLiteral("INSERT INTO khb (khmc) VALUES ('A1')"));
+    RecordSet rs(&c);
+    ASSERT_TRUE(rs.open_table(QStringLiteral("khb")));
+    ASSERT_EQ(rs.record_count(), 1);
+    c.close();
+    EXPECT_FALSE(rs.is_open());
+    EXPECT_TRUE(rs.eof());
+    EXPECT_EQ(rs.text(QStringLiteral("khmc")), QString());
+    EXPECT_FALSE(rs.open_table(QStringLiteral("khb")));
+    EXPECT_FALSE(c.execute(QStringLiteral("select 1")));
+
+    ASSERT_TRUE(connect_database(c, db.path));
+    ASSERT_TRUE(rs.open_table(QStringLiteral("khb")));
+    EXPECT_EQ(rs.text(QStringLiteral("khmc")), QStringLiteral("A1"));
+}
+
+TEST(ConnectionLifetime, RecordSetOutlivingItsConnectionIsHarmless)
+{
+    FreshDatabase db;
+    ASSERT_TRUE(db.created);
+    RecordSet rs;
+    {
+        Connection c;
+        ASSERT_TRUE(connect_database(c, db.path));
+        rs.attach(c);
+        ASSERT_TRUE(rs.open_table(QStringLiteral("yhb")));
+    }
+    EXPECT_EQ(rs.connection(), nullptr);
+    EXPECT_FALSE(rs.is_open());
+    EXPECT_FALSE(rs.open_table(QStringLiteral("yhb")));
+    EXPECT_EQ(rs.integer(QStringLiteral("id")), 0);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Small helpers shared by the shell's widget tests.
+#include "app_state.h"
+#include "db.h"
+#include "login_window.h"
+#include "main_window.h"
+#include "stored_secret.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+namespace shell_test {
+
+// Adds a user to yhb as the user window stores one: name, sealed password, sealed role value
+// ("1" administrator, "0" normal user, followed by the time of saving). Returns its id, or 0.
+inline int add_user(const QString& database, const QString& name, const QString& password, bool admin)
+{
+    wf::Connection conn;
+    if (!wf::connect_database(conn, database))
+        return 0;
+    const QString role = (admin ? QStringLiteral("1") : QStringLiteral("0")) + QStringLiteral("2025-01-01 08:00:00");
+    if (!conn.execute(QStringLiteral("insert into yhb (yh, mm, qx) values (?, ?, ?)"),
+                      {name, wf::seal_credential(password), wf::seal_credential(role)}))
+        return 0;
+    return int(conn.last_insert_id());
+}
+
+// The id of the user with that name, 0 when there is none.
+inline int user_id(const QString& database, const QString& name)
+{
+    wf::Connection conn;
+    if (!wf::connect_database(conn, database))
+        return 0;
+    wf::RecordSet rs(&conn);
+    if (!rs.open_sql(QStringLiteral("select id from yhb where yh = ?"), {name}) || rs.eof())
+        return 0;
+    return int(rs.integer(0));
+}
+
+inline bool execute(const QString& database, const QString& sql, const QVariantList& params = {})
+{
+    wf::Connection conn;
+    return wf::connect_database(conn, database) && conn.execute(sql, params);
+}
+
+template <typename W>
+W* find_window()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<W*>(w); found && !found->testAttribute(Qt::WA_WState_Hidden) &&
+            w->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+
+inline int visible_windows()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        n += w->isVisible() && w->isWindow() && !w->inherits("QMenu") ? 1 : 0;
+    return n;
+}
+
+// Deletes every top-level window a test left behind.
+inline void close_all_windows()
+{
+    // Collected first: deleting one window may delete other top-level widgets it owns.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<wf::LoginWindow*>(w) || qobject_cast<wf::MainWindow*>(w))
+            windows.append(w);
+    }
+    for (const QPointer<QWidget>& w : windows)
+        delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace shell_test
