@@ -1,0 +1,118 @@
+#include "charge_item_tree_window.h"
+
+#include "ui_ChargeItemTreeWindow.h"
+
+#include "app_state.h"
+#include "charge_line_grid.h"
+#include "charge_lines.h"
+#include "data_grid.h"
+#include "db.h"
+
+#include <QTreeWidget>
+
+namespace wf {
+
+namespace {
+
+constexpr int kNodeIdRole = Qt::UserRole;
+
+}  // namespace
+
+ChargeItemTreeWindow::ChargeItemTreeWindow(QWidget* owner)
+    : QDialog(owner), ui_(std::make_unique<Ui::ChargeItemTreeWindow>())
+{
+    ui_->setupUi(this);
+    connect(ui_->树型框1, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem*, int) { add_picked_charge_item(); });
+    place_charge_pick_window();
+}
+
+ChargeItemTreeWindow::~ChargeItemTreeWindow() = default;
+
+void ChargeItemTreeWindow::place_charge_pick_window()
+{
+    AppState& st = app_state();
+    QWidget* reference = st.charge_pick_target;
+    const int height = this->height();
+    int top = st.charge_pick_anchor_bottom;
+    if (reference) {
+        const QRect ref = reference->frameGeometry();
+        const int ref_bottom = ref.y() + ref.height();
+        if (top + height > ref_bottom)
+            top = st.charge_pick_anchor_bottom - height;
+    }
+    move(st.charge_pick_anchor_right, top);
+    st.charge_pick_anchor_bottom = top;
+}
+
+void ChargeItemTreeWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    fill_charge_item_tree();
+}
+
+void ChargeItemTreeWindow::fill_charge_item_tree()
+{
+    AppState& st = app_state();
+    QTreeWidget* tree = ui_->树型框1;
+    tree->clear();
+    if (!st.shared_connection)
+        return;
+    RecordSet rs(st.shared_connection);
+    load_charge_items(rs, st.charge_tree_charge_items);
+
+    QList<QPair<int, QString>> categories;
+    {
+        if (rs.open_sql(QStringLiteral("select * from xmfl order by px asc"))) {
+            while (!rs.eof()) {
+                categories.append({rs.integer(QStringLiteral("id")), rs.text(QStringLiteral("flmc"))});
+                rs.move_next();
+            }
+        }
+        rs.close();
+    }
+    for (const auto& [id, name] : categories) {
+        auto* node = new QTreeWidgetItem(tree, QStringList(name));
+        node->setData(0, kNodeIdRole, id);
+        QFont bold = node->font(0);
+        bold.setBold(true);
+        node->setFont(0, bold);
+        for (const ChargeItem& item : std::as_const(st.charge_tree_charge_items)) {
+            if (item.flid != id)
+                continue;
+            const QString text = item.xmmc + QStringLiteral("  ") + item.ggxh + QStringLiteral("  ") +
+                                 QString::asprintf("%.2f", item.dj);
+            auto* child = new QTreeWidgetItem(node, QStringList(text));
+            child->setData(0, kNodeIdRole, item.id);
+        }
+    }
+}
+
+void ChargeItemTreeWindow::add_picked_charge_item()
+{
+    QTreeWidgetItem* node = ui_->树型框1->currentItem();
+    if (!node || !node->parent())
+        return;
+    AppState& st = app_state();
+    const ChargeItem* item = find_charge_item(st.charge_tree_charge_items, node->data(0, kNodeIdRole).toInt());
+    if (!item) {
+        accept();
+        return;
+    }
+    QWidget* target = st.charge_pick_target;
+    DataGrid* grid = target ? target->findChild<DataGrid*>(QStringLiteral("高级表格1")) : nullptr;
+    if (grid) {
+        grid->setFocus();
+        // The row is read anew before each cell, as the grid may move it.
+        const PickedLineTexts texts = picked_line_texts(*item);
+        grid->set_text(grid->current_row(), kChargeContent, texts.content);
+        grid->set_text(grid->current_row(), kChargeSpec, texts.spec);
+        grid->set_text(grid->current_row(), kChargeQuantity, texts.quantity);
+        grid->set_text(grid->current_row(), kChargeUnit, texts.unit);
+        grid->set_text(grid->current_row(), kChargePrice, texts.price);
+        grid->set_text(grid->current_row(), kChargeRemark, texts.remark);
+    }
+    accept();
+}
+
+}  // namespace wf

@@ -1,0 +1,141 @@
+#include "customer_pick_window.h"
+
+#include "ui_CustomerPickWindow.h"
+
+#include "app_state.h"
+#include "customer_add_window.h"
+#include "customer_query.h"
+#include "customer_view_window.h"
+#include "data_grid.h"
+#include "db.h"
+#include "dialogs.h"
+#include "order_entry_window.h"
+#include "order_globals.h"
+#include "row_highlight.h"
+#include "session.h"
+#include "text.h"
+
+#include <QLabel>
+
+namespace wf {
+
+CustomerPickWindow::CustomerPickWindow(OrderEntryWindow* order_window, QWidget* owner)
+    : QDialog(owner), ui_(std::make_unique<Ui::CustomerPickWindow>()),
+      记录集1(std::make_unique<RecordSet>()),
+      order_window_(order_window)
+{
+    ui_->setupUi(this);
+    if (app_state().shared_connection)
+        记录集1->attach(*app_state().shared_connection);
+    DataGrid* grid = ui_->高级表格1;
+    grid->set_col_count(5);
+    const int widths[] = {70, 120, 120, 120, 120};
+    const QString titles[] = {QStringLiteral("客户编号"), QStringLiteral("车牌号码"),
+                              QStringLiteral("汽车型号"), QStringLiteral("车辆识别码"),
+                              QStringLiteral("客户姓名")};
+    for (int c = 0; c < 5; ++c) {
+        grid->set_col_width(c, widths[c]);
+        grid->set_text(0, c, titles[c]);
+    }
+    grid->set_row_height(24);
+    grid->set_editable(false);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(grid, &QTableWidget::cellDoubleClicked, this,
+            [this](int, int) { pick_customer_into_order(); });
+    connect(grid, &DataGrid::current_cell_moved, this,
+            [grid](int, int) { move_row_highlight(grid, customer_pick_marked_row()); });
+    ui_->查看更多按钮->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    connect(ui_->查看更多按钮, &QLabel::linkActivated, this, [this](const QString&) { view_more(); });
+
+    search_customers_by_plate();
+    ui_->查看更多按钮->setEnabled(is_administrator());
+}
+
+CustomerPickWindow::~CustomerPickWindow() = default;
+
+int CustomerPickWindow::exec()
+{
+    if (closed_)
+        return result();
+    return QDialog::exec();
+}
+
+void CustomerPickWindow::search_customers_by_plate()
+{
+    AppState& st = app_state();
+    DataGrid* grid = ui_->高级表格1;
+    grid->set_row_count(1);
+
+    int found = 0;
+    {
+        RecordSet& rs = *记录集1;
+        // Plates that contain the text, matched literally (bound, its % and _ no wildcards).
+        const CustomerCondition condition =
+            customer_search_condition(CustomerSearchField::plate, st.customer_search_text);
+        if (rs.open_sql(QStringLiteral("SELECT * FROM khb ") + condition.sql, condition.params)) {
+            while (!rs.eof()) {
+                const int row = grid->append_row();
+                grid->set_text(row, 0, format_customer_number(static_cast<int>(rs.integer(QStringLiteral("id")))));
+                grid->set_text(row, 1, rs.text(QStringLiteral("khmc")));
+                grid->set_text(row, 2, rs.text(QStringLiteral("qcxh")));
+                grid->set_text(row, 3, rs.text(QStringLiteral("VIN")));
+                grid->set_text(row, 4, rs.text(QStringLiteral("zsxm")));
+                ++found;
+                rs.move_next();
+            }
+        }
+        rs.close();
+    }
+    if (found > 0)
+        return;
+
+    const Answer answer = show_message(
+        this,
+        QStringLiteral("没有找到客户 \"") + st.customer_search_text + QStringLiteral("\"\r\n是否添加到新客户？"),
+        QStringLiteral("提示"), Icon::question, Buttons::yes_no);
+    if (answer == Answer::yes) {
+        st.new_customer_plate = st.customer_search_text;
+        st.new_customer_target = order_window_;
+        {
+            CustomerAddWindow add(nullptr);
+            add.exec();
+        }
+        st.new_customer_plate.clear();
+        st.new_customer_target = nullptr;
+    }
+    closed_ = true;
+    reject();
+}
+
+void CustomerPickWindow::pick_customer_into_order()
+{
+    DataGrid* grid = ui_->高级表格1;
+    const int row = grid->current_row();
+    if (row <= 0)
+        return;
+    const int id = text_to_int(grid->text(row, 0));
+    if (id <= 0)
+        return;
+    if (order_window_)
+        order_window_->load_order_customer(id);
+    accept();
+}
+
+void CustomerPickWindow::view_more()
+{
+    if (!ui_->查看更多按钮->isEnabled())
+        return;
+    DataGrid* grid = ui_->高级表格1;
+    const int row = grid->current_row();
+    const int id = row > 0 ? text_to_int(grid->text(row, 0)) : 0;
+    if (id <= 0)
+        return;
+    app_state().view_customer_id = id;
+    {
+        CustomerViewWindow view(nullptr);
+        view.exec();
+    }
+    app_state().view_customer_id = 0;
+}
+
+}  // namespace wf

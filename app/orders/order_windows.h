@@ -1,0 +1,7 @@
+#pragma once
+// Registers the order windows with the main window's navigation ("开单" opens OrderEntryWindow).
+namespace wf {
+
+void register_order_windows();
+
+}  // namespace wf

@@ -1,0 +1,61 @@
+#pragma once
+// Storing a new work order with its charge lines, free of widgets: the values of the wxd record
+// and of each sfmx record, the five-second rule, and the write itself, which keeps the order and
+// its lines together in one transaction (either both are stored or neither is).
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace wf {
+
+class Connection;
+
+struct NewWorkOrder {
+    int kh_id = 0;
+    QDate jdrq;       // date part only
+    QString bz;
+    QString fwxm;     // "" when no service item is selected
+    QString zffs;     // "" (stored as NULL) for "未支付" or no selection
+    QString czy;
+    bool maintenance = false;  // the service item has the maintenance flag
+    int gls = 0;               // written only for a maintenance item, also when 0
+    int xcby = 0;              // written only when gls is written and above 0
+};
+
+struct NewChargeLine {
+    QString sfxm;
+    QString xh;
+    double sl = 0;
+    QString dw;
+    double dj = 0;
+    double je = 0;
+    QString bz;
+};
+
+// The stored payment method: the selected item's text when its index is above 0, else "".
+QString stored_payment_method(int index, const QString& text);
+
+// The lines to store from the grid's lines (each the texts of columns 0..7): every line whose
+// amount text is not empty, in grid order, numbers read by their leading digits.
+QVector<NewChargeLine> charge_lines_to_store(const QVector<QStringList>& lines);
+
+// Whole seconds between two day-count times, the fraction dropped, as an absolute value.
+long long whole_seconds_between(double a, double b);
+// The five-second rule: a new save is accepted only when more than 5 whole seconds have passed
+// since the last accepted one.
+bool save_interval_passed(double now, double last_save);
+
+struct WorkOrderWrite {
+    enum class Failed { nothing, order, lines };
+    int id = 0;                   // the new order's id; 0 when nothing was stored
+    Failed failed = Failed::nothing;
+    QString error;                // the connection's error text of the failure
+};
+
+// Writes the order and then its lines in one transaction; on any failure everything is rolled
+// back and the result names the failing part with the error text.
+WorkOrderWrite write_new_work_order(Connection& connection, const NewWorkOrder& order,
+                                    const QVector<NewChargeLine>& lines);
+
+}  // namespace wf

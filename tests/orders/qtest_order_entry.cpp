@@ -1,0 +1,1174 @@
+// The order entry window over a real database in a throwaway run directory: finding and adding
+// the customer, the header fields, the charge-line grid (quick pick, numeric editors, amounts and
+// totals, adding and deleting lines, the chooser), and saving with the print question.
+#include "app_state.h"
+#include "charge_item_tree_window.h"
+#include "charge_line_grid.h"
+#include "customer_add_window.h"
+#include "customer_pick_window.h"
+#include "data_grid.h"
+#include "db.h"
+#include "ini.h"
+#include "navigation.h"
+#include "order_entry_window.h"
+#include "order_windows.h"
+#include "scripted_dialogs.h"
+#include "service_item_list_window.h"
+#include "session.h"
+#include "test_run_dir.h"
+#include "text.h"
+#include "ui_OrderEntryWindow.h"
+#include "widget_helpers.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace wf;
+using test::ModalDriver;
+using test::ScriptedDialogs;
+
+namespace {
+
+// Starts editing a cell as the user does (the grid's own check runs); the index is Qt's.
+void start_edit(QAbstractItemView* view, int row, int col)
+{
+    view->edit(view->model()->index(row, col));
+}
+
+// A user's double click: QTest's double click alone lacks the first press an item view needs.
+void double_click(QWidget* viewport, const QPoint& pos)
+{
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, pos);
+}
+
+const double kNow = 45700.5;  // 2025-02-12 12:00:00
+const double kSecond = 1.0 / 86400.0;
+
+}  // namespace
+
+class OrderEntryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void opens_empty();
+    void registered_for_order_button();
+    void column_width_remembered();
+    void plate_box_offers_provinces();
+    void plate_search_length_data();
+    void plate_search_length();
+    void pick_loads_customer();
+    void unknown_plate_added_into_order();
+    void unknown_plate_declined();
+    void header_fields();
+
+    void edit_needs_customer();
+    void quick_pick_lists_and_fills();
+    void quick_pick_without_match_or_cache();
+    void amounts_data();
+    void amounts();
+    void empty_numbers_normalise();
+    void numeric_editor_rules();
+    void typed_amount_is_replaced();
+    void line_limit_and_unfilled_line();
+    void delete_renumbers_and_lowers_total();
+    void tree_pick_replaces_row();
+    void chooser_needs_customer();
+    void chooser_placement_data();
+    void chooser_placement();
+
+    void save_refused_data();
+    void save_refused();
+    void five_second_rule();
+    void stored_fields_data();
+    void stored_fields();
+    void failed_line_write_keeps_input();
+    void print_answer_yes_prints_then_clears();
+
+    void service_items_window();
+    void service_item_delete_is_immediate();
+
+    void screenshot();
+
+private:
+    OrderEntryWindow* open_window();
+    int customer_id(const QString& plate);
+    int count(const QString& table);
+    // Types into a cell's editor and ends the edit with Enter.
+    void type_in_cell(int row, int col, const QString& text, bool clear = false);
+    void fill_line(int row, const QString& content, const QString& qty, const QString& price);
+    QString cell(int row, int col) const { return window_->ui()->高级表格1->text(row, col); }
+    DataGrid* grid() const { return window_->ui()->高级表格1; }
+
+    std::unique_ptr<test::ModalWatchdog> watchdog_;
+    std::unique_ptr<test::TestRunDir> run_;
+    std::unique_ptr<Connection> conn_;
+    std::unique_ptr<OrderEntryWindow> window_;
+    double now_ = kNow;
+};
+
+void OrderEntryTest::init()
+{
+    reset_app_state();
+    now_ = kNow;
+    watchdog_ = std::make_unique<test::ModalWatchdog>(10);
+    run_ = std::make_unique<test::TestRunDir>();
+    QVERIFY2(run_->ok(), qPrintable(run_->error()));
+    QVERIFY(run_->has_database());
+    AppState& st = app_state();
+    st.database_path = run_->database_path();
+    conn_ = std::make_unique<Connection>();
+    QVERIFY(connect_database(*conn_, st.database_path));
+    st.shared_connection = conn_.get();
+    {
+        RecordSet rs(conn_.get());
+        QVERIFY(rs.open_sql(QStringLiteral("select id from yhb where yh = ?"), {test::kTestAdminName}));
+        st.current_user_id = int(rs.integer(0));
+    }
+    load_logged_in_user(nullptr);
+    QVERIFY(is_administrator());
+
+    const QStringList seed = {
+        "delete from fwxm",
+        "insert into khb (khmc, qcxh, VIN, zsxm) values ('京A12345', '大众朗逸', 'LSVAA4180E2000001', '张三')",
+        "insert into khb (khmc, qcxh, VIN, zsxm) values ('京A12999', '丰田卡罗拉', NULL, '李四')",
+        "insert into khb (khmc, qcxh, VIN, zsxm) values ('沪B00001', '本田雅阁', NULL, '王五')",
+        "insert into xmfl (flmc, px) values ('保养', 1)",
+        "insert into xmfl (flmc, px) values ('维修', 2)",
+        "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) values ('机油', 1, '5W-30', '桶', 12.35, '原厂', 'jy')",
+        "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) values ('保养工时', 1, '小保养', '次', 35, NULL, 'bygs')",
+        "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) values ('保养套餐', 1, '大保养', '次', 399.5, '含机滤', 'bytc')",
+        "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) values ('刹车片', 2, '前轮', '副', 12.5, NULL, 'scp')",
+        "insert into fwxm (xmmc, bybj) values ('常规保养', 1)",
+        "insert into fwxm (xmmc, bybj) values ('维修', 0)",
+    };
+    for (const QString& sql : seed)
+        QVERIFY2(conn_->execute(sql), qPrintable(conn_->error_text()));
+}
+
+void OrderEntryTest::cleanup()
+{
+    window_.reset();
+    watchdog_.reset();
+    app_state().shared_connection = nullptr;
+    conn_.reset();
+    run_.reset();
+}
+
+OrderEntryWindow* OrderEntryTest::open_window()
+{
+    window_ = std::make_unique<OrderEntryWindow>();
+    window_->set_clock([this] { return now_; });
+    window_->show();
+    if (!QTest::qWaitForWindowExposed(window_.get()))
+        qWarning("order window not exposed");
+    return window_.get();
+}
+
+int OrderEntryTest::customer_id(const QString& plate)
+{
+    RecordSet rs(conn_.get());
+    if (!rs.open_sql(QStringLiteral("select id from khb where khmc = ?"), {plate}) || rs.eof())
+        return 0;
+    return int(rs.integer(0));
+}
+
+int OrderEntryTest::count(const QString& table)
+{
+    RecordSet rs(conn_.get());
+    if (!rs.open_sql(QStringLiteral("select count(*) from ") + table) || rs.eof())
+        return -1;
+    return int(rs.integer(0));
+}
+
+void OrderEntryTest::type_in_cell(int row, int col, const QString& text, bool clear)
+{
+    grid()->set_current_cell(row, col);
+    start_edit(grid(), row - 1, col);
+    QLineEdit* editor = window_->charge_grid()->current_editor();
+    QVERIFY2(editor, "no cell editor opened");
+    if (clear)
+        editor->clear();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The item view ends an edit by Enter from its event loop.
+    QTRY_VERIFY(!window_->charge_grid()->current_editor());
+}
+
+void OrderEntryTest::fill_line(int row, const QString& content, const QString& qty, const QString& price)
+{
+    grid()->set_text(row, 1, content);
+    type_in_cell(row, 3, qty);
+    type_in_cell(row, 5, price);
+}
+
+// --- window and customer --------------------------------------------------------------------
+
+void OrderEntryTest::opens_empty()
+{
+    OrderEntryWindow* w = open_window();
+    Ui::OrderEntryWindow* ui = w->ui();
+    QCOMPARE(w->size(), QSize(1391, 896));
+    QCOMPARE(w->windowTitle(), QStringLiteral("开单"));
+    QCOMPARE(grid()->row_count(), 2);
+    QCOMPARE(grid()->col_count(), 8);
+    QCOMPARE(cell(1, 0), QStringLiteral("1"));
+    const QStringList titles = {"序号", "收费内容", "规格型号", "数量", "单位", "单价", "金额", "备注"};
+    for (int c = 0; c < 8; ++c)
+        QCOMPARE(cell(0, c), titles[c]);
+    QCOMPARE(grid()->col_width(1), 250);
+    QCOMPARE(ui->合计金额大写标签->text(), QStringLiteral("人民币大写（）"));
+    QCOMPARE(ui->合计金额小写标签->text(), QStringLiteral("￥：0.00"));
+    QVERIFY(!ui->图片框1->isVisible());
+    QVERIFY(!ui->重新开单按钮->isVisible());
+    QVERIFY(!ui->按钮2->isVisible());
+    QVERIFY(!ui->列表框1->isVisible());
+    QVERIFY(!ui->省列表框->isVisible());
+    QCOMPARE(ui->保养建议组合框->currentText(), QStringLiteral("5000"));
+    QCOMPARE(ui->支付方式组合框->currentText(), QStringLiteral("未支付"));
+    QCOMPARE(ui->服务项目组合框->count(), 2);
+    QCOMPARE(ui->服务项目组合框->currentIndex(), -1);
+    QVERIFY(ui->修改服务项目按钮->isEnabled());
+    QCOMPARE(ui->进店日期日期框->date(), QDate::currentDate());
+    QCOMPARE(app_state().order_entry_charge_items.size(), 4);
+    for (const char* hidden : {"重新开单提示标签", "项目数标签", "编辑框1"}) {
+        QWidget* unit = w->findChild<QWidget*>(QString::fromUtf8(hidden));
+        QVERIFY2(unit && !unit->isVisible(), hidden);
+    }
+}
+
+void OrderEntryTest::registered_for_order_button()
+{
+    register_order_windows();
+    QVERIFY(has_opener(Destination::OrderEntry));
+    bool opened = false;
+    ModalDriver driver([&opened](QWidget* modal) {
+        opened = qobject_cast<OrderEntryWindow*>(modal) != nullptr;
+        modal->close();
+    });
+    QVERIFY(open_destination(Destination::OrderEntry, nullptr));
+    QVERIFY(opened);
+    set_opener(Destination::OrderEntry, nullptr);
+}
+
+void OrderEntryTest::column_width_remembered()
+{
+    open_window();
+    grid()->horizontalHeader()->resizeSection(1, 180);
+    QCOMPARE(ini_read_string(run_->file(QStringLiteral("position.ini")), QStringLiteral("grd1"),
+                             QStringLiteral("2"), QString()),
+             QStringLiteral("180"));
+    window_.reset();
+    open_window();
+    QCOMPARE(grid()->col_width(1), 180);
+    QCOMPARE(grid()->col_width(2), 150);
+}
+
+void OrderEntryTest::plate_box_offers_provinces()
+{
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    QLineEdit* box = ui->查找编辑框;
+    QTest::keyClicks(box, QStringLiteral("z"));
+    QVERIFY(ui->省列表框->isVisible());
+    QCOMPARE(ui->省列表框->count(), 2);
+    QCOMPARE(ui->省列表框->item(0)->text(), QStringLiteral("浙"));
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Space);
+    QCOMPARE(box->text(), QStringLiteral("藏"));
+    QVERIFY(!ui->省列表框->isVisible());
+    // Directly under the plate box.
+    const QPoint under = box->mapTo(window_.get(), QPoint(0, box->height()));
+    QCOMPARE(ui->省列表框->x(), under.x());
+    QVERIFY(qAbs(ui->省列表框->y() - under.y()) <= 2);
+}
+
+void OrderEntryTest::plate_search_length_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("listed");  // -1 refused, 0 asked to add, n customers listed
+
+    QTest::newRow("empty") << QString() << -1;
+    QTest::newRow("one province, 2 bytes") << QStringLiteral("京") << -1;
+    QTest::newRow("two letters") << QStringLiteral("AB") << -1;
+    QTest::newRow("province and letter, 3 bytes") << QStringLiteral("京A") << 2;
+    QTest::newRow("three bytes, no match") << QStringLiteral("ZZZ") << 0;
+    QTest::newRow("a quote matches literally") << QStringLiteral("京A'1") << 0;
+}
+
+void OrderEntryTest::plate_search_length()
+{
+    QFETCH(QString, text);
+    QFETCH(int, listed);
+    open_window();
+    QLineEdit* box = window_->ui()->查找编辑框;
+    box->setText(text);
+
+    ScriptedDialogs dialogs;
+    std::unique_ptr<ModalDriver> driver;
+    int rows = -1;
+    if (listed < 0) {
+        dialogs.expect(QStringLiteral("车牌号码输入错误！"));
+    } else if (listed == 0) {
+        dialogs.expect(QStringLiteral("没有找到客户 \"") + text + QStringLiteral("\"\r\n是否添加到新客户？"), Answer::no);
+    } else {
+        driver = std::make_unique<ModalDriver>([&rows](QWidget* modal) {
+            auto* pick = qobject_cast<CustomerPickWindow*>(modal);
+            QVERIFY(pick);
+            QCOMPARE(app_state().customer_search_text, QStringLiteral("京A"));
+            rows = pick->findChild<DataGrid*>(QStringLiteral("高级表格1"))->row_count() - 1;
+            pick->reject();
+        });
+    }
+    // Enter in the plate box searches, as the button does.
+    QTest::keyClick(box, Qt::Key_Return);
+    if (listed < 0) {
+        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("输入错误"));
+        QCOMPARE(dialogs.boxes().at(0).owner.data(), static_cast<QWidget*>(window_.get()));
+    }
+    if (listed > 0) {
+        QVERIFY(driver->done());
+        QCOMPARE(rows, listed);
+    }
+    QVERIFY(app_state().customer_search_text.isEmpty());
+    QCOMPARE(app_state().order_customer_id, 0);
+}
+
+void OrderEntryTest::pick_loads_customer()
+{
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    ui->查找编辑框->setText(QStringLiteral("京A123"));
+    // A chosen service item and mileage belong to the previous customer and are cleared.
+    ui->服务项目组合框->setCurrentIndex(0);
+    ui->公里数编辑框->setText(QStringLiteral("8000"));
+
+    ModalDriver driver([](QWidget* modal) {
+        auto* pick = qobject_cast<CustomerPickWindow*>(modal);
+        QVERIFY(pick);
+        QCOMPARE(pick->windowTitle(), QStringLiteral("查找客户列表"));
+        auto* g = pick->findChild<DataGrid*>(QStringLiteral("高级表格1"));
+        QCOMPARE(g->row_count(), 2);
+        QCOMPARE(g->text(1, 1), QStringLiteral("京A12345"));
+        QCOMPARE(g->text(1, 0), format_customer_number(1));
+        // A double click on the header does nothing.
+        double_click(g->horizontalHeader()->viewport(), QPoint(10, 5));
+        QVERIFY(pick->isVisible());
+        g->set_current_cell(1, 1);
+        double_click(g->viewport(), g->visualRect(g->model()->index(0, 1)).center());
+    });
+    QTest::mouseClick(ui->查找按钮, Qt::LeftButton);
+    QVERIFY(driver.done());
+
+    QCOMPARE(app_state().order_customer_id, customer_id(QStringLiteral("京A12345")));
+    QCOMPARE(ui->车牌号码编辑框->text(), QStringLiteral("京A12345"));
+    QCOMPARE(ui->汽车型号编辑框->text(), QStringLiteral("大众朗逸"));
+    QCOMPARE(ui->VIN编辑框->text(), QStringLiteral("LSVAA4180E2000001"));
+    QCOMPARE(ui->客户姓名编辑框->text(), QStringLiteral("张三"));
+    QVERIFY(ui->重新开单按钮->isVisible());
+    QCOMPARE(ui->服务项目组合框->currentIndex(), -1);
+    QVERIFY(ui->公里数编辑框->text().isEmpty());
+    QVERIFY(app_state().customer_search_text.isEmpty());
+    QCOMPARE(ui->查找编辑框->text(), QStringLiteral("京A123"));
+
+    // Another customer replaces the first; an unknown id leaves none, with the button shown.
+    window_->load_order_customer(customer_id(QStringLiteral("沪B00001")));
+    QCOMPARE(ui->客户姓名编辑框->text(), QStringLiteral("王五"));
+    QVERIFY(ui->VIN编辑框->text().isEmpty());
+    window_->load_order_customer(9999);
+    QCOMPARE(app_state().order_customer_id, 0);
+    QVERIFY(ui->车牌号码编辑框->text().isEmpty());
+    QVERIFY(ui->重新开单按钮->isVisible());
+
+    QTest::mouseClick(ui->重新开单按钮, Qt::LeftButton);
+    QVERIFY(!ui->重新开单按钮->isVisible());
+}
+
+void OrderEntryTest::unknown_plate_added_into_order()
+{
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    const QString plate = QStringLiteral("京Z99999");
+    ui->查找编辑框->setText(plate);
+
+    ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("没有找到客户 \"京Z99999\"\r\n是否添加到新客户？"), Answer::yes)
+        .expect(QStringLiteral("添加客户完成！"));
+    ModalDriver driver([plate](QWidget* modal) {
+        auto* add = qobject_cast<CustomerAddWindow*>(modal);
+        QVERIFY(add);
+        QCOMPARE(app_state().new_customer_plate, plate);
+        auto* plate_box = add->findChild<QLineEdit*>(QStringLiteral("车牌号码编辑框"));
+        QCOMPARE(plate_box->text(), plate);
+        test::type_text(add->findChild<QLineEdit*>(QStringLiteral("联系人编辑框")), QStringLiteral("赵六"));
+        QTest::mouseClick(add->findChild<QPushButton*>(QStringLiteral("超级按钮1")), Qt::LeftButton);
+    });
+    QTest::mouseClick(ui->查找按钮, Qt::LeftButton);
+    QVERIFY(driver.done());
+    dialogs.verify_done();
+
+    const int id = customer_id(plate);
+    QVERIFY(id > 0);
+    QCOMPARE(app_state().order_customer_id, id);
+    QCOMPARE(ui->车牌号码编辑框->text(), plate);
+    QCOMPARE(ui->客户姓名编辑框->text(), QStringLiteral("赵六"));
+    QVERIFY(app_state().new_customer_plate.isEmpty());
+    QVERIFY(!app_state().new_customer_target);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void OrderEntryTest::unknown_plate_declined()
+{
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    ui->查找编辑框->setText(QStringLiteral("京Z99999"));
+    {
+        // Yes, then cancelling the add window: nothing is stored, the order is unchanged.
+        ScriptedDialogs dialogs;
+        dialogs.answer(Answer::yes);
+        ModalDriver driver([](QWidget* modal) {
+            QVERIFY(qobject_cast<CustomerAddWindow*>(modal));
+            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("超级按钮2")), Qt::LeftButton);
+        });
+        QTest::mouseClick(ui->查找按钮, Qt::LeftButton);
+        QVERIFY(driver.done());
+    }
+    QCOMPARE(count("khb"), 3);
+    QCOMPARE(app_state().order_customer_id, 0);
+    QVERIFY(!app_state().new_customer_target);
+
+    // The window's own "添加客户" stores a customer without taking it into the order.
+    ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("添加客户完成！"));
+    ModalDriver driver([](QWidget* modal) {
+        auto* plate_box = modal->findChild<QLineEdit*>(QStringLiteral("车牌号码编辑框"));
+        QVERIFY(plate_box->text().isEmpty());
+        test::type_text(plate_box, QStringLiteral("粤B77777"));
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("超级按钮1")), Qt::LeftButton);
+    });
+    QTest::mouseClick(ui->添加客户按钮, Qt::LeftButton);
+    QVERIFY(driver.done());
+    QVERIFY(customer_id(QStringLiteral("粤B77777")) > 0);
+    QCOMPARE(app_state().order_customer_id, 0);
+    QVERIFY(ui->车牌号码编辑框->text().isEmpty());
+}
+
+void OrderEntryTest::header_fields()
+{
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    QLabel* next = ui->下次保养公里数标签;
+
+    ui->服务项目组合框->setCurrentIndex(0);  // 常规保养, a maintenance item
+    QVERIFY(ui->图片框1->isVisible());
+    ui->公里数编辑框->setText(QStringLiteral("12a"));
+    QCOMPARE(next->text(), QStringLiteral("5012公里"));
+    ui->公里数编辑框->clear();
+    QCOMPARE(next->text(), QStringLiteral("5000公里"));
+    // Another interval while the mileage is empty leaves the label.
+    ui->保养建议组合框->setCurrentIndex(1);
+    QCOMPARE(next->text(), QStringLiteral("5000公里"));
+    ui->公里数编辑框->setText(QStringLiteral("12000"));
+    QCOMPARE(next->text(), QStringLiteral("22000公里"));
+    ui->保养建议组合框->setCurrentIndex(0);
+    QCOMPARE(next->text(), QStringLiteral("17000公里"));
+
+    // The interval box takes digits only, and only a listed item counts.
+    QLineEdit* interval_edit = ui->保养建议组合框->lineEdit();
+    interval_edit->selectAll();
+    QTest::keyClicks(interval_edit, QStringLiteral("8a0b00"));
+    QCOMPARE(interval_edit->text(), QStringLiteral("8000"));
+    QCOMPARE(ui->保养建议组合框->currentIndex(), -1);
+
+    // A non-maintenance item hides the row but keeps what was typed.
+    ui->服务项目组合框->setCurrentIndex(1);
+    QVERIFY(!ui->图片框1->isVisible());
+    QCOMPARE(ui->公里数编辑框->text(), QStringLiteral("12000"));
+    // Text typed into the service item box that names no item selects none.
+    ui->服务项目组合框->setCurrentIndex(0);
+    QTest::keyClick(ui->服务项目组合框->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(ui->服务项目组合框->currentIndex(), -1);
+    QVERIFY(!ui->图片框1->isVisible());
+}
+
+// --- the charge-line grid -------------------------------------------------------------------
+
+void OrderEntryTest::edit_needs_customer()
+{
+    open_window();
+    ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("未选择客户！请先选择客户。"));
+    QTest::ignoreMessage(QtWarningMsg, "edit: editing failed");
+    grid()->set_current_cell(1, 1);
+    start_edit(grid(), 0, 1);
+    QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("错误"));
+    QVERIFY(!window_->charge_grid()->current_editor());
+
+    // With a customer the line number is still never edited.
+    window_->load_order_customer(1);
+    QTest::ignoreMessage(QtWarningMsg, "edit: editing failed");
+    start_edit(grid(), 0, 0);
+    QVERIFY(!window_->charge_grid()->current_editor());
+    start_edit(grid(), 0, 2);
+    QVERIFY(window_->charge_grid()->current_editor());
+}
+
+void OrderEntryTest::quick_pick_lists_and_fills()
+{
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    window_->load_order_customer(1);
+    grid()->set_current_cell(1, 1);
+    QVERIFY(ui->按钮2->isVisible());
+    start_edit(grid(), 0, 1);
+    QLineEdit* editor = window_->charge_grid()->current_editor();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("by"));
+
+    QListWidget* list = ui->列表框1;
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("保养工时  |  小保养"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral("保养套餐  |  大保养"));
+    // Under the content cell, as wide as it.
+    const QRect cell_rect(editor->mapTo(window_.get(), QPoint(0, 0)), editor->size());
+    QVERIFY(list->geometry().top() > cell_rect.bottom());
+    QCOMPARE(list->width(), cell_rect.width());
+    QCOMPARE(list->height(), 112);
+
+    // The edit stays open while the user works in the list; a double click picks.
+    QVERIFY(window_->charge_grid()->current_editor());
+    double_click(list->viewport(), list->visualItemRect(list->item(0)).center());
+    QVERIFY(!window_->charge_grid()->current_editor());
+    QVERIFY(!list->isVisible());
+    QCOMPARE(cell(1, 0), QStringLiteral("1"));
+    QCOMPARE(cell(1, 1), QStringLiteral("保养工时"));
+    QCOMPARE(cell(1, 2), QStringLiteral("小保养"));
+    QCOMPARE(cell(1, 3), QStringLiteral("1"));
+    QCOMPARE(cell(1, 4), QStringLiteral("次"));
+    QCOMPARE(cell(1, 5), QStringLiteral("35"));
+    QCOMPARE(cell(1, 6), QStringLiteral("35.00"));
+    QCOMPARE(cell(1, 7), QString());
+    QCOMPARE(ui->合计金额小写标签->text(), QStringLiteral("￥：35.00"));
+    QCOMPARE(ui->合计金额大写标签->text(), QStringLiteral("人民币大写（叁拾伍元整）"));
+}
+
+void OrderEntryTest::quick_pick_without_match_or_cache()
+{
+    open_window();
+    QListWidget* list = window_->ui()->列表框1;
+    window_->load_order_customer(1);
+    // An item added after the window opened is listed but not in the cache: picking fills
+    // nothing and still recomputes.
+    QVERIFY(conn_->execute(QStringLiteral(
+        "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, kssr) values ('雨刮', 2, '通用', '对', 20, 'yg')")));
+    grid()->set_current_cell(1, 1);
+    for (const QString& typed : {QStringLiteral("zz"), QStringLiteral("b'"), QStringLiteral("b%")}) {
+        start_edit(grid(), 0, 1);
+        QLineEdit* editor = window_->charge_grid()->current_editor();
+        QVERIFY(editor);
+        editor->clear();
+        QTest::keyClicks(editor, typed);
+        QVERIFY2(list->isVisible(), qPrintable(typed));
+        QCOMPARE(list->count(), 0);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!list->isVisible());
+    }
+    start_edit(grid(), 0, 1);
+    QLineEdit* editor = window_->charge_grid()->current_editor();
+    editor->clear();
+    QTest::keyClicks(editor, QStringLiteral("yg"));
+    QCOMPARE(list->count(), 1);
+    double_click(list->viewport(), list->visualItemRect(list->item(0)).center());
+    for (int c = 2; c <= 5; ++c)
+        QVERIFY(cell(1, c).isEmpty());
+    QCOMPARE(cell(1, 6), QStringLiteral("0.00"));
+    QVERIFY(!list->isVisible());
+}
+
+void OrderEntryTest::amounts_data()
+{
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("qty_shown");
+    QTest::addColumn<QString>("price_shown");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("capital");
+
+    QTest::newRow("half rounds up") << "1.5" << "12.35" << "1.5" << "12.35" << "18.53" << "壹拾捌元伍角叁分";
+    QTest::newRow("negative rounds away from zero")
+        << "-1.5" << "12.35" << "-1.5" << "12.35" << "-18.53" << "负壹拾捌元伍角叁分";
+    QTest::newRow("two decimals shown") << "2" << "12.35" << "2" << "12.35" << "24.70" << "贰拾肆元柒角整";
+    QTest::newRow("shortest quantity") << "1.50" << "12.3" << "1.5" << "12.30" << "18.45" << "壹拾捌元肆角伍分";
+}
+
+void OrderEntryTest::amounts()
+{
+    QFETCH(QString, qty);
+    QFETCH(QString, price);
+    QFETCH(QString, qty_shown);
+    QFETCH(QString, price_shown);
+    QFETCH(QString, amount);
+    QFETCH(QString, capital);
+    open_window();
+    window_->load_order_customer(1);
+    type_in_cell(1, 3, qty);
+    type_in_cell(1, 5, price);
+    QCOMPARE(cell(1, 3), qty_shown);
+    QCOMPARE(cell(1, 5), price_shown);
+    QCOMPARE(cell(1, 6), amount);
+    QCOMPARE(window_->ui()->合计金额小写标签->text(), QStringLiteral("￥：") + amount);
+    QCOMPARE(window_->ui()->合计金额大写标签->text(), QStringLiteral("人民币大写（") + capital + QStringLiteral("）"));
+}
+
+void OrderEntryTest::empty_numbers_normalise()
+{
+    open_window();
+    window_->load_order_customer(1);
+    type_in_cell(1, 3, QString());
+    QCOMPARE(cell(1, 3), QStringLiteral("0"));
+    type_in_cell(1, 5, QString());
+    QCOMPARE(cell(1, 5), QStringLiteral("0.00"));
+    QCOMPARE(cell(1, 6), QStringLiteral("0.00"));
+    // A quantity that was set and is emptied again also becomes 0.
+    type_in_cell(1, 3, QStringLiteral("3"));
+    type_in_cell(1, 3, QString(), true);
+    QCOMPARE(cell(1, 3), QStringLiteral("0"));
+}
+
+void OrderEntryTest::numeric_editor_rules()
+{
+    open_window();
+    window_->load_order_customer(1);
+    grid()->set_current_cell(1, 5);
+    start_edit(grid(), 0, 5);
+    QLineEdit* editor = window_->charge_grid()->current_editor();
+    QVERIFY(editor);
+    QCOMPARE(editor->maxLength(), 10);
+    QTest::keyClicks(editor, QStringLiteral("1a2 .3.45"));
+    QCOMPARE(editor->text(), QStringLiteral("12.34"));
+    editor->clear();
+    QTest::keyClicks(editor, QStringLiteral("123456789012"));
+    QCOMPARE(editor->text(), QStringLiteral("1234567890"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(cell(1, 5), QStringLiteral("1234567890.00"));
+    // The content column takes any text.
+    type_in_cell(1, 2, QStringLiteral("a b"));
+    QCOMPARE(cell(1, 2), QStringLiteral("a b"));
+}
+
+void OrderEntryTest::typed_amount_is_replaced()
+{
+    open_window();
+    window_->load_order_customer(1);
+    grid()->set_text(1, 1, QStringLiteral("工时"));
+    ScriptedDialogs dialogs;
+    QTest::mouseClick(window_->ui()->超级按钮1, Qt::LeftButton);
+    QCOMPARE(grid()->row_count(), 3);
+    QCOMPARE(grid()->current_row(), 2);
+    QCOMPARE(grid()->current_col(), 1);
+    type_in_cell(2, 6, QStringLiteral("999"));
+    QCOMPARE(cell(2, 6), QStringLiteral("0.00"));
+}
+
+void OrderEntryTest::line_limit_and_unfilled_line()
+{
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    window_->load_order_customer(1);
+    app_state().form_line_count = 2;
+    grid()->set_text(1, 1, QStringLiteral("机油"));
+    QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
+    QCOMPARE(grid()->row_count(), 3);
+    QCOMPARE(cell(2, 0), QStringLiteral("2"));
+    grid()->set_text(2, 1, QStringLiteral("工时"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("行数已达上限"));
+        QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
+        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("提示"));
+    }
+    QCOMPARE(grid()->row_count(), 3);
+
+    app_state().form_line_count = 0;  // no limit
+    QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
+    QCOMPARE(grid()->row_count(), 4);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("第 3 行未填写完整。"));
+        QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
+    }
+    QCOMPARE(grid()->row_count(), 4);
+}
+
+void OrderEntryTest::delete_renumbers_and_lowers_total()
+{
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    window_->load_order_customer(1);
+    fill_line(1, QStringLiteral("机油"), QStringLiteral("2"), QStringLiteral("10"));
+    QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
+    fill_line(2, QStringLiteral("工时"), QStringLiteral("1"), QStringLiteral("35"));
+    QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
+    fill_line(3, QStringLiteral("刹车片"), QStringLiteral("1"), QStringLiteral("12.5"));
+    QCOMPARE(ui->合计金额小写标签->text(), QStringLiteral("￥：67.50"));
+
+    grid()->set_current_cell(2, 1);
+    QCOMPARE(grid()->background(2, 1), kGridHighlightColour);
+    QTest::mouseClick(ui->超级按钮2, Qt::LeftButton);
+    QCOMPARE(grid()->row_count(), 3);
+    QCOMPARE(cell(1, 0), QStringLiteral("1"));
+    QCOMPARE(cell(2, 0), QStringLiteral("2"));
+    QCOMPARE(cell(1, 1), QStringLiteral("机油"));
+    QCOMPARE(cell(2, 1), QStringLiteral("刹车片"));
+    QCOMPARE(ui->合计金额小写标签->text(), QStringLiteral("￥：32.50"));
+    QCOMPARE(ui->合计金额大写标签->text(), QStringLiteral("人民币大写（叁拾贰元伍角整）"));
+    QVERIFY(!ui->按钮2->isVisible());
+
+    // Deleting every line leaves the header row and a zero total.
+    grid()->set_current_cell(1, 1);
+    QTest::mouseClick(ui->超级按钮2, Qt::LeftButton);
+    grid()->set_current_cell(1, 1);
+    QTest::mouseClick(ui->超级按钮2, Qt::LeftButton);
+    QCOMPARE(grid()->row_count(), 1);
+    QCOMPARE(ui->合计金额小写标签->text(), QStringLiteral("￥：0.00"));
+}
+
+void OrderEntryTest::tree_pick_replaces_row()
+{
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    window_->load_order_customer(1);
+    fill_line(1, QStringLiteral("机油"), QStringLiteral("3"), QStringLiteral("10"));
+    grid()->set_text(1, 7, QStringLiteral("旧备注"));
+    grid()->set_current_cell(1, 1);
+    QVERIFY(ui->按钮2->isVisible());
+    // Inside the content cell, at its right end.
+    const QRect cell_rect = grid()->visualRect(grid()->model()->index(0, 1));
+    const QPoint cell_right = grid()->viewport()->mapTo(ui->按钮2->parentWidget(), cell_rect.topRight());
+    QCOMPARE(ui->按钮2->geometry().right(), cell_right.x());
+
+    ModalDriver driver([](QWidget* modal) {
+        auto* chooser = qobject_cast<ChargeItemTreeWindow*>(modal);
+        QVERIFY(chooser);
+        QCOMPARE(chooser->pos().x(), app_state().charge_pick_anchor_right);
+        QTreeWidget* tree = chooser->findChild<QTreeWidget*>(QStringLiteral("树型框1"));
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QTreeWidgetItem* repair = tree->topLevelItem(1);
+        QCOMPARE(repair->text(0), QStringLiteral("维修"));
+        QVERIFY(repair->font(0).bold());
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 3);
+        QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("机油  5W-30  12.35"));
+        // A category picks nothing and the chooser stays.
+        tree->setCurrentItem(repair);
+        chooser->add_picked_charge_item();
+        QVERIFY(chooser->isVisible());
+        QTreeWidgetItem* pads = repair->child(0);
+        tree->expandAll();
+        tree->setCurrentItem(pads);
+        double_click(tree->viewport(), tree->visualItemRect(pads).center());
+    });
+    QTest::mouseClick(ui->按钮2, Qt::LeftButton);
+    QVERIFY(driver.done());
+    QVERIFY(!QApplication::activeModalWidget());
+
+    QCOMPARE(grid()->row_count(), 2);  // no line added
+    QCOMPARE(cell(1, 0), QStringLiteral("1"));
+    QCOMPARE(cell(1, 1), QStringLiteral("刹车片"));
+    QCOMPARE(cell(1, 2), QStringLiteral("前轮"));
+    QCOMPARE(cell(1, 3), QStringLiteral("1"));
+    QCOMPARE(cell(1, 4), QStringLiteral("副"));
+    QCOMPARE(cell(1, 5), QStringLiteral("12.5"));
+    QCOMPARE(cell(1, 6), QStringLiteral("12.50"));
+    QCOMPARE(cell(1, 7), QString());
+    QCOMPARE(ui->合计金额小写标签->text(), QStringLiteral("￥：12.50"));
+}
+
+void OrderEntryTest::chooser_needs_customer()
+{
+    open_window();
+    test::ModalWatchdog watchdog(2);
+    grid()->set_current_cell(1, 1);
+    QVERIFY(window_->ui()->按钮2->isVisible());
+    QTest::mouseClick(window_->ui()->按钮2, Qt::LeftButton);
+    QCOMPARE(watchdog.closed(), 0);
+}
+
+void OrderEntryTest::chooser_placement_data()
+{
+    QTest::addColumn<int>("from_bottom");  // the anchor's distance above the window's bottom edge
+    QTest::addColumn<bool>("above");
+    QTest::newRow("room below") << 600 << false;
+    QTest::newRow("near the bottom") << 40 << true;
+}
+
+void OrderEntryTest::chooser_placement()
+{
+    QFETCH(int, from_bottom);
+    QFETCH(bool, above);
+    open_window();
+    const QRect frame = window_->frameGeometry();
+    const int anchor_bottom = frame.y() + frame.height() - from_bottom;
+    app_state().charge_pick_target = window_.get();
+    app_state().charge_pick_anchor_right = frame.x() + 300;
+    app_state().charge_pick_anchor_bottom = anchor_bottom;
+    ChargeItemTreeWindow chooser(window_.get());
+    const int top = above ? anchor_bottom - chooser.height() : anchor_bottom;
+    QCOMPARE(chooser.pos(), QPoint(frame.x() + 300, top));
+    QCOMPARE(app_state().charge_pick_anchor_bottom, top);
+}
+
+// --- saving ---------------------------------------------------------------------------------
+
+void OrderEntryTest::save_refused_data()
+{
+    QTest::addColumn<bool>("customer");
+    QTest::addColumn<QString>("line2");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no customer") << false << QString() << QStringLiteral("未选择客户！请先选择客户。");
+    QTest::newRow("empty line") << true << QString() << QStringLiteral("第 2 行没有输入完整");
+    QTest::newRow("spaces only") << true << QStringLiteral(" \u3000 ") << QStringLiteral("第 2 行没有输入完整");
+}
+
+void OrderEntryTest::save_refused()
+{
+    QFETCH(bool, customer);
+    QFETCH(QString, line2);
+    QFETCH(QString, message);
+    open_window();
+    if (customer)
+        window_->load_order_customer(1);
+    grid()->set_text(1, 1, QStringLiteral("机油"));
+    grid()->append_row();
+    grid()->set_text(2, 1, line2);
+    ScriptedDialogs dialogs;
+    dialogs.expect(message);
+    QTest::mouseClick(window_->ui()->保存服务单按钮, Qt::LeftButton);
+    QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("错误"));
+    QCOMPARE(count("wxd"), 0);
+    // A refused check does not start the five seconds.
+    QCOMPARE(app_state().last_order_save_time, 0.0);
+    QCOMPARE(cell(1, 1), QStringLiteral("机油"));
+}
+
+void OrderEntryTest::five_second_rule()
+{
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    auto enter_order = [&] {
+        window_->load_order_customer(1);
+        fill_line(1, QStringLiteral("机油"), QStringLiteral("1"), QStringLiteral("10"));
+    };
+    enter_order();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("服务单已保存，是否打印？"), Answer::no);
+        QTest::mouseClick(ui->保存服务单按钮, Qt::LeftButton);
+        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("保存成功"));
+    }
+    QCOMPARE(count("wxd"), 1);
+    // The window is cleared for the next order.
+    QCOMPARE(app_state().order_customer_id, 0);
+    QCOMPARE(grid()->row_count(), 2);
+    QVERIFY(cell(1, 1).isEmpty());
+    QCOMPARE(ui->合计金额小写标签->text(), QStringLiteral("￥：0.00"));
+
+    enter_order();
+    now_ += 3 * kSecond;
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("请稍后再试！"));
+        QTest::mouseClick(ui->保存服务单按钮, Qt::LeftButton);
+        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("提示"));
+    }
+    QCOMPARE(count("wxd"), 1);
+    QCOMPARE(app_state().order_customer_id, 1);
+
+    now_ += 3 * kSecond;  // 6 seconds after the first save
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("服务单已保存，是否打印？"), Answer::no);
+        QTest::mouseClick(ui->保存服务单按钮, Qt::LeftButton);
+    }
+    QCOMPARE(count("wxd"), 2);
+    QCOMPARE(count("sfmx"), 2);
+}
+
+void OrderEntryTest::stored_fields_data()
+{
+    QTest::addColumn<int>("service");      // index in 服务项目组合框 (0 常规保养, 1 维修, -1 none)
+    QTest::addColumn<QString>("mileage");
+    QTest::addColumn<int>("interval");     // index in 保养建议组合框
+    QTest::addColumn<int>("payment");      // index in 支付方式组合框
+    QTest::addColumn<QVariant>("fwxm");
+    QTest::addColumn<QVariant>("zffs");
+    QTest::addColumn<QVariant>("gls");
+    QTest::addColumn<QVariant>("xcby");
+
+    const QVariant null;
+    QTest::newRow("unpaid is NULL") << 1 << QString() << 0 << 0 << QVariant("维修") << null << null << null;
+    QTest::newRow("cash") << 1 << QString() << 0 << 3 << QVariant("维修") << QVariant("现金") << null << null;
+    QTest::newRow("maintenance 12000 / 10000")
+        << 0 << QStringLiteral("12000") << 1 << 1 << QVariant("常规保养") << QVariant("微信") << QVariant(12000)
+        << QVariant(10000);
+    QTest::newRow("maintenance without mileage")
+        << 0 << QString() << 0 << 0 << QVariant("常规保养") << null << QVariant(0) << null;
+    QTest::newRow("non-maintenance keeps no mileage")
+        << 1 << QStringLiteral("12000") << 0 << 0 << QVariant("维修") << null << null << null;
+    QTest::newRow("no service item") << -1 << QString() << 0 << 0 << null << null << null << null;
+}
+
+void OrderEntryTest::stored_fields()
+{
+    QFETCH(int, service);
+    QFETCH(QString, mileage);
+    QFETCH(int, interval);
+    QFETCH(int, payment);
+    QFETCH(QVariant, fwxm);
+    QFETCH(QVariant, zffs);
+    QFETCH(QVariant, gls);
+    QFETCH(QVariant, xcby);
+
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    window_->load_order_customer(2);
+    // The mileage is typed while the maintenance row shows; a later non-maintenance choice
+    // hides it with the text kept.
+    ui->服务项目组合框->setCurrentIndex(0);
+    ui->公里数编辑框->setText(mileage);
+    ui->服务项目组合框->setCurrentIndex(service);
+    ui->保养建议组合框->setCurrentIndex(interval);
+    ui->支付方式组合框->setCurrentIndex(payment);
+    ui->备注编辑框->setText(QStringLiteral("  客户自带机油 "));
+    ui->进店日期日期框->setDateTime(QDateTime(QDate(2025, 3, 5), QTime(15, 30, 12)));
+    fill_line(1, QStringLiteral("机油"), QStringLiteral("1.5"), QStringLiteral("12.35"));
+    grid()->set_text(1, 2, QStringLiteral("5W-30"));
+    grid()->set_text(1, 7, QStringLiteral("原厂"));
+    QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
+    fill_line(2, QStringLiteral("工时"), QString(), QString());
+
+    ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("服务单已保存，是否打印？"), Answer::no);
+    QTest::mouseClick(ui->保存服务单按钮, Qt::LeftButton);
+    dialogs.verify_done();
+
+    RecordSet order(conn_.get());
+    QVERIFY(order.open_sql(QStringLiteral("select * from wxd")));
+    QCOMPARE(order.record_count(), 1);
+    auto field = [&order](const char* name) -> QVariant {
+        const QString f = QString::fromUtf8(name);
+        if (order.is_null(f))
+            return QVariant();
+        return order.text(f);
+    };
+    QCOMPARE(order.integer(QStringLiteral("kh_id")), qint64(2));
+    QCOMPARE(order.text(QStringLiteral("jdrq")), QStringLiteral("2025-03-05 00:00:00"));
+    QCOMPARE(order.text(QStringLiteral("bz")), QStringLiteral("  客户自带机油 "));
+    QCOMPARE(order.text(QStringLiteral("czy")), test::kTestAdminName);
+    QCOMPARE(field("fwxm"), fwxm.isNull() ? QVariant() : QVariant(fwxm.toString()));
+    QCOMPARE(field("zffs"), zffs.isNull() ? QVariant() : QVariant(zffs.toString()));
+    QCOMPARE(field("gls"), gls.isNull() ? QVariant() : QVariant(QString::number(gls.toInt())));
+    QCOMPARE(field("xcby"), xcby.isNull() ? QVariant() : QVariant(QString::number(xcby.toInt())));
+    QVERIFY(!order.is_null(QStringLiteral("kdsj")));
+    const int id = int(order.integer(QStringLiteral("id")));
+
+    RecordSet lines(conn_.get());
+    QVERIFY(lines.open_sql(QStringLiteral("select * from sfmx where wxd_id = ? order by ID"), {id}));
+    QCOMPARE(lines.record_count(), 2);
+    QCOMPARE(lines.text(QStringLiteral("sfxm")), QStringLiteral("机油"));
+    QCOMPARE(lines.text(QStringLiteral("xh")), QStringLiteral("5W-30"));
+    QCOMPARE(lines.number(QStringLiteral("sl")), 1.5);
+    QCOMPARE(lines.number(QStringLiteral("dj")), 12.35);
+    QCOMPARE(lines.number(QStringLiteral("je")), 18.53);
+    QCOMPARE(lines.text(QStringLiteral("bz")), QStringLiteral("原厂"));
+    lines.move_next();
+    QCOMPARE(lines.text(QStringLiteral("sfxm")), QStringLiteral("工时"));
+    QCOMPARE(lines.number(QStringLiteral("sl")), 0.0);
+    QCOMPARE(lines.number(QStringLiteral("je")), 0.0);
+
+    // Cleared for the next order; payment and interval choices stay.
+    QCOMPARE(app_state().order_customer_id, 0);
+    QVERIFY(ui->车牌号码编辑框->text().isEmpty());
+    QCOMPARE(ui->服务项目组合框->currentIndex(), -1);
+    QVERIFY(ui->备注编辑框->text().isEmpty());
+    QCOMPARE(ui->支付方式组合框->currentIndex(), payment);
+    QCOMPARE(ui->保养建议组合框->currentIndex(), interval);
+}
+
+void OrderEntryTest::failed_line_write_keeps_input()
+{
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    QVERIFY(conn_->execute(QStringLiteral(
+        "create trigger fail_lines before insert on sfmx begin select raise(abort, 'forced line failure'); end")));
+    window_->load_order_customer(1);
+    ui->备注编辑框->setText(QStringLiteral("换机油"));
+    fill_line(1, QStringLiteral("机油"), QStringLiteral("2"), QStringLiteral("10"));
+    QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
+    fill_line(2, QStringLiteral("工时"), QStringLiteral("1"), QStringLiteral("35"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answer(Answer::ok);
+        QTest::mouseClick(ui->保存服务单按钮, Qt::LeftButton);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        const ScriptedDialogs::Box& box = dialogs.boxes().at(0);
+        QVERIFY2(box.text.startsWith(QStringLiteral("保存收费明细失败！下面是错误信息！\r\n")), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("forced line failure")), qPrintable(box.text));
+        QCOMPARE(box.title, QStringLiteral("保存明细失败"));
+        QCOMPARE(box.icon, Icon::error);
+    }
+    // Nothing stored, nothing lost.
+    QCOMPARE(count("wxd"), 0);
+    QCOMPARE(count("sfmx"), 0);
+    QCOMPARE(app_state().order_customer_id, 1);
+    QCOMPARE(ui->车牌号码编辑框->text(), QStringLiteral("京A12345"));
+    QCOMPARE(ui->备注编辑框->text(), QStringLiteral("换机油"));
+    QCOMPARE(grid()->row_count(), 3);
+    QCOMPARE(cell(2, 1), QStringLiteral("工时"));
+    QCOMPARE(ui->合计金额小写标签->text(), QStringLiteral("￥：55.00"));
+
+    // Once the cause is gone the same input saves, after the five seconds.
+    QVERIFY(conn_->execute(QStringLiteral("drop trigger fail_lines")));
+    now_ += 6 * kSecond;
+    ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("服务单已保存，是否打印？"), Answer::no);
+    QTest::mouseClick(ui->保存服务单按钮, Qt::LeftButton);
+    QCOMPARE(count("wxd"), 1);
+    QCOMPARE(count("sfmx"), 2);
+}
+
+void OrderEntryTest::print_answer_yes_prints_then_clears()
+{
+    open_window();
+    window_->load_order_customer(1);
+    fill_line(1, QStringLiteral("机油"), QStringLiteral("1"), QStringLiteral("10"));
+    // Without a printer the printing says so; that it speaks shows it was asked to print.
+    app_state().printer_name.clear();
+    ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("服务单已保存，是否打印？"), Answer::yes)
+        .expect(QStringLiteral("你还没有设置打印机，请先设置打印机！"));
+    QTest::mouseClick(window_->ui()->保存服务单按钮, Qt::LeftButton);
+    dialogs.verify_done();
+    QCOMPARE(count("wxd"), 1);
+    QCOMPARE(app_state().order_customer_id, 0);
+    QVERIFY(cell(1, 1).isEmpty());
+}
+
+// --- service items --------------------------------------------------------------------------
+
+void OrderEntryTest::service_items_window()
+{
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    ui->服务项目组合框->setCurrentIndex(0);
+    QVERIFY(ui->图片框1->isVisible());
+
+    ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("服务项目名称不能为空！")).expect(QStringLiteral("保存完成"));
+    ModalDriver driver([](QWidget* modal) {
+        auto* items = qobject_cast<ServiceItemListWindow*>(modal);
+        QVERIFY(items);
+        auto* g = items->findChild<DataGrid*>(QStringLiteral("高级表格1"));
+        QCOMPARE(g->row_count(), 3);
+        QCOMPARE(g->text(1, 1), QStringLiteral("常规保养"));
+        QVERIFY(g->is_checked(1, 2));
+        QVERIFY(!g->is_checked(2, 2));
+        QCOMPARE(g->col_width(0), 0);
+        QTest::mouseClick(items->findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::LeftButton);
+        QCOMPARE(g->row_count(), 4);
+        // An emptied name is only reported.
+        g->set_current_cell(2, 1);
+        start_edit(g, 1, 1);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!editor)
+            editor = g->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->clear();
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();  // the view ends the edit from its event loop
+        g->set_text(2, 1, QStringLiteral("维修保养"));
+        g->set_checked(2, 2, true);
+        g->set_text(3, 1, QStringLiteral("洗车"));
+        QTest::mouseClick(items->findChild<QPushButton*>(QStringLiteral("按钮3")), Qt::LeftButton);
+    });
+    QTest::mouseClick(ui->修改服务项目按钮, Qt::LeftButton);
+    QVERIFY(driver.done());
+    dialogs.verify_done();
+
+    QCOMPARE(ui->服务项目组合框->count(), 3);
+    QCOMPARE(ui->服务项目组合框->itemText(1), QStringLiteral("维修保养"));
+    QCOMPARE(ui->服务项目组合框->itemData(1).toInt(), 1);
+    QCOMPARE(ui->服务项目组合框->itemText(2), QStringLiteral("洗车"));
+    QCOMPARE(ui->服务项目组合框->currentIndex(), -1);
+    // The refill does not touch the maintenance row.
+    QVERIFY(ui->图片框1->isVisible());
+}
+
+void OrderEntryTest::service_item_delete_is_immediate()
+{
+    QVERIFY(conn_->execute(QStringLiteral("insert into fwxm (xmmc, bybj) values ('洗车', 0)")));
+    ServiceItemListWindow items;
+    items.show();
+    auto* g = items.findChild<DataGrid*>(QStringLiteral("高级表格1"));
+    QCOMPARE(g->row_count(), 4);
+    g->set_current_cell(2, 1);
+    QTest::mouseClick(items.findChild<QPushButton*>(QStringLiteral("按钮2")), Qt::LeftButton);
+    QCOMPARE(g->row_count(), 3);
+    QCOMPARE(count("fwxm"), 2);
+    RecordSet rs(conn_.get());
+    QVERIFY(rs.open_sql(QStringLiteral("select xmmc from fwxm order by id")));
+    QCOMPARE(rs.text(0), QStringLiteral("常规保养"));
+    rs.move_next();
+    QCOMPARE(rs.text(0), QStringLiteral("洗车"));
+
+    // A row never saved is only removed.
+    QTest::mouseClick(items.findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::LeftButton);
+    QCOMPARE(g->row_count(), 4);
+    g->set_current_cell(3, 1);
+    QTest::mouseClick(items.findChild<QPushButton*>(QStringLiteral("按钮2")), Qt::LeftButton);
+    QCOMPARE(g->row_count(), 3);
+    QCOMPARE(count("fwxm"), 2);
+}
+
+// With WF_SCREENSHOT_DIR set: the window with three lines and the quick pick open, as a PNG for
+// a person to look at.
+void OrderEntryTest::screenshot()
+{
+    const QString dir = qEnvironmentVariable("WF_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("WF_SCREENSHOT_DIR not set");
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    window_->load_order_customer(1);
+    ui->服务项目组合框->setCurrentIndex(0);
+    ui->公里数编辑框->setText(QStringLiteral("12000"));
+    ui->备注编辑框->setText(QStringLiteral("客户自带机油"));
+    fill_line(1, QStringLiteral("机油"), QStringLiteral("1.5"), QStringLiteral("12.35"));
+    grid()->set_text(1, 2, QStringLiteral("5W-30"));
+    grid()->set_text(1, 4, QStringLiteral("桶"));
+    QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
+    fill_line(2, QStringLiteral("刹车片"), QStringLiteral("2"), QStringLiteral("12.5"));
+    QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
+    start_edit(grid(), 2, 1);
+    QLineEdit* editor = window_->charge_grid()->current_editor();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("by"));
+    QVERIFY(ui->列表框1->isVisible());
+    QVERIFY(window_->grab().save(dir + QStringLiteral("/order_entry.png")));
+}
+
+QTEST_MAIN(OrderEntryTest)
+#include "qtest_order_entry.moc"
