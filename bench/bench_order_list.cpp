@@ -239,7 +239,7 @@ void BM_OrderListFiltered_MiddlePage(benchmark::State& state)
 }
 
 // Page 1 right after connecting, before the connection has read any page of the file.
-void BM_OrderList_Page1_FirstAfterConnect(benchmark::State& state)
+void first_page_after_connect(benchmark::State& state, const QString& sql, const QVariantList& params)
 {
     if (!shop().ok) {
         state.SkipWithError("no database");
@@ -257,12 +257,47 @@ void BM_OrderList_Page1_FirstAfterConnect(benchmark::State& state)
         state.ResumeTiming();
         t.start();
         wf::RecordSet rs(&fresh);
-        rs.open_sql(kListHead + kListOrder);
+        rs.open_sql(sql, params);
         show_page(rs, 1);
         ns += t.nsecsElapsed();
     }
-    report(state, double(ns) / 1e6 / double(state.iterations()),
-           bare_page_ms(kListHead + kListOrder, {}, 1, 20));
+    report(state, double(ns) / 1e6 / double(state.iterations()), bare_page_ms(sql, params, 1, 20));
+}
+
+void BM_OrderList_Page1_FirstAfterConnect(benchmark::State& state)
+{
+    first_page_after_connect(state, kListHead + kListOrder, {});
+}
+
+void BM_OrderListFiltered_Page1_FirstAfterConnect(benchmark::State& state)
+{
+    first_page_after_connect(state, kListHead + kFilter + kListOrder, kFilterParams);
+}
+
+// Saving a charge line as the order windows do: open the whole table sfmx (a million lines),
+// add a record, update. Rolled back, so the data stays as filled.
+void BM_SaveLine_WholeTableOpen(benchmark::State& state)
+{
+    if (!shop().ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    wf::Connection& c = *shop().conn;
+    for (auto _ : state) {
+        c.begin();
+        wf::RecordSet rs(&c);
+        rs.open_table(QStringLiteral("sfmx"));
+        rs.add_new();
+        rs.set_integer(QStringLiteral("wxd_id"), kOrders / 2);
+        rs.set_text(QStringLiteral("sfxm"), QStringLiteral("机油"));
+        rs.set_number(QStringLiteral("je"), 91.0);
+        rs.update();
+        benchmark::DoNotOptimize(rs.integer(QStringLiteral("ID")));
+        rs.close();
+        state.PauseTiming();
+        c.rollback();
+        state.ResumeTiming();
+    }
 }
 
 void BM_Bare_Page1(benchmark::State& state)
@@ -290,6 +325,8 @@ BENCHMARK(BM_OrderList_Page10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderListFiltered_Page1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderListFiltered_MiddlePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderList_Page1_FirstAfterConnect)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OrderListFiltered_Page1_FirstAfterConnect)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveLine_WholeTableOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_Page1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_Page10000)->Unit(benchmark::kMillisecond);
 

@@ -142,6 +142,9 @@ CREATE TABLE sz (
 );
 
 CREATE INDEX khb_khmc ON khb (khmc);
+-- An index on the key itself: the order list, newest first, learns its count and keys from
+-- this small index instead of reading every order.
+CREATE INDEX wxd_id ON wxd (id);
 CREATE INDEX wxd_kh_id ON wxd (kh_id);
 CREATE INDEX wxd_jdrq ON wxd (jdrq);
 CREATE INDEX wxd_kdsj ON wxd (kdsj);
@@ -153,8 +156,3 @@ INSERT INTO sz (xgsj) VALUES (24);
 INSERT INTO dyjsz (dyj, zzlx, zzfx, sfdyewm, bdhs, sbj, xbj, zbj, ybj, bt, ewm, db1, db2, db3)
 VALUES (NULL, 2, 0, 0, 10, 100, 100, 100, 100, '车辆维修结算单', NULL,
         '（公司名称）', '（地址、电话）', '（业务范围）');
-
-INSERT INTO fwxm (xmmc, bybj) VALUES ('保养', 1);
-INSERT INTO fwxm (xmmc, bybj) VALUES ('维修', 0);
-INSERT INTO fwxm (xmmc, bybj) VALUES ('钣金喷漆', 0);
-INSERT INTO fwxm (xmmc, bybj) VALUES ('洗车', 0);

@@ -104,7 +104,7 @@ bool Connection::open(const QString& path, const QByteArray& password)
         return false;
     }
     if (!info.isFile() || info.size() == 0) {
-        // An empty file would open as an empty database; it is not ours.
+        // A file of no bytes would open as a new, empty database under any password.
         add_message(QStringLiteral("'%1' is not a database file.").arg(path),
                     QStringLiteral("08004"), SQLITE_NOTADB);
         return false;
@@ -139,16 +139,8 @@ bool Connection::open(const QString& path, const QByteArray& password)
     rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     rc = sqlite3_step(st);
-    const qint64 objects = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW) return fail(rc);
-    if (objects == 0) {
-        add_message(QStringLiteral("'%1' holds no tables.").arg(path), QStringLiteral("08004"),
-                    SQLITE_NOTADB);
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-        return false;
-    }
 
     const QByteArray setup = QByteArrayLiteral("PRAGMA foreign_keys = ON; PRAGMA cache_size = -") +
                              QByteArray::number(kCacheKiB) + ';';

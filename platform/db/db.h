@@ -123,7 +123,9 @@ public:
     void close();
     bool is_open() const { return open_; }
 
-    // The exact number of records, known from the open on without reading the rows.
+    // The exact number of records, known from the open on without reading the rows. Rows are
+    // read from the database a few at a time when first needed; after this record set deletes a
+    // record, the records after it move up by one.
     int record_count() const;
     // The current record, 0-based; record_count() when past the last one.
     int position() const;
@@ -136,8 +138,8 @@ public:
     // Makes record n (0-based) current; false and past the end when n is outside the records.
     bool move_to(int n);
 
-    // Fields: by name without regard to case, as "table.field" (over a join), or by 0-based
-    // position. A missing field, a NULL and no current record read as the NULL results:
+    // Fields: by name without regard to case (over a join, a name two tables share gives the
+    // first such column), as "table.field" (over a join), or by 0-based position. A missing field, a NULL and no current record read as the NULL results:
     // "" / 0 / 0.0 / 0.0 (1899-12-30) / false / empty bytes.
     int field_count() const;
     QString field_name(int index) const;
@@ -162,7 +164,8 @@ public:
     // Writing (table record sets only). add_new() starts a new record; set_* change the new or
     // the current record; update() saves it, after which the record (with its new id and the
     // database's default values) reads back at once, inside a transaction too. An empty text
-    // is stored as NULL. Moving to another record saves pending changes first.
+    // is stored as NULL. Moving to another record saves pending changes first (when that
+    // fails, the move does not happen); close() drops them.
     bool add_new();
     bool set_text(const QString& field, const QString& value);
     bool set_integer(const QString& field, qint64 value);  // also the yes/no fields, as 1 or 0

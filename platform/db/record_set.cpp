@@ -123,8 +123,7 @@ bool RecordSet::open_query(const QString& sql, const QVariantList& params, const
         st = nullptr;
         const QString plain = QString(shape.body()).replace(
             QStringLiteral("SELECT rowid AS wf_rowid, * FROM "), QStringLiteral("SELECT * FROM "));
-        if (open_query(plain, params, QString())) return true;
-        return false;
+        return open_query(plain, params, QString());
     }
     if (rc != SQLITE_OK) {
         conn_->add_sqlite_error(rc);
@@ -333,7 +332,7 @@ bool RecordSet::save_pending()
 bool RecordSet::move_first()
 {
     if (!open_) return false;
-    save_pending();
+    if (!save_pending()) return false;  // the record stays current with its changes
     current_deleted_ = false;
     pos_ = 0;
     return count_ > 0;
@@ -342,7 +341,7 @@ bool RecordSet::move_first()
 bool RecordSet::move_last()
 {
     if (!open_) return false;
-    save_pending();
+    if (!save_pending()) return false;  // the record stays current with its changes
     current_deleted_ = false;
     pos_ = count_ > 0 ? count_ - 1 : 0;
     return count_ > 0;
@@ -351,7 +350,7 @@ bool RecordSet::move_last()
 bool RecordSet::move_next()
 {
     if (!open_) return false;
-    save_pending();
+    if (!save_pending()) return false;  // the record stays current with its changes
     if (current_deleted_) {
         // The record after the deleted one has moved into its place.
         current_deleted_ = false;
@@ -364,7 +363,7 @@ bool RecordSet::move_next()
 bool RecordSet::move_previous()
 {
     if (!open_) return false;
-    save_pending();
+    if (!save_pending()) return false;  // the record stays current with its changes
     current_deleted_ = false;
     if (pos_ >= 0) --pos_;
     if (pos_ >= count_) pos_ = count_ - 1;
@@ -374,7 +373,7 @@ bool RecordSet::move_previous()
 bool RecordSet::move_to(int n)
 {
     if (!open_) return false;
-    save_pending();
+    if (!save_pending()) return false;  // the record stays current with its changes
     current_deleted_ = false;
     if (n < 0 || n >= count_) {
         pos_ = count_;
@@ -526,9 +525,10 @@ QString RecordSet::text(int index) const
     case SQLITE_TEXT: {
         const QString s = QString::fromUtf8(v->bytes);
         if (c->kind == Kind::date_time) {
-            const QString iso = format_datetime_iso(text_to_datetime(s));
-            if (text_to_datetime(s) != kMinimumDate || s.startsWith(QStringLiteral("0100-01-01")))
-                return iso;
+            // Stored as "YYYY-MM-DD HH:MM:SS"; a shorter form written by hand reads the same way.
+            const double days = text_to_datetime(s);
+            if (days != kMinimumDate || s.startsWith(QStringLiteral("0100-01-01")))
+                return format_datetime_iso(days);
         }
         return s;
     }

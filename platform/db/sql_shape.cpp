@@ -202,6 +202,13 @@ SqlShape::SqlShape(const QString& sql)
     plain_select_ = !distinct && !list_aggregate && !list_param && !grouped && !compound;
     if (!plain_select_) return;
 
+    // One table and nothing joined to it.
+    const int from_end = where_idx >= 0 ? where_idx : clause_after_from >= 0 ? clause_after_from : int(t.size());
+    single_table_ = true;
+    for (int j = from_idx + 1; j < from_end; ++j) {
+        if (t[j].kind == Tok::comma || t[j].kind == Tok::lparen || is_kw(j, "join")) single_table_ = false;
+    }
+
     if (where_idx >= 0) {
         where_expr_begin_ = t[where_idx].end;
         where_end_ = clause_after_where >= 0 ? t[clause_after_where].begin : int(body_.size());
@@ -272,9 +279,12 @@ QString SqlShape::count_sql() const
     }
     const bool drop_order = order_begin_ >= 0 && !has_limit_ && !params_in_order;
     if (plain_select_ && !has_limit_) {
+        const int end = drop_order ? order_begin_ : int(body_.size());
+        // One table: the database counts it without reading its rows.
+        if (single_table_)
+            return QStringLiteral("SELECT count(*) ") + body_.mid(from_begin_, end - from_begin_);
         // Listing a constant lets the database skip joins whose columns nobody reads; the
         // LIMIT keeps the inner select from being merged into the count.
-        const int end = drop_order ? order_begin_ : int(body_.size());
         return QStringLiteral("SELECT count(*) FROM (SELECT 1 ") +
                body_.mid(from_begin_, end - from_begin_) + QStringLiteral("\nLIMIT -1)");
     }

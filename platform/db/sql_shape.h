@@ -37,6 +37,7 @@ private:
     bool has_tail_ = false;
     bool has_limit_ = false;
     bool plain_select_ = false;  // one SELECT ... FROM, nothing that changes the row set's shape
+    bool single_table_ = false;  // and its FROM names one table, nothing joined
     bool keyset_possible_ = false;
     bool key_desc_ = false;
     bool params_after_where_ = false;

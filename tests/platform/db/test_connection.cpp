@@ -123,9 +123,11 @@ TEST(ConnectionOpen, DamageBeyondTheFirstPageGivesErrorsNotCrashes)
     {
         Connection c;
         ASSERT_TRUE(connect_database(c, db.path));
+        ASSERT_TRUE(c.begin());
         for (int k = 0; k < 300; ++k)
             must_execute(c, QStringLiteral("INSERT INTO khb (khmc, bz) VALUES (?, ?)"),
                          {QStringLiteral("plate %1").arg(k), QString(200, u'x')});
+        ASSERT_TRUE(c.commit());
     }
     QByteArray bytes = file_bytes(db.path);
     ASSERT_GT(bytes.size(), 40000);

@@ -76,9 +76,6 @@ TEST(InstalledDatabase, HoldsTheOneRecordTablesAndTheFirstUser)
     EXPECT_EQ(rs.text(QStringLiteral("bt")), QStringLiteral("车辆维修结算单"));
     EXPECT_TRUE(rs.bytes(QStringLiteral("ewm")).isEmpty());
 
-    ASSERT_TRUE(rs.open_sql(QStringLiteral("select * from fwxm where bybj <> 0")));
-    EXPECT_EQ(rs.text(QStringLiteral("xmmc")), QStringLiteral("保养"));
-
     ASSERT_TRUE(rs.open_table(QStringLiteral("yhb")));
     ASSERT_EQ(rs.record_count(), 1);
     EXPECT_EQ(rs.integer(QStringLiteral("id")), 1);
@@ -94,7 +91,7 @@ TEST(InstalledDatabase, HoldsTheOneRecordTablesAndTheFirstUser)
     EXPECT_GE(when, before - 2.0 / 86400);
     EXPECT_LE(when, datetime_now() + 2.0 / 86400);
 
-    for (const char* empty : {"khb", "wxd", "sfmx", "sfxmlb", "xmfl", "sfmx_hj"})
+    for (const char* empty : {"khb", "wxd", "sfmx", "sfxmlb", "xmfl", "fwxm", "sfmx_hj"})
         EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from %1").arg(QLatin1String(empty))), 0) << empty;
 }
 

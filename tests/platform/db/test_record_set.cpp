@@ -278,6 +278,19 @@ TEST_F(RecordSetTest, WritingErrors)
     EXPECT_FALSE(rs.open_table(QStringLiteral("khb"), QStringLiteral("id = ?")));  // value missing
     EXPECT_FALSE(rs.is_open());
     EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from khb")), 1);
+
+    // A change the database refuses keeps the record current instead of being lost on a move.
+    add_order(c, 1, QStringLiteral("first"));
+    add_order(c, 1, QStringLiteral("second"));
+    ASSERT_TRUE(rs.open_table(QStringLiteral("wxd")));
+    ASSERT_TRUE(rs.set_integer(QStringLiteral("kh_id"), 999999));
+    EXPECT_FALSE(rs.move_next());
+    EXPECT_FALSE(c.error_text().isEmpty());
+    EXPECT_EQ(rs.position(), 0);
+    rs.cancel_update();
+    EXPECT_TRUE(rs.move_next());
+    EXPECT_EQ(rs.text(QStringLiteral("bz")), QStringLiteral("second"));
+    EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from wxd where kh_id = 1")), 2);
 }
 
 TEST_F(RecordSetTest, EditDeleteAndMove)
