@@ -11,8 +11,6 @@ std::unique_ptr<AppState>& state_holder()
 }
 }  // namespace
 
-AppState::AppState() : placeholder_cells(23) {}
-
 AppState& app_state()
 {
     auto& s = state_holder();

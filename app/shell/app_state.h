@@ -42,8 +42,6 @@ struct InputBoxRequest {
 };
 
 struct AppState {
-    AppState();
-
     // Start-up
     QString database_path;
     QString update_notice_text;
@@ -93,15 +91,19 @@ struct AppState {
     int user_edit_mode = 0;
     int user_edit_id = 0;
 
-    // Working state kept across events
-    QVector<QList<QPair<int, int>>> placeholder_cells;  // 23 lists of (row, column), empty
+    // Working state kept across events. (The placeholder cells of printing are located anew
+    // before every fill, so the print keeps them itself.)
     QList<int> deleted_line_ids;
     QList<int> deleted_category_ids;
     double last_order_save_time = 0;
     QVector<ChargeItem> order_entry_charge_items;
     QVector<ChargeItem> charge_tree_charge_items;
     QVector<ChargeItem> order_edit_charge_items;
+    // The grid row each list highlighted last: 0 at start, kept when its window closes.
     int order_view_marked_row = 0;
+    int customer_list_marked_row = 0;
+    int customer_pick_marked_row = 0;
+    int order_entry_marked_row = 0;
 
     // The shared connection of the main window (opened by init_main_window); null before.
     Connection* shared_connection = nullptr;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace wf {
 
@@ -20,38 +21,27 @@ QString backup_file_path(double t)
 }
 
 namespace {
-// Copies through a temporary file beside the target so that a failed copy (disk full, read-only
-// folder) never destroys an older copy of the same name.
+// Written to a temporary file beside the target and renamed over it only when complete, so a
+// failed copy (disk full, read-only folder) changes nothing, an older copy of the same name
+// included.
 bool copy_keeping_time(const QString& source, const QString& target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
     const QDateTime modified = QFileInfo(source).lastModified();
-    const QString temp = target + QStringLiteral(".part");
-    QFile::remove(temp);
-    {
-        QFile out(temp);
-        if (!out.open(QIODevice::WriteOnly))
-            return false;
-        bool ok = true;
-        QByteArray block;
-        while (ok && !(block = in.read(1 << 20)).isEmpty())
-            ok = out.write(block) == block.size();
-        ok = ok && in.error() == QFileDevice::NoError && out.flush();
-        out.close();
-        ok = ok && out.error() == QFileDevice::NoError;
-        if (!ok) {
-            QFile::remove(temp);
-            return false;
-        }
-    }
-    QFile::remove(target);
-    if (!QFile::rename(temp, target)) {
-        QFile::remove(temp);
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
         return false;
+    QByteArray block;
+    while (!(block = in.read(1 << 20)).isEmpty()) {
+        if (out.write(block) != block.size())
+            return false;  // the destructor discards the temporary file
     }
-    // The copy keeps the database's last-write time, as the old age rules of the backups expect.
+    if (in.error() != QFileDevice::NoError || !out.commit())
+        return false;
+    // The copy keeps the database's last-write time, as a file copy does; the time of the last
+    // backup is read from it at the next start.
     QFile copy(target);
     if (copy.open(QIODevice::ReadWrite))
         copy.setFileTime(modified, QFileDevice::FileModificationTime);

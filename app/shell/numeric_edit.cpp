@@ -118,10 +118,15 @@ private:
             ch = QChar(9);
         else if (key == Qt::Key_Return || key == Qt::Key_Enter)
             ch = QChar(13);
-        else if (!ke->text().isEmpty())
-            ch = ke->text().at(0);
-        else
-            return false;  // cursor keys, Delete, Home, End ...: not characters
+        else {
+            // Cursor keys, Home, End, and the keys whose text is a control character that the
+            // edit never inserts (Delete is 0x7f on X11, Escape 0x1b): nothing to filter. They
+            // keep their function, and Escape still ends a grid edit.
+            const QString text = ke->text();
+            if (text.isEmpty() || text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7f)
+                return false;
+            ch = text.at(0);
+        }
         return !accepted_now(ch);
     }
 

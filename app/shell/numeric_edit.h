@@ -1,7 +1,9 @@
 #pragma once
 // The numeric edit style shared by the order windows and the charge-line grids: no frame, a grey
 // 1-pixel underline, no pasting by any route, and, unless the edit's direct parent is a group box,
-// a filter that lets only a number with at most two decimals be typed.
+// a filter that lets only a number with at most two decimals be typed. (An edit whose parent is
+// a shape box, 外形框, would take pastes and any character; no styled edit lies in one, so shape
+// boxes are not told apart from other parents.)
 class QAction;
 class QLineEdit;
 class QString;

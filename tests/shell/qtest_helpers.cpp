@@ -39,6 +39,7 @@ private slots:
     void numeric_refuses_drop();
     void numeric_underline_without_frame();
     void numeric_style_applied_once();
+    void numeric_keys_that_are_no_characters();
 
     void input_box_reply_data();
     void input_box_reply();
@@ -235,6 +236,34 @@ void HelpersTest::numeric_style_applied_once()
     QCOMPARE(host.edit->text(), QStringLiteral("1.23"));
     QLineEdit plain;
     QVERIFY(!has_numeric_edit_style(&plain));
+}
+
+void HelpersTest::numeric_keys_that_are_no_characters()
+{
+    // Delete carries the text 0x7f on X11; it deletes as usual, also behind two decimals.
+    EditHost host(false);
+    host.edit->setText(QStringLiteral("12.34"));
+    host.edit->setCursorPosition(3);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+    QCoreApplication::sendEvent(host.edit, &del);
+    QCOMPARE(host.edit->text(), QStringLiteral("12.4"));
+
+    // Escape (text 0x1b) still reaches the grid and ends the edit, keeping the cell's text.
+    DataGrid grid;
+    grid.set_col_count(2);
+    grid.set_row_count(2);
+    grid.set_text(1, 0, QStringLiteral("1.5"));
+    grid.show();
+    grid.set_current_cell(1, 0);
+    grid.editItem(grid.item(0, 0));
+    QPointer<QLineEdit> editor;
+    QTRY_VERIFY((editor = grid.findChild<QLineEdit*>()) != nullptr);
+    apply_numeric_edit_style(editor);
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("7"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(editor.isNull());  // closed
+    QCOMPARE(grid.text(1, 0), QStringLiteral("1.5"));
 }
 
 void HelpersTest::input_box_reply_data()
