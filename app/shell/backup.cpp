@@ -31,7 +31,8 @@ bool copy_keeping_time(const QString& source, const QString& target)
         return false;
     const QDateTime modified = QFileInfo(source).lastModified();
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write on a full disk is seen here and not lost in a late flush.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     QByteArray block;
     while (!(block = in.read(1 << 20)).isEmpty()) {
