@@ -1,11 +1,9 @@
 #include "customer_add_window.h"
 
 #include "app_state.h"
-#include "customer_query.h"
-#include "customer_store.h"
+#include "customer_form.h"
 #include "db.h"
 #include "dialogs.h"
-#include "gbk_length_limit.h"
 #include "province_list.h"
 #include "ui_CustomerAddWindow.h"
 
@@ -17,13 +15,7 @@ CustomerAddWindow::CustomerAddWindow(QWidget* owner)
 {
     ui_->setupUi(this);
 
-    limit_gbk_length(ui_->车牌号码编辑框, 15);
-    limit_gbk_length(ui_->VIN编辑框, 50);
-    limit_gbk_length(ui_->汽车型号编辑框, 50);
-    limit_gbk_length(ui_->发动机号码编辑框, 50);
-    limit_gbk_length(ui_->联系人编辑框, 50);
-    limit_gbk_length(ui_->联系电话编辑框, 50);
-    limit_gbk_length(ui_->备注编辑框, 50);
+    limit_customer_boxes(boxes(), 50);
 
     picker_ = new ProvincePicker(ui_->车牌号码编辑框, ui_->省列表框, this);
 
@@ -35,24 +27,18 @@ CustomerAddWindow::CustomerAddWindow(QWidget* owner)
 
 CustomerAddWindow::~CustomerAddWindow() = default;
 
+CustomerBoxes CustomerAddWindow::boxes() const
+{
+    return {ui_->车牌号码编辑框, ui_->汽车型号编辑框, ui_->VIN编辑框,   ui_->发动机号码编辑框,
+            ui_->联系人编辑框,   ui_->联系电话编辑框, ui_->备注编辑框};
+}
+
 void CustomerAddWindow::save_new_customer()
 {
-    if (without_spaces(ui_->车牌号码编辑框->text()).isEmpty()) {
-        show_message(this, QStringLiteral("车牌号码不能为空"), QStringLiteral("错误"), Icon::error);
-        return;
-    }
-
-    Customer customer;
-    customer.khmc = ui_->车牌号码编辑框->text();
-    customer.qcxh = ui_->汽车型号编辑框->text();
-    customer.VIN = ui_->VIN编辑框->text();
-    customer.fdjhm = ui_->发动机号码编辑框->text();
-    customer.bz = ui_->备注编辑框->text();
-    customer.zsxm = ui_->联系人编辑框->text();
-    customer.lxdh = ui_->联系电话编辑框->text();
+    if (!check_plate_given(this, boxes())) return;
 
     QString error;
-    const int id = insert_customer(*记录集1, customer, &error);
+    const int id = insert_customer(*记录集1, read_customer_boxes(boxes()), &error);
     if (!error.isEmpty()) {
         // Nothing was stored; the typed values stay for another try.
         show_message(this, QStringLiteral("添加新客户失败！\r\n") + error, QStringLiteral("错误"),

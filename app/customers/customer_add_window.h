@@ -14,6 +14,7 @@ namespace wf {
 
 class ProvincePicker;
 class RecordSet;
+struct CustomerBoxes;
 
 // A window that takes a customer saved in the add window into itself (the order entry window):
 // when app_state().new_customer_target names a live window that implements this, a successful
@@ -40,6 +41,8 @@ public:
     void save_new_customer();
 
 private:
+    CustomerBoxes boxes() const;
+
     std::unique_ptr<Ui::CustomerAddWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;
     ProvincePicker* picker_ = nullptr;

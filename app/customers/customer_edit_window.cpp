@@ -1,11 +1,9 @@
 #include "customer_edit_window.h"
 
 #include "app_state.h"
-#include "customer_query.h"
-#include "customer_store.h"
+#include "customer_form.h"
 #include "db.h"
 #include "dialogs.h"
-#include "gbk_length_limit.h"
 #include "text.h"
 #include "ui_CustomerEditWindow.h"
 
@@ -16,13 +14,7 @@ CustomerEditWindow::CustomerEditWindow(QWidget* owner)
       记录集1(std::make_unique<RecordSet>(app_state().shared_connection))
 {
     ui_->setupUi(this);
-    limit_gbk_length(ui_->车牌号码编辑框, 15);
-    limit_gbk_length(ui_->VIN编辑框, 50);
-    limit_gbk_length(ui_->汽车型号组合框, 15);
-    limit_gbk_length(ui_->发动机号码编辑框, 50);
-    limit_gbk_length(ui_->联系人编辑框, 50);
-    limit_gbk_length(ui_->联系电话编辑框, 50);
-    limit_gbk_length(ui_->备注编辑框, 50);
+    limit_customer_boxes(boxes(), 15);
 
     connect(ui_->超级按钮1, &QPushButton::clicked, this, &CustomerEditWindow::save_customer_changes);
     connect(ui_->超级按钮2, &QPushButton::clicked, this, &QDialog::reject);
@@ -34,41 +26,25 @@ CustomerEditWindow::CustomerEditWindow(QWidget* owner)
 
 CustomerEditWindow::~CustomerEditWindow() = default;
 
+CustomerBoxes CustomerEditWindow::boxes() const
+{
+    return {ui_->车牌号码编辑框, ui_->汽车型号组合框, ui_->VIN编辑框,   ui_->发动机号码编辑框,
+            ui_->联系人编辑框,   ui_->联系电话编辑框, ui_->备注编辑框};
+}
+
 void CustomerEditWindow::load_customer_edit()
 {
-    Customer c;
-    if (!read_customer(*记录集1, QStringLiteral("SELECT * FROM khb  where id=?"),
-                       app_state().edit_customer_id, &c)) {
-        show_message(this, QStringLiteral("查询客户信息出错！"), QStringLiteral("错误"),
-                     Icon::information);
-        return;
-    }
-    ui_->车牌号码编辑框->setText(c.khmc);
-    ui_->汽车型号组合框->setText(c.qcxh);
-    ui_->VIN编辑框->setText(c.VIN);
-    ui_->发动机号码编辑框->setText(c.fdjhm);
-    ui_->备注编辑框->setText(c.bz);
-    ui_->联系人编辑框->setText(c.zsxm);
-    ui_->联系电话编辑框->setText(c.lxdh);
+    load_customer_boxes(this, *记录集1, QStringLiteral("SELECT * FROM khb  where id=?"),
+                        app_state().edit_customer_id, boxes());
 }
 
 void CustomerEditWindow::save_customer_changes()
 {
-    if (without_spaces(ui_->车牌号码编辑框->text()).isEmpty()) {
-        show_message(this, QStringLiteral("车牌号码不能为空"), QStringLiteral("错误"), Icon::error);
-        return;
-    }
-    Customer c;
-    c.khmc = ui_->车牌号码编辑框->text();
-    c.qcxh = ui_->汽车型号组合框->text();
-    c.VIN = ui_->VIN编辑框->text();
-    c.fdjhm = ui_->发动机号码编辑框->text();
-    c.bz = ui_->备注编辑框->text();
-    c.zsxm = ui_->联系人编辑框->text();
-    c.lxdh = ui_->联系电话编辑框->text();
+    if (!check_plate_given(this, boxes())) return;
 
     QString error;
-    switch (update_customer(*记录集1, app_state().edit_customer_id, c, &error)) {
+    switch (update_customer(*记录集1, app_state().edit_customer_id, read_customer_boxes(boxes()),
+                            &error)) {
     case ChangeResult::saved:
         show_message(this, QStringLiteral("修改客户信息完成！"), QStringLiteral("提示"),
                      Icon::information);

@@ -12,6 +12,7 @@ class CustomerEditWindow;
 namespace wf {
 
 class RecordSet;
+struct CustomerBoxes;
 
 class CustomerEditWindow : public QDialog {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
     void delete_customer();        // menu "删除客户"
 
 private:
+    CustomerBoxes boxes() const;
+
     std::unique_ptr<Ui::CustomerEditWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;
 };

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "customer_add_window.h"
 #include "customer_edit_window.h"
+#include "customer_store.h"
 #include "customer_view_window.h"
 #include "data_grid.h"
 #include "db.h"
@@ -113,8 +114,7 @@ void CustomerListWindow::clear_grid_data()
 
 void CustomerListWindow::query_customers(const CustomerCondition& condition, int page)
 {
-    记录集1->close();
-    if (!记录集1->open_sql(customer_list_sql(condition.sql), condition.params)) {
+    if (!open_customer_list(*记录集1, condition)) {
         clear_grid_data();
         return;
     }
@@ -146,21 +146,10 @@ void CustomerListWindow::show_customer_page(int page)
 
     clear_grid_data();
     DataGrid* grid = ui_->高级表格1;
-    const bool administrator = is_administrator();
-    // Only this page's rows are read: the record set reaches the position without the rows before.
-    记录集1->move_to((page - 1) * page_size());
-    for (int r = 1; r < grid->row_count() && !记录集1->eof(); ++r) {
-        grid->set_text(r, 0, QString::number(记录集1->position() + 1));
-        grid->set_text(r, 1, format_customer_number(int(记录集1->integer(QStringLiteral("id")))));
-        grid->set_text(r, 2, 记录集1->text(QStringLiteral("khmc")));
-        grid->set_text(r, 3, 记录集1->text(QStringLiteral("qcxh")));
-        grid->set_text(r, 4, 记录集1->text(QStringLiteral("VIN")));
-        grid->set_text(r, 5, 记录集1->text(QStringLiteral("fdjhm")));
-        grid->set_text(r, 6, 记录集1->text(QStringLiteral("zsxm")));
-        grid->set_text(r, 7, administrator ? 记录集1->text(QStringLiteral("lxdh"))
-                                           : QStringLiteral("******"));
-        记录集1->move_next();
-    }
+    const QVector<QStringList> rows =
+        read_customer_page(*记录集1, page, page_size(), is_administrator());
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c) grid->set_text(r + 1, c, rows[r][c]);
 }
 
 void CustomerListWindow::on_search()

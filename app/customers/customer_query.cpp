@@ -17,11 +17,9 @@ CustomerCondition customer_search_condition(CustomerSearchField field, const QSt
 {
     switch (field) {
     case CustomerSearchField::plate:
-        return {QStringLiteral("where khmc like ? escape '\\'"),
-                {QStringLiteral("%") + escape_like(text) + QStringLiteral("%")}};
+        return {QStringLiteral("where khmc like ?"), {QStringLiteral("%") + text + QStringLiteral("%")}};
     case CustomerSearchField::name:
-        return {QStringLiteral("where zsxm like ? escape '\\'"),
-                {escape_like(text) + QStringLiteral("%")}};
+        return {QStringLiteral("where zsxm like ?"), {text + QStringLiteral("%")}};
     case CustomerSearchField::all:
         break;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The customer register's queries, without widgets: the search condition (the typed text bound
-// as a parameter, its wildcards taken literally), the list SQL and the page arithmetic.
+// as a parameter), the list SQL and the page arithmetic.
 #include <QString>
 #include <QVariantList>
 
@@ -18,7 +18,9 @@ struct CustomerCondition {
 QString escape_like(const QString& text);
 
 // A plate matches when it contains the text anywhere; a name when it begins with it. The text
-// is used as typed (spaces kept). Any other field gives no condition.
+// is used as typed (spaces kept) and bound, so a quote is a character like any other, while "%"
+// and "_" keep their LIKE meaning, as in a search typed straight into the query. Any other field
+// gives no condition.
 CustomerCondition customer_search_condition(CustomerSearchField field, const QString& text);
 
 // "SELECT * FROM khb " + condition + " ORDER by [id] desc": newest first.

@@ -1,6 +1,7 @@
 #include "customer_store.h"
 
 #include "db.h"
+#include "text.h"
 
 namespace wf {
 
@@ -67,12 +68,13 @@ ChangeResult update_customer(RecordSet& rs, int id, const Customer& customer, QS
         *error = conn->error_text();
         return ChangeResult::failed;
     }
-    // A customer deleted meanwhile is "not found" as well, not a save of nothing.
-    if (!rs.open_table(QStringLiteral("khb"), QStringLiteral("id=?"), {id}) || rs.record_count() == 0) {
+    if (!rs.open_table(QStringLiteral("khb"), QStringLiteral("id=?"), {id})) {
         rs.close();
         conn->rollback();
         return ChangeResult::not_found;
     }
+    // A customer deleted meanwhile leaves no current record: the writes fail, and the commit
+    // reports them and rolls back.
     write_fields(rs, customer);
     rs.update();
     rs.close();
@@ -104,6 +106,30 @@ bool delete_customer_record(Connection* conn, int id, QString* error)
     conn->execute(QStringLiteral("DELETE from khb where id= ?"), {id});
     *error = conn->error_text();
     return error->isEmpty();
+}
+
+bool open_customer_list(RecordSet& rs, const CustomerCondition& condition)
+{
+    rs.close();
+    return rs.open_sql(customer_list_sql(condition.sql), condition.params);
+}
+
+QVector<QStringList> read_customer_page(RecordSet& rs, int page, int page_size, bool administrator)
+{
+    QVector<QStringList> rows;
+    if (page < 1 || page_size < 1) return rows;
+    // The record set reaches the page's first record without reading the records before it.
+    rs.move_to((page - 1) * page_size);
+    while (rows.size() < page_size && !rs.eof()) {
+        rows.append({QString::number(rs.position() + 1),
+                     format_customer_number(int(rs.integer(QStringLiteral("id")))),
+                     rs.text(QStringLiteral("khmc")), rs.text(QStringLiteral("qcxh")),
+                     rs.text(QStringLiteral("VIN")), rs.text(QStringLiteral("fdjhm")),
+                     rs.text(QStringLiteral("zsxm")),
+                     administrator ? rs.text(QStringLiteral("lxdh")) : QStringLiteral("******")});
+        rs.move_next();
+    }
+    return rows;
 }
 
 }  // namespace wf

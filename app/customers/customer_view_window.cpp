@@ -1,9 +1,8 @@
 #include "customer_view_window.h"
 
 #include "app_state.h"
-#include "customer_store.h"
+#include "customer_form.h"
 #include "db.h"
-#include "dialogs.h"
 #include "session.h"
 #include "text.h"
 #include "ui_CustomerViewWindow.h"
@@ -26,20 +25,11 @@ CustomerViewWindow::~CustomerViewWindow() = default;
 
 void CustomerViewWindow::load_customer_view()
 {
-    Customer c;
-    if (!read_customer(*记录集1, QStringLiteral("SELECT * FROM khb where id=?"),
-                       app_state().view_customer_id, &c)) {
-        show_message(this, QStringLiteral("查询客户信息出错！"), QStringLiteral("错误"),
-                     Icon::information);
-        return;
-    }
-    ui_->车牌号码编辑框->setText(c.khmc);
-    ui_->汽车型号组合框->setText(c.qcxh);
-    ui_->VIN码编辑框->setText(c.VIN);
-    ui_->发动机号码编辑框->setText(c.fdjhm);
-    ui_->备注编辑框->setText(c.bz);
-    ui_->联系人编辑框->setText(c.zsxm);
-    ui_->联系电话编辑框->setText(c.lxdh);
+    const CustomerBoxes boxes = {ui_->车牌号码编辑框, ui_->汽车型号组合框, ui_->VIN码编辑框,
+                                 ui_->发动机号码编辑框, ui_->联系人编辑框, ui_->联系电话编辑框,
+                                 ui_->备注编辑框};
+    load_customer_boxes(this, *记录集1, QStringLiteral("SELECT * FROM khb where id=?"),
+                        app_state().view_customer_id, boxes);
 }
 
 }  // namespace wf

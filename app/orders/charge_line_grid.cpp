@@ -390,6 +390,8 @@ void ChargeLineGrid::open_charge_pick()
 {
     if (!options_.chooser_allowed || !options_.chooser_allowed())
         return;
+    // What is being typed is stored first, so that it cannot land over the chooser's pick.
+    finish_cell_edit();
     QAbstractButton* button = units_.pick_button;
     const QRect rect(button->mapToGlobal(QPoint(0, 0)), button->size());
     AppState& st = app_state();

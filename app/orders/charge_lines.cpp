@@ -1,7 +1,6 @@
 #include "charge_lines.h"
 
 #include "app_state.h"
-#include "customer_query.h"
 #include "text.h"
 
 namespace wf {
@@ -96,12 +95,13 @@ QString unfilled_line_message(int line)
 
 QString quick_pick_sql()
 {
-    return QStringLiteral("select xmmc,id,ggxh from sfxmlb where kssr like ? escape '\\'");
+    return QStringLiteral("select xmmc,id,ggxh from sfxmlb where kssr like ?");
 }
 
 QString quick_pick_parameter(const QString& typed)
 {
-    return escape_like(typed) + QLatin1Char('%');
+    // Bound as typed: a quote is plain text; % and _ keep their LIKE meaning.
+    return typed + QLatin1Char('%');
 }
 
 QString quick_pick_item_text(const QString& name, const QString& spec)

@@ -10,7 +10,6 @@
 #include "db.h"
 #include "dialogs.h"
 #include "order_entry_window.h"
-#include "order_globals.h"
 #include "row_highlight.h"
 #include "session.h"
 #include "text.h"
@@ -43,7 +42,7 @@ CustomerPickWindow::CustomerPickWindow(OrderEntryWindow* order_window, QWidget* 
     connect(grid, &QTableWidget::cellDoubleClicked, this,
             [this](int, int) { pick_customer_into_order(); });
     connect(grid, &DataGrid::current_cell_moved, this,
-            [grid](int, int) { move_row_highlight(grid, customer_pick_marked_row()); });
+            [grid](int, int) { move_row_highlight(grid, app_state().customer_pick_marked_row); });
     ui_->查看更多按钮->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     connect(ui_->查看更多按钮, &QLabel::linkActivated, this, [this](const QString&) { view_more(); });
 
@@ -69,7 +68,7 @@ void CustomerPickWindow::search_customers_by_plate()
     int found = 0;
     {
         RecordSet& rs = *记录集1;
-        // Plates that contain the text, matched literally (bound, its % and _ no wildcards).
+        // Plates that contain the text (bound; % and _ keep their LIKE meaning).
         const CustomerCondition condition =
             customer_search_condition(CustomerSearchField::plate, st.customer_search_text);
         if (rs.open_sql(QStringLiteral("SELECT * FROM khb ") + condition.sql, condition.params)) {
@@ -89,8 +88,10 @@ void CustomerPickWindow::search_customers_by_plate()
     if (found > 0)
         return;
 
+    // Asked while the window is still being created: it is not open yet, so the box has no
+    // owner (an owner not yet placed would put the box in the screen's corner).
     const Answer answer = show_message(
-        this,
+        isVisible() ? this : nullptr,
         QStringLiteral("没有找到客户 \"") + st.customer_search_text + QStringLiteral("\"\r\n是否添加到新客户？"),
         QStringLiteral("提示"), Icon::question, Buttons::yes_no);
     if (answer == Answer::yes) {

@@ -10,7 +10,6 @@
 #include "db.h"
 #include "dialogs.h"
 #include "numeric_edit.h"
-#include "order_globals.h"
 #include "order_header_fields.h"
 #include "print_work_order.h"
 #include "province_list.h"
@@ -63,7 +62,7 @@ void OrderEntryWindow::init_order_window()
     options.pick_list_size = QSize(144, 112);
     options.hide_pick_list_on_move = true;
     options.cache = &st.order_entry_charge_items;
-    options.marked_row = &order_entry_marked_row();
+    options.marked_row = &st.order_entry_marked_row;
     options.before_edit = [this](int row, int col) { return check_order_cell_edit(row, col); };
     options.chooser_allowed = [] { return app_state().order_customer_id > 0; };
     grid_ = std::make_unique<ChargeLineGrid>(units, std::move(options));

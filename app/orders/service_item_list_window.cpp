@@ -41,6 +41,10 @@ ServiceItemListWindow::ServiceItemListWindow(QWidget* owner)
     // The id column is the program's, never the user's.
     grid->set_edit_check([](int, int col) { return col != kIdColumn; });
 
+    // Enter ends a cell edit; it never presses one of the buttons.
+    for (QPushButton* button : {ui_->按钮1, ui_->按钮2, ui_->按钮3})
+        button->setAutoDefault(false);
+
     connect(ui_->按钮1, &QPushButton::clicked, this, &ServiceItemListWindow::add_service_item_row);
     connect(ui_->按钮2, &QPushButton::clicked, this, &ServiceItemListWindow::delete_service_item);
     connect(ui_->按钮3, &QPushButton::clicked, this, &ServiceItemListWindow::save_service_items);
@@ -118,8 +122,10 @@ void ServiceItemListWindow::save_service_items()
                 ok = rs.open_table(QStringLiteral("fwxm")) && rs.add_new();
             } else {
                 ok = rs.open_table(QStringLiteral("fwxm"), QStringLiteral("id = ?"), {id});
-                if (ok && rs.eof())
+                if (ok && rs.eof()) {
+                    rs.close();
                     continue;  // deleted meanwhile: nothing left to change
+                }
             }
             ok = ok && rs.set_text(QStringLiteral("xmmc"), name) &&
                  rs.set_integer(QStringLiteral("bybj"), flag) && rs.update();

@@ -3,6 +3,8 @@
 // and customers and orders put straight into the tables.
 #include "app_state.h"
 #include "db.h"
+#include "dialogs.h"
+#include "scripted_dialogs.h"
 #include "stored_secret.h"
 #include "test_run_dir.h"
 
@@ -80,5 +82,18 @@ private:
     wf::test::TestRunDir dir_;
     wf::Connection conn_;
 };
+
+// The one box of a failed save: `message`, then the connection's error text (which contains
+// `detail`), titled "错误" with the error icon.
+inline void check_failure_box(const wf::test::ScriptedDialogs& dialogs, const QString& message,
+                              const QString& detail = QString())
+{
+    QCOMPARE(dialogs.boxes().size(), 1);
+    const auto box = dialogs.boxes()[0];
+    QVERIFY2(box.text.startsWith(message) && box.text.size() > message.size(), qPrintable(box.text));
+    QVERIFY2(box.text.contains(detail), qPrintable(box.text));
+    QCOMPARE(box.title, QStringLiteral("错误"));
+    QCOMPARE(box.icon, wf::Icon::error);
+}
 
 }  // namespace customers_test

@@ -34,6 +34,7 @@ private slots:
     void failed_save_rolls_back_and_keeps_values();
     void new_customer_goes_to_target();
     void prefilled_plate();
+    void screenshot();
 };
 
 namespace {
@@ -279,12 +280,7 @@ void CustomerAddTest::failed_save_rolls_back_and_keeps_values()
         test::ScriptedDialogs dialogs;
         dialogs.answer(Answer::ok);
         window.save_new_customer();
-        QCOMPARE(dialogs.boxes().size(), 1);
-        const auto box = dialogs.boxes()[0];
-        QVERIFY2(box.text.startsWith("添加新客户失败！\r\n"), qPrintable(box.text));
-        QVERIFY2(box.text.contains("disk is full"), qPrintable(box.text));
-        QCOMPARE(box.title, QStringLiteral("错误"));
-        QCOMPARE(box.icon, Icon::error);
+        customers_test::check_failure_box(dialogs, "添加新客户失败！\r\n", "disk is full");
     }
     QVERIFY(window.isVisible());
     QCOMPARE(window.ui()->车牌号码编辑框->text(), QStringLiteral("苏E88888"));
@@ -334,6 +330,23 @@ void CustomerAddTest::prefilled_plate()
     CustomerAddWindow window;
     QCOMPARE(window.ui()->车牌号码编辑框->text(), QStringLiteral("粤B12345"));
     QVERIFY(!window.ui()->省列表框->isVisible());
+}
+
+// For a person to look at: the window with the suggestions open under a typed "g".
+void CustomerAddTest::screenshot()
+{
+    const QString dir = qEnvironmentVariable("WF_SCREENSHOT_DIR");
+    if (dir.isEmpty()) QSKIP("WF_SCREENSHOT_DIR not set");
+    Shop shop;
+    OpenWindow w;
+    test::type_text(w.window.ui()->联系人编辑框, "张三");
+    w.box()->setFocus();
+    QTest::keyClicks(w.box(), "g");
+    QTest::keyClick(w.box(), Qt::Key_Down);
+    QVERIFY(w.list()->isVisible());
+    QVERIFY(w.window.grab().save(dir + "/customer_add.png"));
+    QTest::keyClick(w.box(), Qt::Key_Backspace);
+    QVERIFY(w.window.grab().save(dir + "/customer_add_all.png"));
 }
 
 QTEST_MAIN(CustomerAddTest)

@@ -28,7 +28,8 @@ private slots:
     void empty_plate_refused();
     void longer_stored_text_kept();
     void failed_save_rolls_back_and_keeps_values();
-    void vanished_customer_not_found();
+    void customer_gone_before_save_data();
+    void customer_gone_before_save();
 
     void delete_refused_while_orders_exist();
     void delete_without_orders();
@@ -190,11 +191,7 @@ void CustomerEditTest::failed_save_rolls_back_and_keeps_values()
         test::ScriptedDialogs dialogs;
         dialogs.answer(Answer::ok);
         window.save_customer_changes();
-        const auto box = dialogs.boxes().value(0);
-        QVERIFY2(box.text.startsWith("修改客户失败！\r\n"), qPrintable(box.text));
-        QVERIFY2(box.text.contains("database is locked"), qPrintable(box.text));
-        QCOMPARE(box.title, QStringLiteral("错误"));
-        QCOMPARE(box.icon, Icon::error);
+        customers_test::check_failure_box(dialogs, "修改客户失败！\r\n", "database is locked");
     }
     QVERIFY(window.isVisible());
     QCOMPARE(window.ui()->车牌号码编辑框->text(), QStringLiteral("京C00000"));
@@ -209,21 +206,45 @@ void CustomerEditTest::failed_save_rolls_back_and_keeps_values()
     QCOMPARE(shop.field(id, "khmc"), QVariant("京C00000"));
 }
 
-void CustomerEditTest::vanished_customer_not_found()
+void CustomerEditTest::customer_gone_before_save_data()
 {
+    QTest::addColumn<QString>("sql");   // what happens between the load and the save
+    QTest::addColumn<QString>("text");  // the whole message, or the text before the error text
+    QTest::addColumn<bool>("with_error");
+    QTest::addColumn<int>("left");      // customers left
+    // The record set cannot be opened: the customer cannot be found.
+    QTest::newRow("table gone") << "alter table khb rename to khb_gone" << "无法找到该客户信息！修改失败！"
+                                << false << -1;
+    // The record set opens without a record: the writes fail and the commit reports why.
+    QTest::newRow("customer deleted") << "delete from khb" << "修改客户失败！\r\n" << true << 0;
+}
+
+void CustomerEditTest::customer_gone_before_save()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, text);
+    QFETCH(bool, with_error);
+    QFETCH(int, left);
     Shop shop;
     app_state().edit_customer_id = add_full_customer(shop);
     CustomerEditWindow window;
     window.show();
-    QVERIFY(shop.conn().execute("delete from khb"));
+    window.ui()->车牌号码编辑框->setText("京C00000");
+    QVERIFY(shop.conn().execute(sql));
     test::ScriptedDialogs dialogs;
-    dialogs.expect("无法找到该客户信息！修改失败！");
+    dialogs.answer(Answer::ok);
     window.save_customer_changes();
-    QCOMPARE(dialogs.boxes().value(0).title, QStringLiteral("错误"));
-    QCOMPARE(dialogs.boxes().value(0).icon, Icon::error);
+    if (with_error) {
+        customers_test::check_failure_box(dialogs, text);
+    } else {
+        QCOMPARE(dialogs.boxes().value(0).text, text);
+        QCOMPARE(dialogs.boxes().value(0).title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.boxes().value(0).icon, Icon::error);
+    }
     QVERIFY(window.isVisible());
+    QCOMPARE(window.ui()->车牌号码编辑框->text(), QStringLiteral("京C00000"));
     QVERIFY(!shop.conn().in_transaction());
-    QCOMPARE(shop.count("select count(*) from khb"), 0);
+    QCOMPARE(shop.count("select count(*) from khb"), left);
 }
 
 void CustomerEditTest::delete_refused_while_orders_exist()

@@ -39,10 +39,12 @@ private slots:
     void empty_search_text_refused();
     void show_all_hides_the_search();
     void modify_lists_all_customers_on_the_same_page();
+    void delete_from_last_page_shows_the_new_last_page();
     void modify_without_selected_row();
     void double_click_views_customer();
     void add_lists_the_new_customer_first();
     void current_row_is_highlighted();
+    void screenshot();
 
 private:
     std::unique_ptr<test::ModalWatchdog> watchdog_;
@@ -193,12 +195,13 @@ void CustomerListTest::search_data()
 
     QTest::newRow("plate anywhere") << 1 << "A1" << QStringList{"沪A1", "京B12A1", "京A12345"};
     QTest::newRow("plate, lower case") << 1 << "a1" << QStringList{"沪A1", "京B12A1", "京A12345"};
-    QTest::newRow("plate, % is a character") << 1 << "%" << QStringList{"苏C%1"};
+    QTest::newRow("plate, % matches anything") << 1 << "%" << QStringList{"浙D777", "苏C%1", "沪A1", "京B12A1", "京A12345"};
     QTest::newRow("plate, quote is a character") << 1 << "'" << QStringList{};
+    QTest::newRow("plate with a quote finds nothing else") << 1 << "A1' or '1'='1" << QStringList{};
     QTest::newRow("name from the start") << 2 << "张" << QStringList{"浙D777", "京A12345"};
     QTest::newRow("name with a quote") << 2 << "O'Brien" << QStringList{"沪A1"};
-    QTest::newRow("name, _ is a character") << 2 << "王_" << QStringList{"苏C%1"};
-    QTest::newRow("name, lone _") << 2 << "_" << QStringList{};
+    QTest::newRow("name, _ is one character") << 2 << "_张" << QStringList{"京B12A1"};
+    QTest::newRow("name, _ needs a character") << 2 << "王_五_" << QStringList{};
     QTest::newRow("name with its space") << 2 << "张 " << QStringList{};
 }
 
@@ -304,6 +307,36 @@ void CustomerListTest::modify_lists_all_customers_on_the_same_page()
     QVERIFY(column(ui->高级表格1, 2).contains("京A99999"));
 }
 
+void CustomerListTest::delete_from_last_page_shows_the_new_last_page()
+{
+    Shop shop;
+    shop.add_customers(11);
+    CustomerListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    click(ui->下一页标签);
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第2页/共2页"));
+    ui->高级表格1->set_current_cell(1, 2);
+    QCOMPARE(ui->高级表格1->text(1, 1), QStringLiteral("0001"));
+
+    test::ScriptedDialogs dialogs;
+    dialogs.expect("删除客户成功！");
+    test::ModalDriver driver([](QWidget* modal) {
+        auto* edit = qobject_cast<CustomerEditWindow*>(modal);
+        QVERIFY(edit);
+        edit->ui()->删除客户菜单项->trigger();
+    });
+    QTest::mouseClick(ui->修改客户按钮, Qt::LeftButton);
+    QVERIFY(driver.done());
+    QCOMPARE(shop.count("select count(*) from khb where id = 1"), 0);
+    // Page 2 no longer exists: the last page is shown.
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 10 条记录"));
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第1页/共1页"));
+    QVERIFY(!ui->上一页标签->isEnabled());
+    QVERIFY(!ui->下一页标签->isEnabled());
+    QCOMPARE(column(ui->高级表格1, 1).last(), QStringLiteral("0002"));
+}
+
 void CustomerListTest::modify_without_selected_row()
 {
     Shop shop;
@@ -376,6 +409,36 @@ void CustomerListTest::current_row_is_highlighted()
     QCOMPARE(grid->background(2, 1), kGridRowColour);
     QCOMPARE(grid->background(4, 5), kGridHighlightColour);
     QCOMPARE(customer_list_marked_row(), 4);
+}
+
+// For a person to look at: page 2 with a highlighted row, the same for a normal user, and the
+// edit and view windows of one customer.
+void CustomerListTest::screenshot()
+{
+    const QString dir = qEnvironmentVariable("WF_SCREENSHOT_DIR");
+    if (dir.isEmpty()) QSKIP("WF_SCREENSHOT_DIR not set");
+    Shop shop;
+    for (int i = 1; i <= 23; ++i)
+        shop.add_customer(QStringLiteral("京A%1").arg(10000 + i * 37), QStringLiteral("客户%1").arg(i),
+                          QStringLiteral("1390000%1").arg(1000 + i), QStringLiteral("大众捷达"));
+    QVERIFY(shop.conn().execute("update khb set VIN = 'LFV2A21K8E4' || id, fdjhm = 'EA211' || id"));
+    for (bool admin : {true, false}) {
+        Shop::set_administrator(admin);
+        CustomerListWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        click(window.ui()->下一页标签);
+        window.ui()->高级表格1->set_current_cell(3, 2);
+        QVERIFY(window.grab().save(dir + (admin ? "/customer_list.png" : "/customer_list_user.png")));
+    }
+    Shop::set_administrator(true);
+    app_state().edit_customer_id = app_state().view_customer_id = 5;
+    CustomerEditWindow edit;
+    edit.show();
+    QVERIFY(edit.grab().save(dir + "/customer_edit.png"));
+    CustomerViewWindow view;
+    view.show();
+    QVERIFY(view.grab().save(dir + "/customer_view.png"));
 }
 
 QTEST_MAIN(CustomerListTest)

@@ -8,23 +8,32 @@
 #include "customer_pick_window.h"
 #include "data_grid.h"
 #include "db.h"
+#include "default_template.h"
 #include "ini.h"
 #include "navigation.h"
 #include "order_entry_window.h"
 #include "order_windows.h"
+#include "print_work_order.h"
+#include "report_preview.h"
+#include "report_render.h"
 #include "scripted_dialogs.h"
 #include "service_item_list_window.h"
 #include "session.h"
+#include "stored_secret.h"
+#include "template_file.h"
 #include "test_run_dir.h"
 #include "text.h"
 #include "ui_OrderEntryWindow.h"
 #include "widget_helpers.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrintPreviewDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -96,9 +105,11 @@ private slots:
     void stored_fields();
     void failed_line_write_keeps_input();
     void print_answer_yes_prints_then_clears();
+    void saved_order_prints_to_pdf();
 
     void service_items_window();
     void service_item_delete_is_immediate();
+    void service_item_write_failures();
 
     void screenshot();
 
@@ -109,7 +120,17 @@ private:
     // Types into a cell's editor and ends the edit with Enter.
     void type_in_cell(int row, int col, const QString& text, bool clear = false);
     void fill_line(int row, const QString& content, const QString& qty, const QString& price);
+    // Clicks 保存服务单 and answers the print question, which must be the only box.
+    void save_order(Answer print_answer);
     QString cell(int row, int col) const { return window_->ui()->高级表格1->text(row, col); }
+    // The texts of one line, columns 0 to 7.
+    QStringList line(int row) const
+    {
+        QStringList texts;
+        for (int c = 0; c <= 7; ++c)
+            texts.append(cell(row, c));
+        return texts;
+    }
     DataGrid* grid() const { return window_->ui()->高级表格1; }
 
     std::unique_ptr<test::ModalWatchdog> watchdog_;
@@ -214,6 +235,15 @@ void OrderEntryTest::fill_line(int row, const QString& content, const QString& q
     type_in_cell(row, 5, price);
 }
 
+void OrderEntryTest::save_order(Answer print_answer)
+{
+    ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("服务单已保存，是否打印？"), print_answer);
+    QTest::mouseClick(window_->ui()->保存服务单按钮, Qt::LeftButton);
+    dialogs.verify_done();
+    QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("保存成功"));
+}
+
 // --- window and customer --------------------------------------------------------------------
 
 void OrderEntryTest::opens_empty()
@@ -242,6 +272,8 @@ void OrderEntryTest::opens_empty()
     QCOMPARE(ui->服务项目组合框->currentIndex(), -1);
     QVERIFY(ui->修改服务项目按钮->isEnabled());
     QCOMPARE(ui->进店日期日期框->date(), QDate::currentDate());
+    // The arrival date is a day: the box shows no time of day.
+    QCOMPARE(ui->进店日期日期框->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     QCOMPARE(app_state().order_entry_charge_items.size(), 4);
     for (const char* hidden : {"重新开单提示标签", "项目数标签", "编辑框1"}) {
         QWidget* unit = w->findChild<QWidget*>(QString::fromUtf8(hidden));
@@ -553,14 +585,7 @@ void OrderEntryTest::quick_pick_lists_and_fills()
     double_click(list->viewport(), list->visualItemRect(list->item(0)).center());
     QVERIFY(!window_->charge_grid()->current_editor());
     QVERIFY(!list->isVisible());
-    QCOMPARE(cell(1, 0), QStringLiteral("1"));
-    QCOMPARE(cell(1, 1), QStringLiteral("保养工时"));
-    QCOMPARE(cell(1, 2), QStringLiteral("小保养"));
-    QCOMPARE(cell(1, 3), QStringLiteral("1"));
-    QCOMPARE(cell(1, 4), QStringLiteral("次"));
-    QCOMPARE(cell(1, 5), QStringLiteral("35"));
-    QCOMPARE(cell(1, 6), QStringLiteral("35.00"));
-    QCOMPARE(cell(1, 7), QString());
+    QCOMPARE(line(1), QStringList({"1", "保养工时", "小保养", "1", "次", "35", "35.00", ""}));
     QCOMPARE(ui->合计金额小写标签->text(), QStringLiteral("￥：35.00"));
     QCOMPARE(ui->合计金额大写标签->text(), QStringLiteral("人民币大写（叁拾伍元整）"));
 }
@@ -575,7 +600,7 @@ void OrderEntryTest::quick_pick_without_match_or_cache()
     QVERIFY(conn_->execute(QStringLiteral(
         "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, kssr) values ('雨刮', 2, '通用', '对', 20, 'yg')")));
     grid()->set_current_cell(1, 1);
-    for (const QString& typed : {QStringLiteral("zz"), QStringLiteral("b'"), QStringLiteral("b%")}) {
+    for (const QString& typed : {QStringLiteral("zz"), QStringLiteral("b'"), QStringLiteral("x%")}) {
         start_edit(grid(), 0, 1);
         QLineEdit* editor = window_->charge_grid()->current_editor();
         QVERIFY(editor);
@@ -736,10 +761,18 @@ void OrderEntryTest::delete_renumbers_and_lowers_total()
     QCOMPARE(ui->合计金额小写标签->text(), QStringLiteral("￥：32.50"));
     QCOMPARE(ui->合计金额大写标签->text(), QStringLiteral("人民币大写（叁拾贰元伍角整）"));
     QVERIFY(!ui->按钮2->isVisible());
+    // The highlight is on the line that is current now, and only there, so that 删行 again
+    // deletes the line the user sees marked.
+    const int current = grid()->current_row();
+    QVERIFY(current >= 1 && current <= 2);
+    QCOMPARE(grid()->background(current, 1), kGridHighlightColour);
+    QVERIFY(grid()->background(3 - current, 1) != kGridHighlightColour);
+    const QString survivor = cell(3 - current, 1);
+    QTest::mouseClick(ui->超级按钮2, Qt::LeftButton);
+    QCOMPARE(grid()->row_count(), 2);
+    QCOMPARE(cell(1, 1), survivor);
 
     // Deleting every line leaves the header row and a zero total.
-    grid()->set_current_cell(1, 1);
-    QTest::mouseClick(ui->超级按钮2, Qt::LeftButton);
     grid()->set_current_cell(1, 1);
     QTest::mouseClick(ui->超级按钮2, Qt::LeftButton);
     QCOMPARE(grid()->row_count(), 1);
@@ -759,6 +792,12 @@ void OrderEntryTest::tree_pick_replaces_row()
     const QRect cell_rect = grid()->visualRect(grid()->model()->index(0, 1));
     const QPoint cell_right = grid()->viewport()->mapTo(ui->按钮2->parentWidget(), cell_rect.topRight());
     QCOMPARE(ui->按钮2->geometry().right(), cell_right.x());
+    // The user is still typing in the content cell when clicking "…": the pick wins over it.
+    start_edit(grid(), 0, 1);
+    QLineEdit* editor = window_->charge_grid()->current_editor();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("zz"));
+    QVERIFY(ui->按钮2->isVisible());
 
     ModalDriver driver([](QWidget* modal) {
         auto* chooser = qobject_cast<ChargeItemTreeWindow*>(modal);
@@ -785,14 +824,7 @@ void OrderEntryTest::tree_pick_replaces_row()
     QVERIFY(!QApplication::activeModalWidget());
 
     QCOMPARE(grid()->row_count(), 2);  // no line added
-    QCOMPARE(cell(1, 0), QStringLiteral("1"));
-    QCOMPARE(cell(1, 1), QStringLiteral("刹车片"));
-    QCOMPARE(cell(1, 2), QStringLiteral("前轮"));
-    QCOMPARE(cell(1, 3), QStringLiteral("1"));
-    QCOMPARE(cell(1, 4), QStringLiteral("副"));
-    QCOMPARE(cell(1, 5), QStringLiteral("12.5"));
-    QCOMPARE(cell(1, 6), QStringLiteral("12.50"));
-    QCOMPARE(cell(1, 7), QString());
+    QCOMPARE(line(1), QStringList({"1", "刹车片", "前轮", "1", "副", "12.5", "12.50", ""}));
     QCOMPARE(ui->合计金额小写标签->text(), QStringLiteral("￥：12.50"));
 }
 
@@ -873,12 +905,7 @@ void OrderEntryTest::five_second_rule()
         fill_line(1, QStringLiteral("机油"), QStringLiteral("1"), QStringLiteral("10"));
     };
     enter_order();
-    {
-        ScriptedDialogs dialogs;
-        dialogs.expect(QStringLiteral("服务单已保存，是否打印？"), Answer::no);
-        QTest::mouseClick(ui->保存服务单按钮, Qt::LeftButton);
-        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("保存成功"));
-    }
+    save_order(Answer::no);
     QCOMPARE(count("wxd"), 1);
     // The window is cleared for the next order.
     QCOMPARE(app_state().order_customer_id, 0);
@@ -898,11 +925,7 @@ void OrderEntryTest::five_second_rule()
     QCOMPARE(app_state().order_customer_id, 1);
 
     now_ += 3 * kSecond;  // 6 seconds after the first save
-    {
-        ScriptedDialogs dialogs;
-        dialogs.expect(QStringLiteral("服务单已保存，是否打印？"), Answer::no);
-        QTest::mouseClick(ui->保存服务单按钮, Qt::LeftButton);
-    }
+    save_order(Answer::no);
     QCOMPARE(count("wxd"), 2);
     QCOMPARE(count("sfmx"), 2);
 }
@@ -959,11 +982,7 @@ void OrderEntryTest::stored_fields()
     grid()->set_text(1, 7, QStringLiteral("原厂"));
     QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
     fill_line(2, QStringLiteral("工时"), QString(), QString());
-
-    ScriptedDialogs dialogs;
-    dialogs.expect(QStringLiteral("服务单已保存，是否打印？"), Answer::no);
-    QTest::mouseClick(ui->保存服务单按钮, Qt::LeftButton);
-    dialogs.verify_done();
+    save_order(Answer::no);
 
     RecordSet order(conn_.get());
     QVERIFY(order.open_sql(QStringLiteral("select * from wxd")));
@@ -1043,9 +1062,7 @@ void OrderEntryTest::failed_line_write_keeps_input()
     // Once the cause is gone the same input saves, after the five seconds.
     QVERIFY(conn_->execute(QStringLiteral("drop trigger fail_lines")));
     now_ += 6 * kSecond;
-    ScriptedDialogs dialogs;
-    dialogs.expect(QStringLiteral("服务单已保存，是否打印？"), Answer::no);
-    QTest::mouseClick(ui->保存服务单按钮, Qt::LeftButton);
+    save_order(Answer::no);
     QCOMPARE(count("wxd"), 1);
     QCOMPARE(count("sfmx"), 2);
 }
@@ -1065,6 +1082,52 @@ void OrderEntryTest::print_answer_yes_prints_then_clears()
     QCOMPARE(count("wxd"), 1);
     QCOMPARE(app_state().order_customer_id, 0);
     QVERIFY(cell(1, 1).isEmpty());
+}
+
+// The shop's main road end to end: an order typed and saved in the window, Yes to the print
+// question, and the saved order as the default template prints it (the preview's grid, rendered
+// to PDF by the renderer the preview and the printer use).
+void OrderEntryTest::saved_order_prints_to_pdf()
+{
+    AppState& st = app_state();
+    st.template_path = run_->file(QStringLiteral("muban.db"));
+    QVERIFY(write_template_file(st.template_path, default_template(), template_password()));
+    st.printer_name = QStringLiteral("Wrenfold Test Printer");
+    st.form_line_count = 10;
+
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    window_->load_order_customer(customer_id(QStringLiteral("京A12345")));
+    fill_line(1, QStringLiteral("机油"), QStringLiteral("1.5"), QStringLiteral("12.35"));
+    QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
+    fill_line(2, QStringLiteral("刹车片"), QStringLiteral("2"), QStringLiteral("12.5"));
+    QCOMPARE(ui->合计金额小写标签->text(), QStringLiteral("￥：43.53"));
+    save_order(Answer::yes);
+    QCOMPARE(count("wxd"), 1);
+    QCOMPARE(app_state().order_customer_id, 0);  // cleared after printing
+
+    QPrintPreviewDialog* preview = print_preview().dialog();
+    QVERIFY(preview);
+    QVERIFY(preview->isVisible());
+    const QString out_dir = QStringLiteral(WF_BINARY_DIR "/test-output");
+    QVERIFY(QDir().mkpath(out_dir));
+    const QString pdf = out_dir + QStringLiteral("/order_entry_saved_order.pdf");
+    const bool rendered = render_report_to_pdf(print_grid(), pdf);
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(rendered);
+
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!pdftotext.waitForStarted())
+        QSKIP("pdftotext is not installed");
+    QVERIFY(pdftotext.waitForFinished());
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const QString& expected :
+         {QStringLiteral("京A12345"), QStringLiteral("张三"), QStringLiteral("机油"), QStringLiteral("刹车片"),
+          QStringLiteral("18.53"), QStringLiteral("25.00"), QStringLiteral("￥：43.53"),
+          QStringLiteral("肆拾叁元伍角叁分")})
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
 }
 
 // --- service items --------------------------------------------------------------------------
@@ -1141,6 +1204,74 @@ void OrderEntryTest::service_item_delete_is_immediate()
     QTest::mouseClick(items.findChild<QPushButton*>(QStringLiteral("按钮2")), Qt::LeftButton);
     QCOMPARE(g->row_count(), 3);
     QCOMPARE(count("fwxm"), 2);
+}
+
+// A save that fails says so, stores nothing and keeps the window with everything typed; a delete
+// that fails keeps its row. Once the cause is gone the same input saves, an empty name as NULL.
+void OrderEntryTest::service_item_write_failures()
+{
+    QVERIFY(conn_->execute(QStringLiteral(
+        "create trigger fail_items before insert on fwxm begin select raise(abort, 'forced item failure'); end")));
+    QVERIFY(conn_->execute(QStringLiteral(
+        "create trigger keep_items before delete on fwxm begin select raise(abort, 'forced delete failure'); end")));
+    ServiceItemListWindow items;
+    items.show();
+    auto* g = items.findChild<DataGrid*>(QStringLiteral("高级表格1"));
+    auto button = [&items](const char* name) { return items.findChild<QPushButton*>(QString::fromUtf8(name)); };
+    auto names = [this] {
+        QStringList list;
+        RecordSet rs(conn_.get());
+        if (rs.open_sql(QStringLiteral("select xmmc from fwxm order by id")))
+            for (; !rs.eof(); rs.move_next())
+                list.append(rs.is_null(0) ? QStringLiteral("<NULL>") : rs.text(0));
+        return list;
+    };
+    const QStringList stored = {QStringLiteral("常规保养"), QStringLiteral("维修")};
+
+    g->set_text(1, 1, QStringLiteral("大保养"));
+    QTest::mouseClick(button("按钮1"), Qt::LeftButton);
+    g->set_text(3, 1, QStringLiteral("洗车"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answer(Answer::ok);
+        QTest::mouseClick(button("按钮3"), Qt::LeftButton);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        const ScriptedDialogs::Box& box = dialogs.boxes().at(0);
+        QVERIFY2(box.text.startsWith(QStringLiteral("保存服务项目失败！下面是错误信息！\r\n")), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("forced item failure")), qPrintable(box.text));
+        QCOMPARE(box.title, QStringLiteral("保存失败"));
+        QCOMPARE(box.icon, Icon::error);
+    }
+    QVERIFY(items.isVisible());
+    QCOMPARE(names(), stored);  // the rename before the failing insert is rolled back
+    QCOMPARE(g->row_count(), 4);
+    QCOMPARE(g->text(1, 1), QStringLiteral("大保养"));
+    QCOMPARE(g->text(3, 1), QStringLiteral("洗车"));
+
+    g->set_current_cell(2, 1);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answer(Answer::ok);
+        QTest::mouseClick(button("按钮2"), Qt::LeftButton);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY2(dialogs.boxes().at(0).text.startsWith(QStringLiteral("删除服务项目失败！下面是错误信息！\r\n")),
+                 qPrintable(dialogs.boxes().at(0).text));
+        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("删除失败"));
+    }
+    QCOMPARE(g->row_count(), 4);
+    QCOMPARE(g->text(2, 1), QStringLiteral("维修"));
+    QCOMPARE(names(), stored);
+
+    QVERIFY(conn_->execute(QStringLiteral("drop trigger fail_items")));
+    QVERIFY(conn_->execute(QStringLiteral("drop trigger keep_items")));
+    g->set_text(3, 1, QString());
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("保存完成"));
+        QTest::mouseClick(button("按钮3"), Qt::LeftButton);
+    }
+    QVERIFY(!items.isVisible());
+    QCOMPARE(names(), QStringList({QStringLiteral("大保养"), QStringLiteral("维修"), QStringLiteral("<NULL>")}));
 }
 
 // With WF_SCREENSHOT_DIR set: the window with three lines and the quick pick open, as a PNG for

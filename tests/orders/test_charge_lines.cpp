@@ -84,12 +84,12 @@ TEST(ChargeLinesRules, LineLimit)
     EXPECT_EQ(unfilled_line_message(3), QStringLiteral("第 3 行未填写完整。"));
 }
 
-TEST(QuickPick, TypedTextIsBoundAsALiteralPrefix)
+TEST(QuickPick, TypedTextIsBoundAsAPrefix)
 {
     EXPECT_TRUE(quick_pick_sql().contains(QStringLiteral("like ?")));
     EXPECT_FALSE(quick_pick_sql().contains(QStringLiteral("'by")));
     EXPECT_EQ(quick_pick_parameter(QStringLiteral("by")), QStringLiteral("by%"));
-    EXPECT_EQ(quick_pick_parameter(QStringLiteral("a%'")), QStringLiteral("a\\%'%"));
+    EXPECT_EQ(quick_pick_parameter(QStringLiteral("a%'")), QStringLiteral("a%'%"));
     EXPECT_EQ(quick_pick_item_text(QStringLiteral("机油"), QStringLiteral("5W-30")),
               QStringLiteral("机油  |  5W-30"));
 }

@@ -1,0 +1,233 @@
+// The customer register over 100,000 customers, through the functions the customer list window
+// calls: open the list (all customers, or a plate or owner-name search) with its record count,
+// read page 1, and change to a late page of an open list. The add window's save is measured as
+// well, since it opens the whole table khb to add one record. The list must open and page
+// without a visible pause.
+//
+// Counters: bare_ms is the bare SQLCipher query that reads the same ten rows (LIMIT/OFFSET),
+// measured in the same process; ratio = our time / bare time. Opening includes the record
+// count, which the bare page query does not; bare_count_ms is count(*) over the same statement.
+#include "create_database.h"
+#include "customer_query.h"
+#include "customer_store.h"
+#include "db.h"
+#include "run_directory.h"
+
+#include <sqlite3.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kCustomers = 100000;
+constexpr int kPageRows = 10;  // the list grid's data rows
+constexpr int kLatePage = 9000;
+
+struct Shop {
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<wf::Connection> conn;
+    bool ok = false;
+};
+
+Shop& shop()
+{
+    static Shop s;
+    static bool made = false;
+    if (made) return s;
+    made = true;
+    wf::set_run_directory(s.dir.path());
+    s.path = s.dir.filePath(QStringLiteral("db/db.accdb"));
+    QString error;
+    if (!wf::create_database(s.path, QStringLiteral("admin"), QStringLiteral("admin123"), &error)) {
+        std::fprintf(stderr, "cannot create the database: %s\n", qPrintable(error));
+        return s;
+    }
+    s.conn = std::make_unique<wf::Connection>();
+    if (!wf::connect_database(*s.conn, s.path)) {
+        std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(s.conn->error_text()));
+        return s;
+    }
+    QElapsedTimer t;
+    t.start();
+    const QString fill = QStringLiteral(
+        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
+        "INSERT INTO khb (khmc, qcxh, VIN, fdjhm, zsxm, lxdh, bz) SELECT "
+        "'京' || char(65 + i % 26) || substr('0000' || i, -5), '大众捷达 ' || (i % 40), "
+        "'LFV2A21K8E' || i, 'EA211' || i, '客户' || i, '139' || substr('0000000' || i, -8), "
+        "CASE WHEN i % 3 = 0 THEN '老客户' END FROM c;")
+                             .arg(kCustomers);
+    if (!s.conn->begin() || !s.conn->execute_script(fill) || !s.conn->commit()) {
+        std::fprintf(stderr, "cannot fill the database: %s\n", qPrintable(s.conn->error_text()));
+        return s;
+    }
+    std::fprintf(stderr, "filled %d customers in %.1f s\n", kCustomers, t.elapsed() / 1000.0);
+    s.ok = true;
+    return s;
+}
+
+const wf::CustomerCondition kAll;
+const wf::CustomerCondition kPlateSearch =
+    wf::customer_search_condition(wf::CustomerSearchField::plate, QStringLiteral("A1"));
+const wf::CustomerCondition kNameSearch =
+    wf::customer_search_condition(wf::CustomerSearchField::name, QStringLiteral("客户1"));
+
+// A bare statement with the condition's texts bound from parameter 1; the caller finalizes it.
+sqlite3_stmt* prepare_bare(const QString& sql, const wf::CustomerCondition& condition)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(shop().conn->handle(), text.constData(), int(text.size()), &st, nullptr);
+    int k = 1;
+    for (const QVariant& p : condition.params) {
+        const QByteArray v = p.toString().toUtf8();
+        sqlite3_bind_text(st, k++, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    return st;
+}
+
+// The bare query: the list statement with LIMIT/OFFSET, its rows stepped and every column read.
+double bare_page_ms(const wf::CustomerCondition& condition, int page, int runs)
+{
+    const QString sql = wf::customer_list_sql(condition.sql) + QStringLiteral(" LIMIT 10 OFFSET ?");
+    QElapsedTimer t;
+    t.start();
+    for (int r = 0; r < runs; ++r) {
+        sqlite3_stmt* st = prepare_bare(sql, condition);
+        sqlite3_bind_int64(st, int(condition.params.size()) + 1, qint64(page - 1) * kPageRows);
+        const int n = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        }
+        sqlite3_finalize(st);
+    }
+    return double(t.nsecsElapsed()) / 1e6 / runs;
+}
+
+// The bare way to learn the record count: count(*) over the same statement.
+double bare_count_ms(const wf::CustomerCondition& condition, int runs)
+{
+    const QString sql =
+        QStringLiteral("SELECT count(*) FROM (") + wf::customer_list_sql(condition.sql) + u')';
+    QElapsedTimer t;
+    t.start();
+    for (int r = 0; r < runs; ++r) {
+        sqlite3_stmt* st = prepare_bare(sql, condition);
+        if (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+    }
+    return double(t.nsecsElapsed()) / 1e6 / runs;
+}
+
+void report(benchmark::State& state, double ours_ms, double bare_ms)
+{
+    state.counters["bare_ms"] = bare_ms;
+    state.counters["ratio"] = bare_ms > 0 ? ours_ms / bare_ms : 0.0;
+}
+
+// The window opening or searching: open the list (count included) and show page 1.
+void open_page_one(benchmark::State& state, const wf::CustomerCondition& condition)
+{
+    if (!shop().ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    QElapsedTimer t;
+    qint64 ns = 0;
+    int count = 0;
+    for (auto _ : state) {
+        t.start();
+        wf::RecordSet rs(shop().conn.get());
+        if (!wf::open_customer_list(rs, condition)) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        count = rs.record_count();
+        benchmark::DoNotOptimize(wf::customer_page_count(count, kPageRows));
+        benchmark::DoNotOptimize(wf::read_customer_page(rs, 1, kPageRows, true));
+        ns += t.nsecsElapsed();
+    }
+    state.counters["records"] = count;
+    state.counters["bare_count_ms"] = bare_count_ms(condition, 3);
+    report(state, double(ns) / 1e6 / double(state.iterations()), bare_page_ms(condition, 1, 20));
+}
+
+// A click on a page link: an open list shows a late page (the last one when the result has
+// fewer). Between the measured changes it shows page 1, so every change reads from the file.
+void change_to_page(benchmark::State& state, const wf::CustomerCondition& condition, int page)
+{
+    if (!shop().ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    wf::RecordSet rs(shop().conn.get());
+    if (!wf::open_customer_list(rs, condition)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    page = std::min(page, wf::customer_page_count(rs.record_count(), kPageRows));
+    QElapsedTimer t;
+    qint64 ns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        benchmark::DoNotOptimize(wf::read_customer_page(rs, 1, kPageRows, true));
+        state.ResumeTiming();
+        t.start();
+        benchmark::DoNotOptimize(wf::read_customer_page(rs, page, kPageRows, true));
+        ns += t.nsecsElapsed();
+    }
+    state.counters["page"] = page;
+    report(state, double(ns) / 1e6 / double(state.iterations()), bare_page_ms(condition, page, 5));
+}
+
+void BM_CustomerList_Page1(benchmark::State& state) { open_page_one(state, kAll); }
+void BM_CustomerList_LatePage(benchmark::State& state) { change_to_page(state, kAll, kLatePage); }
+void BM_CustomerPlateSearch_Page1(benchmark::State& state) { open_page_one(state, kPlateSearch); }
+void BM_CustomerPlateSearch_LastPage(benchmark::State& state)
+{
+    change_to_page(state, kPlateSearch, 1 << 30);
+}
+void BM_CustomerNameSearch_Page1(benchmark::State& state) { open_page_one(state, kNameSearch); }
+void BM_CustomerNameSearch_LastPage(benchmark::State& state)
+{
+    change_to_page(state, kNameSearch, 1 << 30);
+}
+
+// The add window's save: a transaction, the whole table khb opened, one record added, committed.
+void BM_CustomerAdd(benchmark::State& state)
+{
+    if (!shop().ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    wf::Customer customer;
+    customer.khmc = QStringLiteral("苏E88888");
+    customer.zsxm = QStringLiteral("张三");
+    for (auto _ : state) {
+        wf::RecordSet rs(shop().conn.get());
+        QString error;
+        if (wf::insert_customer(rs, customer, &error) <= 0) {
+            state.SkipWithError("add failed");
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_CustomerList_Page1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomerList_LatePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomerPlateSearch_Page1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomerPlateSearch_LastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomerNameSearch_Page1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomerNameSearch_LastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomerAdd)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
