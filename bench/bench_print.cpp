@@ -86,9 +86,10 @@ bool fill_order(wf::ReportGrid& grid, wf::ReportPagination* pagination)
     grid.set_snapshot(read.snapshot);
     const wf::PlaceholderCells cells = wf::locate_template_fields(grid);
     wf::PrintFill fill;
-    fill.form_line_count = 10;
-    fill.paper_type = 2;
-    fill.margin_left = fill.margin_top = fill.margin_right = fill.margin_bottom = 100;
+    fill.settings.form_line_count = 10;
+    fill.settings.paper_type = 2;
+    wf::PrintSettingsValues& page = fill.settings;
+    page.margin_left = page.margin_top = page.margin_right = page.margin_bottom = 100;
     if (wf::read_work_order(s.conn.get(), kOrderId, fill) != wf::OrderRead::Ok) return false;
     fill.print_time = QDateTime::currentDateTime();
     fill.order_number = QStringLiteral("0007");

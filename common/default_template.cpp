@@ -63,44 +63,16 @@ public:
         for (int c = first; c <= last; ++c) at(row, c).font_height = font;
     }
 
-    // Joins the block (marks of the format word) and draws its outline; a cell just outside
-    // gets the matching edge too, as the designer's border tool does.
+    // Joins the block and draws its outline, as the designer's merge and border tools do.
     void block(int top, int left, int bottom, int right)
     {
-        for (int r = top; r <= bottom; ++r) {
-            for (int c = left; c <= right; ++c) {
-                uint32_t marks = 0;
-                if (c > left) marks |= cf::kJoinLeft;
-                if (c < right) marks |= cf::kJoinRight;
-                if (r > top) marks |= cf::kJoinUp;
-                if (r < bottom) marks |= cf::kJoinDown;
-                GridCell& cell = at(r, c);
-                cell.format = (cell.format & ~cf::kJoinMask) | marks;
-            }
-        }
-        for (int c = left; c <= right; ++c) {
-            edge(top, c, cf::kEdgeTop);
-            edge(top - 1, c, cf::kEdgeBottom);
-            edge(bottom, c, cf::kEdgeBottom);
-            edge(bottom + 1, c, cf::kEdgeTop);
-        }
-        for (int r = top; r <= bottom; ++r) {
-            edge(r, left, cf::kEdgeLeft);
-            edge(r, left - 1, cf::kEdgeRight);
-            edge(r, right, cf::kEdgeRight);
-            edge(r, right + 1, cf::kEdgeLeft);
-        }
+        join_cells(s_, top - 1, left - 1, bottom - 1, right - 1);
+        outline_cells(s_, top - 1, left - 1, bottom - 1, right - 1);
     }
 
     GridSnapshot take() { return std::move(s_); }
 
 private:
-    void edge(int row, int column, uint32_t bit)
-    {
-        if (row < 1 || row > rows::kRowCount || column < 1 || column > rows::kColumnCount) return;
-        at(row, column).format |= bit;
-    }
-
     GridSnapshot s_;
 };
 
@@ -205,6 +177,10 @@ GridSnapshot default_template()
     f.text(rows::kFooter, 6, 12, QString(), kMiddleRight, kFooterFont);
 
     GridSnapshot s = f.take();
+    // A long order runs onto further pages: each one starts with the title, the customer and
+    // the headings of the charge lines, and every page carries its number at the bottom.
+    s.fixed_rows = rows::kLineHeadings;
+    s.page_setup.page_number_position = 5;  // bottom centre
     s.page_setup.margins[0] = s.page_setup.margins[1] = 100;
     s.page_setup.margins[2] = s.page_setup.margins[3] = 100;
     s.page_setup.paper_size = 9;        // A4

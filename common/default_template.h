@@ -14,8 +14,9 @@
 //   rows 9-11   "$公司名称", "$地址电话", "$业务范围"
 //   row 12      the customer's signature
 //   row 13      footer: columns 1, 4 and 6 take 开单, 打印时间 and 服务单号 when printing
-// Table lines print around every cell (print_grid_lines), so the line rows that printing adds
-// are ruled like the rest of the form.
+// Rows 1-6 are the fixed rows: a long order repeats them at the top of every page, which is
+// numbered "第 n 页" at the bottom centre. Table lines print around every cell
+// (print_grid_lines), so the line rows that printing adds are ruled like the rest of the form.
 #include "grid_snapshot.h"
 
 namespace wf {

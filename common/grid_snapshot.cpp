@@ -74,6 +74,9 @@ bool read_cell(Reader& in, GridCell& cell)
         return false;
     if (name_length < 0 || name_length > kMaxFontNameBytes) return false;
     if (!in.bytes(name_length, cell.font_name) || !in.i32(content_length)) return false;
+    // The grid keeps the name in a zeroed slot: it ends at its first zero.
+    const qsizetype name_end = cell.font_name.indexOf('\0');
+    if (name_end >= 0) cell.font_name.truncate(name_end);
     cell.content.clear();
     if (content_length <= 0) return true;
     if (!in.bytes(content_length, cell.content)) return false;
@@ -94,6 +97,40 @@ int16_t clamp_scale_percent(int value)
     if (value >= 1 && value <= 19) return 20;
     if (value > 1000) return 1000;
     return int16_t(value);
+}
+
+void join_cells(GridSnapshot& s, int top, int left, int bottom, int right)
+{
+    for (int r = top; r <= bottom; ++r) {
+        for (int c = left; c <= right; ++c) {
+            uint32_t marks = 0;
+            if (c > left) marks |= cell_format::kJoinLeft;
+            if (c < right) marks |= cell_format::kJoinRight;
+            if (r > top) marks |= cell_format::kJoinUp;
+            if (r < bottom) marks |= cell_format::kJoinDown;
+            GridCell& g = s.cell(r, c);
+            g.format = (g.format & ~cell_format::kJoinMask) | marks;
+        }
+    }
+}
+
+void outline_cells(GridSnapshot& s, int top, int left, int bottom, int right)
+{
+    auto set = [&s](int r, int c, uint32_t bit) {
+        if (r >= 0 && r < s.row_count() && c >= 0 && c < s.column_count()) s.cell(r, c).format |= bit;
+    };
+    for (int c = left; c <= right; ++c) {
+        set(top, c, cell_format::kEdgeTop);
+        set(top - 1, c, cell_format::kEdgeBottom);
+        set(bottom, c, cell_format::kEdgeBottom);
+        set(bottom + 1, c, cell_format::kEdgeTop);
+    }
+    for (int r = top; r <= bottom; ++r) {
+        set(r, left, cell_format::kEdgeLeft);
+        set(r, left - 1, cell_format::kEdgeRight);
+        set(r, right, cell_format::kEdgeRight);
+        set(r, right + 1, cell_format::kEdgeLeft);
+    }
 }
 
 QByteArray save_grid_snapshot(const GridSnapshot& s)
@@ -120,7 +157,11 @@ QByteArray save_grid_snapshot(const GridSnapshot& s)
             put32(out, uint32_t(cell.back_colour));
             put16(out, uint16_t(cell.font_height));
             put16(out, uint16_t(cell.cell_inset));
-            const QByteArray name = cell.font_name.left(kMaxFontNameBytes);
+            // The name as the grid holds it: up to its zero, at most 31 bytes.
+            QByteArray name = cell.font_name;
+            const qsizetype zero = name.indexOf('\0');
+            if (zero >= 0) name.truncate(zero);
+            name.truncate(kMaxFontNameBytes);
             put32(out, uint32_t(name.size()));
             out.append(name);
             if (cell.content.isEmpty()) {

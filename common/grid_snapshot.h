@@ -107,8 +107,16 @@ struct GridSnapshot {
     bool operator==(const GridSnapshot&) const = default;
 };
 
-// The byte image of a snapshot. Font names longer than 31 bytes are cut to 31 so that every
-// image this writes is one the reader accepts.
+// Merges and borders as the grid draws them, on 0-based inclusive blocks inside the snapshot.
+// join_cells clears the block's four merge marks and sets them anew (the first cell of a row
+// joined to the right, inner cells both ways, the last to the left; likewise down a column).
+// outline_cells sets the block's four outer edge lines, and the matching edge of each cell just
+// outside it, so that a shared line is set on both cells.
+void join_cells(GridSnapshot& snapshot, int top, int left, int bottom, int right);
+void outline_cells(GridSnapshot& snapshot, int top, int left, int bottom, int right);
+
+// The byte image of a snapshot. A font name ends at its first zero and is cut to 31 bytes, so
+// that every image this writes is one the reader accepts.
 QByteArray save_grid_snapshot(const GridSnapshot& snapshot);
 
 // Reads a byte image into snapshot. Returns false, leaving snapshot untouched, for empty input,

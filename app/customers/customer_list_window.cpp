@@ -32,11 +32,7 @@ void set_tag(QLabel* label, int value) { label->setProperty(kTag, QString::numbe
 
 }  // namespace
 
-int& customer_list_marked_row()
-{
-    static int row = 0;
-    return row;
-}
+int& customer_list_marked_row() { return app_state().customer_list_marked_row; }
 
 CustomerListWindow::CustomerListWindow(QWidget* owner)
     : QDialog(owner), ui_(std::make_unique<Ui::CustomerListWindow>())

@@ -133,20 +133,8 @@ PrintLine sample_line(int i)
 
 void take_print_settings(PrintFill& fill, const AppState& state)
 {
-    fill.title = state.print_title;
-    fill.form_line_count = state.form_line_count;
+    copy_print_settings(state, fill.settings);
     fill.show_blank_line_note = state.show_blank_line_note;
-    fill.company_name = state.company_name;
-    fill.address_phone = state.address_phone;
-    fill.business_scope = state.business_scope;
-    fill.print_qr_image = state.print_qr_image;
-    fill.qr_image = state.qr_image;
-    fill.paper_type = state.paper_type;
-    fill.paper_orientation = state.paper_orientation;
-    fill.margin_left = state.margin_left;
-    fill.margin_top = state.margin_top;
-    fill.margin_right = state.margin_right;
-    fill.margin_bottom = state.margin_bottom;
 }
 
 QString next_service_text(qint64 gls, qint64 xcby)
@@ -176,7 +164,7 @@ PrintFill test_page_values(const AppState& state, const QDateTime& now)
     fill.service_item = QStringLiteral("小保养888套餐");
     fill.next_service_mileage = QStringLiteral("88800公里");
     fill.order_remark = QStringLiteral("服务单备注");
-    for (int i = 1; i <= state.form_line_count; ++i) fill.lines.append(sample_line(i));
+    for (int i = 1; i <= fill.settings.form_line_count; ++i) fill.lines.append(sample_line(i));
     fill.add_blank_rows = false;
     fill.operator_name = state.current_user_name;
     fill.print_time = now;
@@ -189,7 +177,7 @@ FillResult fill_print_template(ReportGrid& grid, const PlaceholderCells& cells,
 {
     FillResult result;
 
-    put(grid, cells[Placeholder::PrintTitle], fill.title);
+    put(grid, cells[Placeholder::PrintTitle], fill.settings.print_title);
     put(grid, cells[Placeholder::Plate], fill.plate);
     put(grid, cells[Placeholder::CarModel], fill.car_model);
     put(grid, cells[Placeholder::Vin], fill.vin);
@@ -214,8 +202,8 @@ FillResult fill_print_template(ReportGrid& grid, const PlaceholderCells& cells,
                 put_line(grid, cells, b + k, k + 1, fill.lines[k]);
             }
             result.last_line = b + n - 1;
-            if (fill.add_blank_rows && n < fill.form_line_count) {
-                result.blank_rows = fill.form_line_count - n;
+            if (fill.add_blank_rows && n < fill.settings.form_line_count) {
+                result.blank_rows = fill.settings.form_line_count - n;
                 for (int j = 1; j <= result.blank_rows; ++j) {
                     insert_template_line_row(grid, result.last_line + j);
                     if (j == 1 && fill.show_blank_line_note)
@@ -228,12 +216,14 @@ FillResult fill_print_template(ReportGrid& grid, const PlaceholderCells& cells,
             grid.set_text(b, 1, QString());
             for (Placeholder p : kLinePlaceholders)
                 if (cells[p].found()) grid.set_text(b, cells[p].column, QString());
-            if (fill.add_blank_rows && fill.form_line_count > 0 && fill.show_blank_line_note)
+            if (fill.add_blank_rows && fill.settings.form_line_count > 0 && fill.show_blank_line_note)
                 grid.set_text(b, 2, kBlankLineNote);
         }
     }
 
-    // Rows below the charge-line row moved down by every row added after it.
+    // Rows below the charge-line row moved down by every row added after it (n - 1 + p). A
+    // summary that a shop's template puts above the line rows (the company name in the title
+    // block) did not move: shifting it would write it over a charge line.
     const int added = result.last_line > 0 ? n - 1 + result.blank_rows : 0;
     auto summary_cell = [&](Placeholder p) {
         CellPos at = cells[p];
@@ -243,25 +233,26 @@ FillResult fill_print_template(ReportGrid& grid, const PlaceholderCells& cells,
     put(grid, summary_cell(Placeholder::TotalCapital),
         QStringLiteral("人民币大写（") + money_to_capital(result.total) + QStringLiteral("）"));
     put(grid, summary_cell(Placeholder::Total), QStringLiteral("￥：") + format_money(result.total));
-    put(grid, summary_cell(Placeholder::CompanyName), fill.company_name);
-    put(grid, summary_cell(Placeholder::AddressPhone), fill.address_phone);
-    put(grid, summary_cell(Placeholder::BusinessScope), fill.business_scope);
+    put(grid, summary_cell(Placeholder::CompanyName), fill.settings.company_name);
+    put(grid, summary_cell(Placeholder::AddressPhone), fill.settings.address_phone);
+    put(grid, summary_cell(Placeholder::BusinessScope), fill.settings.business_scope);
 
     const int last = grid.row_count();
     grid.set_text(last, 1, QStringLiteral("开单：") + fill.operator_name);
     grid.set_text(last, 4, print_time_text(fill.print_time));
     grid.set_text(last, 6, QStringLiteral("服务单号：") + fill.order_number);
 
-    grid.set_bytes(1, 11, fill.print_qr_image ? fill.qr_image : QByteArray());
+    grid.set_bytes(1, 11, fill.settings.print_qr_image ? fill.settings.qr_image : QByteArray());
     grid.set_text(1, 1, QString());
 
+    const PrintSettingsValues& saved = fill.settings;
     GridPrintSettings page = grid.print_settings();
-    page.paper_index = fill.paper_type;
-    page.landscape = fill.paper_orientation;
-    page.margin_left = fill.margin_left;
-    page.margin_top = fill.margin_top;
-    page.margin_right = fill.margin_right;
-    page.margin_bottom = fill.margin_bottom;
+    page.paper_index = saved.paper_type;
+    page.landscape = saved.paper_orientation;
+    page.margin_left = saved.margin_left;
+    page.margin_top = saved.margin_top;
+    page.margin_right = saved.margin_right;
+    page.margin_bottom = saved.margin_bottom;
     grid.set_print_settings(page);
     return result;
 }

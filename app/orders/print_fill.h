@@ -3,6 +3,8 @@
 // charge-line rows, the blank rows with their note, the summary rows that move down with the
 // lines, the footer, the reserved cells and the page settings, all on a report grid. The work
 // order and the test page differ only in the values they hand in (PrintFill).
+#include "print_settings.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -92,8 +94,11 @@ PrintLine sample_line(int i);
 
 // Everything one print writes into the template.
 struct PrintFill {
+    // The saved print settings: the title ("$打印表头"), the form lines, the shop texts, the QR
+    // picture, the paper and the margins.
+    PrintSettingsValues settings;
+
     // Header placeholders.
-    QString title;
     QString plate;
     QString car_model;
     QString vin;
@@ -106,34 +111,18 @@ struct PrintFill {
     QString order_remark;
 
     QList<PrintLine> lines;
-    // A work order fills its form up to form_line_count rows with blank line rows (the first
-    // one with the note "以下为空,手写无效" when show_blank_line_note); the test page does not.
+    // A work order fills its form up to settings.form_line_count rows with blank line rows (the
+    // first one with the note "以下为空,手写无效" when show_blank_line_note); the test page does not.
     bool add_blank_rows = true;
-    int form_line_count = 0;
     bool show_blank_line_note = false;
-
-    QString company_name;
-    QString address_phone;
-    QString business_scope;
 
     // Footer of the last row.
     QString operator_name;  // 开单
     QDateTime print_time;   // 打印时间
     QString order_number;   // 服务单号, already formatted
-
-    // Reserved cell (1,11) and the page.
-    bool print_qr_image = false;
-    QByteArray qr_image;
-    int paper_type = 0;
-    int paper_orientation = 0;
-    int margin_left = 0;
-    int margin_top = 0;
-    int margin_right = 0;
-    int margin_bottom = 0;
 };
 
-// The settings part of a fill (title, form lines, note, shop texts, QR picture, paper, margins)
-// from the saved print and general settings.
+// The settings part of a fill (the print settings and the blank-line note) from memory.
 void take_print_settings(PrintFill& fill, const AppState& state);
 
 // "$下次保养里程" of an order: gls + xcby followed by "公里" when gls > 0, otherwise empty.

@@ -41,29 +41,16 @@ QString check_print_settings(const PrintSettingsInput& input, PrintSettingsValue
     return QString();
 }
 
-bool write_print_settings(RecordSet& rs, const PrintSettingsValues& v, QString* error)
+bool write_single_record(RecordSet& rs, const QString& table,
+                         const std::function<void(RecordSet&)>& write, QString* error)
 {
     Connection* connection = rs.connection();
     if (!connection) return false;
     bool ok = connection->begin();
     if (ok) {
-        if (rs.open_table(QStringLiteral("dyjsz"))) {
+        if (rs.open_table(table)) {
             if (rs.record_count() == 0) rs.add_new();
-            rs.set_text(QStringLiteral("dyj"), v.printer_name);
-            rs.set_integer(QStringLiteral("zzlx"), v.paper_type);
-            rs.set_integer(QStringLiteral("zzfx"), v.paper_orientation);
-            rs.set_integer(QStringLiteral("bdhs"), v.form_line_count);
-            rs.set_integer(QStringLiteral("sbj"), v.margin_top);
-            rs.set_integer(QStringLiteral("xbj"), v.margin_bottom);
-            rs.set_integer(QStringLiteral("zbj"), v.margin_left);
-            rs.set_integer(QStringLiteral("ybj"), v.margin_right);
-            rs.set_integer(QStringLiteral("sfdyewm"), v.print_qr_image ? 1 : 0);
-            // An unticked box leaves the stored picture as it is.
-            if (v.print_qr_image) rs.set_bytes(QStringLiteral("ewm"), v.qr_image);
-            rs.set_text(QStringLiteral("bt"), v.print_title);
-            rs.set_text(QStringLiteral("db1"), v.company_name);
-            rs.set_text(QStringLiteral("db2"), v.address_phone);
-            rs.set_text(QStringLiteral("db3"), v.business_scope);
+            write(rs);
             rs.update();
             rs.close();
         }
@@ -77,22 +64,30 @@ bool write_print_settings(RecordSet& rs, const PrintSettingsValues& v, QString* 
     return ok;
 }
 
+bool write_print_settings(RecordSet& rs, const PrintSettingsValues& v, QString* error)
+{
+    return write_single_record(rs, QStringLiteral("dyjsz"), [&v](RecordSet& r) {
+        r.set_text(QStringLiteral("dyj"), v.printer_name);
+        r.set_integer(QStringLiteral("zzlx"), v.paper_type);
+        r.set_integer(QStringLiteral("zzfx"), v.paper_orientation);
+        r.set_integer(QStringLiteral("bdhs"), v.form_line_count);
+        r.set_integer(QStringLiteral("sbj"), v.margin_top);
+        r.set_integer(QStringLiteral("xbj"), v.margin_bottom);
+        r.set_integer(QStringLiteral("zbj"), v.margin_left);
+        r.set_integer(QStringLiteral("ybj"), v.margin_right);
+        r.set_integer(QStringLiteral("sfdyewm"), v.print_qr_image ? 1 : 0);
+        // An unticked box leaves the stored picture as it is.
+        if (v.print_qr_image) r.set_bytes(QStringLiteral("ewm"), v.qr_image);
+        r.set_text(QStringLiteral("bt"), v.print_title);
+        r.set_text(QStringLiteral("db1"), v.company_name);
+        r.set_text(QStringLiteral("db2"), v.address_phone);
+        r.set_text(QStringLiteral("db3"), v.business_scope);
+    }, error);
+}
+
 void apply_print_settings(AppState& state, const PrintSettingsValues& v)
 {
-    state.printer_name = v.printer_name;
-    state.paper_type = v.paper_type;
-    state.paper_orientation = v.paper_orientation;
-    state.margin_top = v.margin_top;
-    state.margin_bottom = v.margin_bottom;
-    state.margin_left = v.margin_left;
-    state.margin_right = v.margin_right;
-    state.form_line_count = v.form_line_count;
-    state.print_qr_image = v.print_qr_image;
-    state.qr_image = v.qr_image;
-    state.print_title = v.print_title;
-    state.company_name = v.company_name;
-    state.address_phone = v.address_phone;
-    state.business_scope = v.business_scope;
+    copy_print_settings(v, state);
 }
 
 void on_print_test(QWidget* owner, const QString& form_lines_text)

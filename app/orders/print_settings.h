@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace wf {
@@ -31,7 +33,8 @@ struct PrintSettingsInput {
     QString business_scope;   // 编辑框4
 };
 
-// The settings as they are saved and kept in memory.
+// The settings as they are saved and kept in memory. The field names are those of AppState, so
+// that copy_print_settings moves them between the two (and into a print's fill).
 struct PrintSettingsValues {
     QString printer_name;
     int paper_type = 0;
@@ -49,9 +52,35 @@ struct PrintSettingsValues {
     QString business_scope;
 };
 
+// Copies the print settings between any two of AppState, PrintSettingsValues and the like.
+template <class From, class To>
+void copy_print_settings(const From& from, To& to)
+{
+    to.printer_name = from.printer_name;
+    to.paper_type = from.paper_type;
+    to.paper_orientation = from.paper_orientation;
+    to.margin_top = from.margin_top;
+    to.margin_bottom = from.margin_bottom;
+    to.margin_left = from.margin_left;
+    to.margin_right = from.margin_right;
+    to.form_line_count = from.form_line_count;
+    to.print_qr_image = from.print_qr_image;
+    to.qr_image = from.qr_image;
+    to.print_title = from.print_title;
+    to.company_name = from.company_name;
+    to.address_phone = from.address_phone;
+    to.business_scope = from.business_scope;
+}
+
 // The page's checks, in order. Returns the refusal message (shown titled "提示"), or an empty
 // text with the values in out. A typed paper number keeps its integer part.
 QString check_print_settings(const PrintSettingsInput& input, PrintSettingsValues* out);
+
+// Writes the one record of table through rs (added when the table is empty) in a transaction on
+// rs's connection: write sets its fields. A failed save is rolled back and reported as such;
+// error receives the connection's error text. The settings window's pages save this way.
+bool write_single_record(RecordSet& rs, const QString& table,
+                         const std::function<void(RecordSet&)>& write, QString* error = nullptr);
 
 // Saves the values through rs (the window's record set on the shared connection) into the one
 // dyjsz record, added when the table is empty, in a transaction; the QR picture only when

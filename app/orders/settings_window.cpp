@@ -14,6 +14,8 @@
 #include "session.h"
 #include "text.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,24 +43,9 @@ void register_settings_window()
 
 bool write_order_edit_hours(RecordSet& rs, double hours, QString* error)
 {
-    Connection* connection = rs.connection();
-    if (!connection) return false;
-    bool ok = connection->begin();
-    if (ok) {
-        if (rs.open_table(QStringLiteral("sz"))) {
-            if (rs.record_count() == 0) rs.add_new();
-            rs.set_number(0, hours);  // the table is read and written by position
-            rs.update();
-            rs.close();
-        }
-        // A step that failed above makes the commit fail and roll everything back.
-        ok = connection->commit();
-    }
-    if (!ok) {
-        if (error) *error = connection->error_text();
-        if (connection->in_transaction()) connection->rollback();
-    }
-    return ok;
+    // The table is read and written by position.
+    return write_single_record(
+        rs, QStringLiteral("sz"), [hours](RecordSet& r) { r.set_number(0, hours); }, error);
 }
 
 void purge_old_backups(int days, QWidget* owner)
@@ -136,8 +123,8 @@ void SettingsWindow::show_settings_values()
     }
     ui_->组合框1->setCurrentIndex(printer);
 
-    if (st.paper_type >= 0 && st.paper_type <= 16) {
-        ui_->组合框2->setCurrentIndex(st.paper_type);
+    if (st.paper_type <= 16) {
+        ui_->组合框2->setCurrentIndex(std::max(st.paper_type, -1));  // negative: no item
     } else {
         ui_->组合框2->setCurrentIndex(-1);
         ui_->组合框2->setEditText(QString::number(st.paper_type));

@@ -200,17 +200,7 @@ bool ReportGrid::insert_rows(int row, int count)
 bool ReportGrid::merge(int top, int left, int bottom, int right)
 {
     if (!contains(top, left) || !contains(bottom, right) || top > bottom || left > right) return false;
-    for (int r = top; r <= bottom; ++r) {
-        for (int c = left; c <= right; ++c) {
-            uint32_t marks = 0;
-            if (c > left) marks |= cf::kJoinLeft;
-            if (c < right) marks |= cf::kJoinRight;
-            if (r > top) marks |= cf::kJoinUp;
-            if (r < bottom) marks |= cf::kJoinDown;
-            GridCell& g = data_.cell(r - 1, c - 1);
-            g.format = (g.format & ~cf::kJoinMask) | marks;
-        }
-    }
+    join_cells(data_, top - 1, left - 1, bottom - 1, right - 1);
     emit changed();
     return true;
 }
@@ -218,21 +208,7 @@ bool ReportGrid::merge(int top, int left, int bottom, int right)
 bool ReportGrid::draw_outer_border(int top, int left, int bottom, int right)
 {
     if (!contains(top, left) || !contains(bottom, right) || top > bottom || left > right) return false;
-    auto set = [this](int r, int c, uint32_t bit) {
-        if (GridCell* g = cell(r, c)) g->format |= bit;
-    };
-    for (int c = left; c <= right; ++c) {
-        set(top, c, cf::kEdgeTop);
-        set(top - 1, c, cf::kEdgeBottom);
-        set(bottom, c, cf::kEdgeBottom);
-        set(bottom + 1, c, cf::kEdgeTop);
-    }
-    for (int r = top; r <= bottom; ++r) {
-        set(r, left, cf::kEdgeLeft);
-        set(r, left - 1, cf::kEdgeRight);
-        set(r, right, cf::kEdgeRight);
-        set(r, right + 1, cf::kEdgeLeft);
-    }
+    outline_cells(data_, top - 1, left - 1, bottom - 1, right - 1);
     emit changed();
     return true;
 }

@@ -2,9 +2,14 @@
 
 #include "report_render.h"
 
+#include <algorithm>
+
+#include <QEvent>
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 
 namespace wf {
 
@@ -41,6 +46,8 @@ void ReportPreview::show(QWidget* owner, const QString& printer_name)
         if (!printer_name.isEmpty() && printer_->printerName() != printer_name)
             printer_->setPrinterName(printer_name);
         apply_page_setup(*grid_, *printer_);
+        // A modal window blocks every window but its own: the preview moves to the one in front.
+        if (owner != owner_) give_to(owner);
         dialog_->showNormal();
         dialog_->raise();
         dialog_->activateWindow();
@@ -54,8 +61,37 @@ void ReportPreview::show(QWidget* owner, const QString& printer_name)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* printer) { render_report(*grid_, *printer); });
+    // Tall enough to read a whole A4 page: the dialog's own size shows it at a third.
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        dialog->resize(std::min(room.width() * 9 / 10, 1000), room.height() * 9 / 10);
+    }
     dialog_ = dialog;
+    give_to(owner);
     dialog->show();
+}
+
+void ReportPreview::give_to(QWidget* owner)
+{
+    if (owner_) owner_->removeEventFilter(this);
+    owner_ = owner;
+    if (owner) owner->installEventFilter(this);
+    if (!dialog_ || dialog_->parentWidget() == owner) return;
+    const bool visible = dialog_->isVisible();
+    const QRect geometry = dialog_->geometry();
+    dialog_->setParent(owner, dialog_->windowFlags());  // hides it
+    dialog_->setGeometry(geometry);
+    if (visible) dialog_->show();
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    // The owner closes (a minimised window stays visible): the preview would go with it.
+    if (watched == owner_ && event->type() == QEvent::Hide && !owner_->isVisible() && dialog_) {
+        QWidget* home = owner_->parentWidget() ? owner_->parentWidget()->window() : nullptr;
+        give_to(home);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace wf

@@ -25,17 +25,24 @@ public:
     // Opens the preview of the grid's current cells over owner, or, when it is already open,
     // redraws it and brings it to the front. The job goes to printer_name (empty: the system's
     // default printer); the system's default printer is never changed. Does not wait.
+    // The preview belongs to owner, so that it can be used while owner is a modal window; when
+    // owner closes, the preview stays open and passes to owner's own parent window.
     void show(QWidget* owner, const QString& printer_name = QString());
 
     QPrintPreviewDialog* dialog() const;  // nullptr while none is open
     QPrinter* printer() const { return printer_.get(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void prepare_printer(const QString& printer_name);
+    void give_to(QWidget* owner);
 
     ReportGrid* grid_;
     std::unique_ptr<QPrinter> printer_;
     QPointer<QPrintPreviewDialog> dialog_;
+    QPointer<QWidget> owner_;
 };
 
 }  // namespace wf

@@ -23,6 +23,7 @@ constexpr double kEdgePen = 1.5;          // cell edge lines, 0.15 mm
 constexpr int kDefaultFontHeight = 40;    // a height of 0 asks for the default size
 constexpr int kPageNumberFontHeight = 40; // 4 mm
 constexpr int kPageNumberGap = 40;        // 4 mm outside the margin
+constexpr int kPaperEdge = 50;            // most printers cannot print nearer than 5 mm to the edge
 constexpr int kMaxFillerRows = 1000;
 constexpr int kMaxTiles = 10000;
 
@@ -386,9 +387,13 @@ void paint_page_number(QPainter& painter, const PageSetup& p, const QSizeF& pape
     if (position < 1 || position > 6) return;
     const double left = std::max(p.margins[0], 0);
     const double right = paper.width() - std::max(p.margins[2], 0);
+    // 4 mm outside the margin, but never off the printable paper: narrow margins would
+    // otherwise push the number past the paper's edge.
     const double y = position <= 3
-        ? std::max(p.margins[1], 0) - kPageNumberGap - kPageNumberFontHeight
-        : paper.height() - std::max(p.margins[3], 0) + kPageNumberGap;
+        ? std::max<double>(std::max(p.margins[1], 0) - kPageNumberGap - kPageNumberFontHeight,
+                           kPaperEdge)
+        : std::min<double>(paper.height() - std::max(p.margins[3], 0) + kPageNumberGap,
+                           paper.height() - kPaperEdge - kPageNumberFontHeight);
     const QRectF box(left, y, right - left, kPageNumberFontHeight);
     static constexpr Qt::AlignmentFlag horizontal[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     QFont font(QStringLiteral("宋体"));

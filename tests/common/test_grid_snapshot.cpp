@@ -172,15 +172,27 @@ TEST(GridSnapshotFormat, RoundTripKeepsEveryField)
     EXPECT_EQ(save_grid_snapshot(back), image);
 }
 
-TEST(GridSnapshotFormat, WriterCutsOverlongFaceNames)
+TEST(GridSnapshotFormat, WriterCutsFaceNamesAsTheGridHoldsThem)
 {
-    GridCell cell;
-    cell.font_name = QByteArray(40, 'x');
-    const QByteArray record = cell_record(one_cell_image(cell));
-    EXPECT_EQ(record.mid(16, 4).toHex(), "1f000000");
-    GridSnapshot back;
-    ASSERT_TRUE(load_grid_snapshot(back, one_cell_image(cell)));
-    EXPECT_EQ(back.cell(0, 0).font_name, QByteArray(31, 'x'));
+    struct Case {
+        const char* name;
+        QByteArray font_name;
+        const char* length;  // n, little-endian hex
+        QByteArray read_back;
+    };
+    const Case cases[] = {
+        {"over 31 bytes", QByteArray(40, 'x'), "1f000000", QByteArray(31, 'x')},
+        {"ends at its zero", QByteArray("Arial\0xyz", 9), "05000000", QByteArray("Arial")},
+    };
+    for (const Case& c : cases) {
+        GridCell cell;
+        cell.font_name = c.font_name;
+        const QByteArray record = cell_record(one_cell_image(cell));
+        EXPECT_EQ(record.mid(16, 4).toHex(), c.length) << c.name;
+        GridSnapshot back;
+        ASSERT_TRUE(load_grid_snapshot(back, one_cell_image(cell))) << c.name;
+        EXPECT_EQ(back.cell(0, 0).font_name, c.read_back) << c.name;
+    }
 }
 
 TEST(GridSnapshotRead, ScaleIsClampedWhenRead)

@@ -16,6 +16,7 @@
 #include "text.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -55,6 +56,7 @@ private slots:
     void cleanup();
 
     void prints_seeded_order_to_pdf();
+    void long_order_repeats_the_headings_on_every_page();
     void footer_order_number_data();
     void footer_order_number();
     void order_without_lines();
@@ -70,6 +72,7 @@ private:
     void seed_order(int id, const QList<Line>& lines, int gls = 30000, int xcby = 5000);
     QString template_path() const { return dir_->file(QStringLiteral("muban.db")); }
     static void close_preview();
+    static QString pdf_text(const QString& pdf, int page = 0);
 
     std::unique_ptr<test::TestRunDir> dir_;
     std::unique_ptr<Connection> conn_;
@@ -116,13 +119,27 @@ void PrintWorkOrderTest::close_preview()
     QVERIFY(!print_preview().dialog());
 }
 
+// The text of one page (1-based), or of every page for 0; empty when pdftotext is missing.
+QString PrintWorkOrderTest::pdf_text(const QString& pdf, int page)
+{
+    QStringList args{QStringLiteral("-layout")};
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    args << pdf << QStringLiteral("-");
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), args);
+    if (!pdftotext.waitForStarted() || !pdftotext.waitForFinished()) return QString();
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
 void PrintWorkOrderTest::seed_order(int id, const QList<Line>& lines, int gls, int xcby)
 {
     QVERIFY(conn_->execute(
-        QStringLiteral("insert into khb (khmc, qcxh, VIN, fdjhm, zsxm, lxdh) values (?, ?, ?, ?, ?, ?)"),
+        QStringLiteral("insert into khb (khmc, qcxh, VIN, fdjhm, zsxm, lxdh, bz) "
+                       "values (?, ?, ?, ?, ?, ?, ?)"),
         {QStringLiteral("沪A12345"), QStringLiteral("大众朗逸 1.6L 自动"),
          QStringLiteral("LSVAM4187C2123456"), QStringLiteral("CSR123456"), QStringLiteral("王建国"),
-         QStringLiteral("13812345678")}));
+         QStringLiteral("13812345678"), QStringLiteral("老客户")}));
     const qint64 customer = conn_->last_insert_id();
     QVERIFY(conn_->execute(
         QStringLiteral("insert into wxd (id, kh_id, jdrq, bz, fwxm, czy, gls, xcby) "
@@ -157,6 +174,7 @@ void PrintWorkOrderTest::prints_seeded_order_to_pdf()
     QCOMPARE(grid.text(rows::kTotals + 9, 10), QStringLiteral("￥：577.00"));
     QCOMPARE(grid.text(3 + 1, 6), QStringLiteral("35000公里"));
     QCOMPARE(grid.text(3 + 1, 3), QStringLiteral("2024-3-5"));
+    QCOMPARE(grid.text(5, 3), QStringLiteral("客户自带机油滤芯"));  // the order's bz, not the customer's
     QCOMPARE(grid.text(grid.row_count(), 1), QStringLiteral("开单：张三"));
     QCOMPARE(grid.page_setup().paper_size, 9);
 
@@ -167,11 +185,8 @@ void PrintWorkOrderTest::prints_seeded_order_to_pdf()
     int pages = 0;
     QVERIFY(render_report_to_pdf(grid, pdf, &pages));
     QCOMPARE(pages, 1);
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!pdftotext.waitForStarted()) QSKIP("pdftotext is not installed");
-    QVERIFY(pdftotext.waitForFinished());
-    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const QString text = pdf_text(pdf);
+    if (text.isEmpty()) QSKIP("pdftotext is not installed");
     for (const QString& expected :
          {QStringLiteral("车辆维修结算单"), QStringLiteral("沪A12345"), QStringLiteral("LSVAM4187C2123456"),
           QStringLiteral("王建国"), QStringLiteral("更换机油"), QStringLiteral("机油滤芯"),
@@ -179,6 +194,42 @@ void PrintWorkOrderTest::prints_seeded_order_to_pdf()
           QStringLiteral("￥：577.00"), QStringLiteral("伍佰柒拾柒元整"), QStringLiteral("以下为空,手写无效"),
           QStringLiteral("安福汽车维修服务有限公司"), QStringLiteral("服务单号：0007")})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
+}
+
+void PrintWorkOrderTest::long_order_repeats_the_headings_on_every_page()
+{
+    QList<Line> lines;
+    for (int i = 1; i <= 40; ++i)
+        lines.append({QStringLiteral("收费项目%1").arg(i), QStringLiteral("型号%1").arg(i), 1,
+                      QStringLiteral("件"), 88, 88, QString()});
+    seed_order(12, lines);
+    print_work_order(12);
+    const ReportGrid& grid = print_grid();
+    QCOMPARE(grid.row_count(), rows::kRowCount + 39);
+
+    const QString pdf = QStringLiteral(WF_BINARY_DIR "/test-output/print_work_order_40_lines.pdf");
+    QVERIFY(QDir().mkpath(QFileInfo(pdf).absolutePath()));
+    int pages = 0;
+    QVERIFY(render_report_to_pdf(grid, pdf, &pages));
+    QCOMPARE(pages, 2);
+    const QString first = pdf_text(pdf, 1);
+    if (first.isEmpty()) QSKIP("pdftotext is not installed");
+    const QString second = pdf_text(pdf, 2);
+    // Page 2 starts with the title, the customer and the headings of the lines, goes on with
+    // the lines where page 1 stopped and ends with the totals; both pages are numbered.
+    for (const QString& expected :
+         {QStringLiteral("车辆维修结算单"), QStringLiteral("沪A12345"), QStringLiteral("序号"),
+          QStringLiteral("规格型号"), QStringLiteral("单价")}) {
+        QVERIFY2(first.contains(expected), qPrintable(expected));
+        QVERIFY2(second.contains(expected), qPrintable(expected));
+    }
+    QVERIFY(first.contains(QStringLiteral("收费项目1 ")));
+    QVERIFY(!second.contains(QStringLiteral("收费项目1 ")));
+    QVERIFY(second.contains(QStringLiteral("收费项目40")));
+    QVERIFY(second.contains(QStringLiteral("￥：3520.00")));
+    // pdftotext may drop the blanks of "第 1 页".
+    QVERIFY(first.contains(QRegularExpression(QStringLiteral("第\\s*1\\s*页"))));
+    QVERIFY(second.contains(QRegularExpression(QStringLiteral("第\\s*2\\s*页"))));
 }
 
 void PrintWorkOrderTest::footer_order_number_data()

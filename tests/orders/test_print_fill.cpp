@@ -24,7 +24,7 @@ const QString kNote = QStringLiteral("以下为空,手写无效");
 PrintFill order_fill(int lines, int form_lines, bool note)
 {
     PrintFill f;
-    f.title = QStringLiteral("车辆维修结算单");
+    f.settings.print_title = QStringLiteral("车辆维修结算单");
     f.plate = QStringLiteral("沪A12345");
     f.car_model = QStringLiteral("大众朗逸");
     f.owner_name = QStringLiteral("王建国");
@@ -32,16 +32,17 @@ PrintFill order_fill(int lines, int form_lines, bool note)
         f.lines.append(charge_line(QStringLiteral("项目%1").arg(i), QStringLiteral("型号%1").arg(i), i,
                                    QStringLiteral("个"), 10, 10.0 * i, QString()));
     f.add_blank_rows = true;
-    f.form_line_count = form_lines;
+    f.settings.form_line_count = form_lines;
     f.show_blank_line_note = note;
-    f.company_name = QStringLiteral("安福汽修");
-    f.address_phone = QStringLiteral("张江路1号 021-5888");
-    f.business_scope = QStringLiteral("维修保养");
+    f.settings.company_name = QStringLiteral("安福汽修");
+    f.settings.address_phone = QStringLiteral("张江路1号 021-5888");
+    f.settings.business_scope = QStringLiteral("维修保养");
     f.operator_name = QStringLiteral("张三");
     f.print_time = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
     f.order_number = format_order_number(7);
-    f.paper_type = 2;
-    f.margin_left = f.margin_top = f.margin_right = f.margin_bottom = 100;
+    f.settings.paper_type = 2;
+    PrintSettingsValues& page = f.settings;
+    page.margin_left = page.margin_top = page.margin_right = page.margin_bottom = 100;
     return f;
 }
 
@@ -232,7 +233,9 @@ TEST(FillPrintTemplate, ThreeLinesWithTenFormLinesAndTheNote)
         for (int r = b + 3; r <= b + 9; ++r) {
             EXPECT_TRUE(f.grid.text(r, 1).isEmpty()) << r;
             EXPECT_EQ(f.grid.cell(r, 2)->format & cf::kJoinMask, cf::kJoinRight) << r;
-            if (r > b + 3) EXPECT_TRUE(f.grid.text(r, 2).isEmpty()) << r;
+            if (r > b + 3) {
+                EXPECT_TRUE(f.grid.text(r, 2).isEmpty()) << r;
+            }
         }
         // Every summary 9 rows below its place in the template.
         EXPECT_EQ(f.grid.text(before[Placeholder::Total].row + 9, before[Placeholder::Total].column),
@@ -414,8 +417,8 @@ TEST(FillPrintTemplate, ReservedCells)
     }
     for (bool print_qr : {true, false}) {
         PrintFill fill = order_fill(1, 1, false);
-        fill.print_qr_image = print_qr;
-        fill.qr_image = png;
+        fill.settings.print_qr_image = print_qr;
+        fill.settings.qr_image = png;
         Filled f;
         f.grid.set_snapshot(default_template());
         f.grid.set_bytes(1, 11, QByteArray("old"));
@@ -429,8 +432,8 @@ TEST(FillPrintTemplate, ReservedCells)
     ReportGrid grid;
     make_grid(grid, 2, 11, {{1, 11, QStringLiteral("二维码")}});
     PrintFill fill = order_fill(0, 0, false);
-    fill.print_qr_image = true;
-    fill.qr_image = png;
+    fill.settings.print_qr_image = true;
+    fill.settings.qr_image = png;
     fill_print_template(grid, locate_template_fields(grid), fill);
     EXPECT_EQ(grid.text(1, 11), QStringLiteral("二维码"));
 }
@@ -453,12 +456,12 @@ TEST(FillPrintTemplate, PageSettings)
     };
     for (const Case& c : cases) {
         PrintFill fill = order_fill(1, 1, false);
-        fill.paper_type = c.paper_type;
-        fill.paper_orientation = c.orientation;
-        fill.margin_left = 50;
-        fill.margin_top = -10;
-        fill.margin_right = 70;
-        fill.margin_bottom = 80;
+        fill.settings.paper_type = c.paper_type;
+        fill.settings.paper_orientation = c.orientation;
+        fill.settings.margin_left = 50;
+        fill.settings.margin_top = -10;
+        fill.settings.margin_right = 70;
+        fill.settings.margin_bottom = 80;
         Filled f;
         fill_default(f, fill);
         const PageSetup& p = f.grid.page_setup();

@@ -1,6 +1,7 @@
 // The print preview: one modeless window per grid, refreshed and raised when asked again.
 #include "report_preview.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
@@ -75,6 +76,40 @@ private slots:
         preview.show(nullptr);
         QVERIFY(preview.dialog());
         QVERIFY(preview.dialog()->isVisible());
+    }
+
+    // Printing from a modal window: the preview belongs to it (else the modal window would block
+    // it), moves to the window in front on the next print, and stays open when its owner closes.
+    void follows_the_window_in_front_and_survives_it()
+    {
+        QMainWindow main;
+        main.show();
+        ReportGrid grid;
+        make_rows(grid, 3);
+        ReportPreview preview(&grid);
+        preview.show(&main);
+        QPointer<QPrintPreviewDialog> dialog = preview.dialog();
+        QCOMPARE(dialog->parentWidget(), &main);
+        {
+            QDialog window(&main);
+            window.setWindowModality(Qt::ApplicationModal);
+            window.show();
+            preview.show(&window);
+            QCOMPARE(preview.dialog(), dialog.data());
+            QCOMPARE(dialog->parentWidget(), &window);
+            QVERIFY(dialog->isVisible());
+            QVERIFY(dialog->isWindow());
+
+            window.showMinimized();  // still open: the preview stays with it
+            QCOMPARE(dialog->parentWidget(), &window);
+            window.close();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->parentWidget(), &main);
+            QVERIFY(dialog->isVisible());
+        }
+        QVERIFY(dialog);  // the closed window is gone, its preview is not
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->isWindow());
     }
 
     void preview_does_not_outlive_its_owner_object()

@@ -459,6 +459,23 @@ TEST(ReportDrawing, PageNumberPositions)
     }
     ReportGrid none;
     EXPECT_TRUE(ink(render_image(none, kA4.toSize()), QRect(0, 0, 2100, 2970)).isNull());
+
+    // Narrow margins (the shop's 10 mm, or none): the number stays 5 mm inside the paper's edge
+    // instead of running off it.
+    const std::vector<std::pair<int, int>> narrow = {{100, 2}, {100, 5}, {0, 2}, {0, 5}};
+    for (const auto& [margin, position] : narrow) {
+        SCOPED_TRACE(QStringLiteral("margin %1, position %2").arg(margin).arg(position).toStdString());
+        ReportGrid g;
+        PageSetup p;
+        for (int32_t& m : p.margins) m = margin;
+        p.page_number_position = int16_t(position);
+        g.set_page_setup(p);
+        const QRect box = ink(render_image(g, kA4.toSize()), QRect(0, 0, 2100, 2970));
+        ASSERT_FALSE(box.isNull());
+        const QRect area = position == 2 ? QRect(900, 45, 300, 50) : QRect(900, 2875, 300, 50);
+        EXPECT_TRUE(area.contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x"
+                                        << box.height();
+    }
 }
 
 TEST(ReportDrawing, FillerRowsRepeatTheLastRowsFrame)
