@@ -77,11 +77,23 @@ struct ParsedLine {
     QString value;
 };
 
-// The line is decoded before it is parsed: a GBK trail byte may equal '[' or ']'.
+bool is_profile_space_byte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == 0x1A;
+}
+
+// The line is decoded before it is parsed: a GBK trail byte may equal '[' or ']'. Blanks are
+// dropped from the bytes first (no blank can be half of a GBK character): the decoder drops a
+// lead byte without its trail at the end of its input but not before a blank, so a damaged last
+// character would otherwise read differently with or without blanks (or a lone CR) after it.
 ParsedLine parse_line(const QByteArray& data, const LineSpan& span)
 {
     ParsedLine parsed;
-    const QString text = trim_profile(from_gbk(data.mid(span.begin, span.content_end - span.begin)));
+    qsizetype begin = span.begin;
+    qsizetype end = span.content_end;
+    while (begin < end && is_profile_space_byte(data[begin])) ++begin;
+    while (end > begin && is_profile_space_byte(data[end - 1])) --end;
+    const QString text = trim_profile(from_gbk(data.mid(begin, end - begin)));
     parsed.blank = text.isEmpty();
     if (text.startsWith(u'[')) {
         const qsizetype close = text.indexOf(u']');

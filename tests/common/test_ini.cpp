@@ -125,6 +125,44 @@ TEST_F(IniTest, GbkTrailBytesThatLookLikeBracketsAreNoBrackets)
     EXPECT_EQ(wf::ini_read_string(path(), QStringLiteral("塢"), QStringLiteral("乕"), "no"), QStringLiteral("no"));
 }
 
+// A value whose last character is damaged (a GBK lead byte without its trail) must read the
+// same whatever follows it on its line, and a write elsewhere must not change it: a write that
+// ends an open last line turns its lone CR into part of a CRLF.
+struct DamagedValueCase {
+    const char* name;
+    QByteArray file;
+    QString section;
+    QString key;
+    QByteArray reference;  // the value's bytes, read as "key=<bytes>\r\n" in a CRLF file
+};
+
+TEST_F(IniTest, ADamagedLastCharacterReadsTheSameWhateverFollowsIt)
+{
+    const DamagedValueCase cases[] = {
+        {"crlf", "[s]\r\nk=ab\xa7\r\n", "s", "k", "ab\xa7"},
+        {"blanks before crlf", "[s]\r\nk=ab\xa7 \t\r\n", "s", "k", "ab\xa7"},
+        {"lf", "[s]\nk=ab\xa7\n", "s", "k", "ab\xa7"},
+        {"open last line", "[s]\nk=ab\xa7", "s", "k", "ab\xa7"},
+        {"lone cr ends the file", "[s]\nk=ab\xa7\r", "s", "k", "ab\xa7"},
+        {"blank and cr end the file", "[s]\nk=ab\xa7 \r", "s", "k", "ab\xa7"},
+        // Found by fuzz_ini: writing [secrets] changed the value of [客户] 1.
+        {"fuzz_ini", QByteArray::fromBase64("W2tlkYysuqui8vVIWVRQbwr2Clu/zbunXQoxPW0xPVtTRVRdMKcN"),
+         QStringLiteral("客户"), "1", "m1=[SET]0\xa7"},
+    };
+    const QString reference_file = path("reference.ini");
+    for (const DamagedValueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(reference_file,
+            "[" + wf::to_gbk(c.section) + "]\r\n" + wf::to_gbk(c.key) + "=" + c.reference + "\r\n");
+        const QString expected = wf::ini_read_string(reference_file, c.section, c.key, "none");
+        ASSERT_NE(expected, QStringLiteral("none"));
+        put(path(), c.file);
+        EXPECT_EQ(wf::ini_read_string(path(), c.section, c.key, "none"), expected);
+        ASSERT_TRUE(wf::ini_write_string(path(), "secrets", "credential_key_key", "x"));
+        EXPECT_EQ(wf::ini_read_string(path(), c.section, c.key, "none"), expected);
+    }
+}
+
 TEST_F(IniTest, WriteCreatesTheFileAndSectionInGbk)
 {
     ASSERT_TRUE(wf::ini_write_string(path(), "SET", QStringLiteral("是否显示以下为空"), QStringLiteral("图片路径")));
