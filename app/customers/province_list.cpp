@@ -136,7 +136,7 @@ bool ProvincePicker::eventFilter(QObject* watched, QEvent* event)
             return false;
         }
         case QEvent::MouseButtonDblClick:
-            show_list(QString(), 0);
+            if (list_on_double_click_) show_list(QString(), 0);
             return false;
         case QEvent::FocusOut:
             if (QApplication::focusWidget() != list_) list_->hide();

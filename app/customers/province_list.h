@@ -32,7 +32,7 @@ void fill_province_list(const QString& filter, int filter_switch, QListWidget* l
 //   text with that item;
 // - backspace on a one-byte text lists all 34 before it deletes;
 // - Up and Down move the selection while the list is visible;
-// - a double click on the box lists all 34;
+// - a double click on the box lists all 34 (unless set_list_on_double_click(false));
 // - the list hides when the box loses the focus to anything but the list;
 // - the user's choice in the list becomes the box text, hides the list and returns the focus;
 // - a left press on `surface` itself (the window) takes the focus, so the list hides.
@@ -44,6 +44,8 @@ public:
 
     QLineEdit* box() const { return box_; }
     QListWidget* list() const { return list_; }
+    // The add window lists all provinces on a double click; the order window's box does not.
+    void set_list_on_double_click(bool on) { list_on_double_click_ = on; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,6 +59,7 @@ private:
     QLineEdit* box_;
     QListWidget* list_;
     QWidget* surface_;
+    bool list_on_double_click_ = true;
     bool selecting_ = false;  // a selection made by the program is not the user's choice
 };
 

@@ -81,6 +81,7 @@ void OrderEntryWindow::init_order_window()
     ui_->修改服务项目按钮->setEnabled(is_administrator());
 
     province_ = new ProvincePicker(ui_->查找编辑框, ui_->省列表框, this);
+    province_->set_list_on_double_click(false);
     ui_->省列表框->hide();
     connect(ui_->查找编辑框, &QLineEdit::returnPressed, this, &OrderEntryWindow::find_customer_by_plate);
     connect(ui_->查找按钮, &QPushButton::clicked, this, &OrderEntryWindow::find_customer_by_plate);

@@ -325,6 +325,10 @@ void OrderEntryTest::plate_box_offers_provinces()
     const QPoint under = box->mapTo(window_.get(), QPoint(0, box->height()));
     QCOMPARE(ui->省列表框->x(), under.x());
     QVERIFY(qAbs(ui->省列表框->y() - under.y()) <= 2);
+    // Unlike the add window's plate box, a double click here lists nothing.
+    box->clear();
+    QTest::mouseDClick(box, Qt::LeftButton);
+    QVERIFY(!ui->省列表框->isVisible());
 }
 
 void OrderEntryTest::plate_search_length_data()
