@@ -3,9 +3,13 @@
 // set there, read ten rows) through the RecordSet, and the bare SQLCipher query that reads the
 // same ten rows. Targets: page 1 under 100 ms, a page change under 20 ms.
 //
+// Filters: a plate text with "unpaid" (the common search at the counter), and a plate text
+// alone, which makes the database look at the customer of every order.
+//
 // Counters: bare_ms is the bare query for the same page, measured in the same process;
 // ratio = RecordSet time / bare time. Page 1 includes the record count, which the bare page
 // query does not; bare_count_ms is count(*) over the bare statement, for comparison.
+// Build with -DCMAKE_BUILD_TYPE=Release for figures worth comparing.
 #include "create_database.h"
 #include "db.h"
 #include "run_directory.h"
@@ -36,6 +40,8 @@ const QString kListOrder = QStringLiteral(" ORDER BY wxd.id desc");
 // Filtered as the window filters: a plate text and "unpaid".
 const QString kFilter = QStringLiteral("where khmc like ? escape '\\' and zffs IS NULL");
 const QVariantList kFilterParams = {QStringLiteral("%A1%")};
+// A plate text alone: half of all orders match, and every order's customer is looked at.
+const QString kPlateFilter = QStringLiteral("where khmc like ? escape '\\'");
 
 struct Shop {
     QTemporaryDir dir;
@@ -233,6 +239,11 @@ void BM_OrderListFiltered_Page1(benchmark::State& state)
     open_page_one(state, kListHead + kFilter + kListOrder, kFilterParams);
 }
 
+void BM_OrderListPlate_Page1(benchmark::State& state)
+{
+    open_page_one(state, kListHead + kPlateFilter + kListOrder, kFilterParams);
+}
+
 void BM_OrderListFiltered_MiddlePage(benchmark::State& state)
 {
     change_to_page(state, kListHead + kFilter + kListOrder, kFilterParams, 1 << 30);
@@ -272,6 +283,11 @@ void BM_OrderList_Page1_FirstAfterConnect(benchmark::State& state)
 void BM_OrderListFiltered_Page1_FirstAfterConnect(benchmark::State& state)
 {
     first_page_after_connect(state, kListHead + kFilter + kListOrder, kFilterParams);
+}
+
+void BM_OrderListPlate_Page1_FirstAfterConnect(benchmark::State& state)
+{
+    first_page_after_connect(state, kListHead + kPlateFilter + kListOrder, kFilterParams);
 }
 
 // Saving a charge line as the order windows do: open the whole table sfmx (a million lines),
@@ -323,9 +339,11 @@ void BM_Bare_Page10000(benchmark::State& state)
 BENCHMARK(BM_OrderList_Page1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderList_Page10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderListFiltered_Page1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderListPlate_Page1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderListFiltered_MiddlePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderList_Page1_FirstAfterConnect)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OrderListFiltered_Page1_FirstAfterConnect)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OrderListPlate_Page1_FirstAfterConnect)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveLine_WholeTableOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_Page1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_Page10000)->Unit(benchmark::kMillisecond);

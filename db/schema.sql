@@ -142,9 +142,10 @@ CREATE TABLE sz (
 );
 
 CREATE INDEX khb_khmc ON khb (khmc);
--- An index on the key itself: the order list, newest first, learns its count and keys from
--- this small index instead of reading every order.
-CREATE INDEX wxd_id ON wxd (id);
+-- The order list, newest first, learns its count and keys from this index instead of reading
+-- every order: it is ordered by the key and holds the fields the list filters on in wxd
+-- (kh_id to reach the plate, zffs for "unpaid"; a period goes through wxd_jdrq).
+CREATE INDEX wxd_list ON wxd (id, kh_id, zffs);
 CREATE INDEX wxd_kh_id ON wxd (kh_id);
 CREATE INDEX wxd_jdrq ON wxd (jdrq);
 CREATE INDEX wxd_kdsj ON wxd (kdsj);

@@ -81,6 +81,16 @@ QString Connection::error_text() const
     return out;
 }
 
+bool Connection::transaction_lost()
+{
+    if (!in_txn_ || !db_ || !sqlite3_get_autocommit(db_)) return false;
+    txn_failed_ = true;
+    add_message(QStringLiteral("The transaction was ended by an earlier error; nothing more is "
+                               "written until it is committed or rolled back."),
+                QStringLiteral("40000"), SQLITE_ABORT);
+    return true;
+}
+
 void Connection::attach(RecordSet* rs)
 {
     if (std::find(record_sets_.begin(), record_sets_.end(), rs) == record_sets_.end())
@@ -272,6 +282,7 @@ bool Connection::execute(const QString& sql, const QVariantList& params)
         add_message(QStringLiteral("The connection is closed."), QStringLiteral("08003"), SQLITE_MISUSE);
         return false;
     }
+    if (transaction_lost()) return false;
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
@@ -309,6 +320,7 @@ bool Connection::execute_script(const QString& sql)
         add_message(QStringLiteral("The connection is closed."), QStringLiteral("08003"), SQLITE_MISUSE);
         return false;
     }
+    if (transaction_lost()) return false;
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {

@@ -48,7 +48,9 @@ public:
 
     // A transaction. Once any operation inside it has failed, commit() rolls everything back,
     // returns false and leaves the errors in the error text, so that a failed step is never
-    // saved as a success.
+    // saved as a success. When the database itself has ended the transaction (a full disk, an
+    // I/O error), every later write fails until commit() or rollback(), so that no step of the
+    // save is stored on its own.
     bool begin();
     bool commit();
     bool rollback();
@@ -82,6 +84,8 @@ private:
     void add_message(const QString& description, const QString& state, int native);
     void attach(RecordSet* rs);
     void detach(RecordSet* rs);
+    // True (with an error) when the database has ended the caller's transaction by itself.
+    bool transaction_lost();
 
     sqlite3* db_ = nullptr;
     QString path_;
@@ -139,8 +143,10 @@ public:
     bool move_to(int n);
 
     // Fields: by name without regard to case (over a join, a name two tables share gives the
-    // first such column), as "table.field" (over a join), or by 0-based position. A missing field, a NULL and no current record read as the NULL results:
-    // "" / 0 / 0.0 / 0.0 (1899-12-30) / false / empty bytes.
+    // first such column), as "table.field" (over a join), or by 0-based position. A missing
+    // field, a NULL, no current record and a field of a type the read does not take read as the
+    // NULL results: "" / 0 / 0.0 / 0.0 (1899-12-30) / false / empty bytes. The type is the
+    // declared one; a computed column, which has none, is read by its value.
     int field_count() const;
     QString field_name(int index) const;
     int field_index(const QString& name) const;  // -1 when there is none
@@ -150,9 +156,9 @@ public:
     // yes/no "TRUE" or "FALSE".
     QString text(const QString& field) const;
     QString text(int index) const;
-    qint64 integer(const QString& field) const;  // integer and yes/no fields
+    qint64 integer(const QString& field) const;  // integer fields
     qint64 integer(int index) const;
-    double number(const QString& field) const;  // number fields
+    double number(const QString& field) const;  // number (double) fields
     double number(int index) const;
     double datetime(const QString& field) const;  // date-time fields, as a day count
     double datetime(int index) const;

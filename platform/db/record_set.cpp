@@ -54,6 +54,58 @@ RecordSet::Value null_value()
     return RecordSet::Value{};
 }
 
+// True when column is the whole primary key of table, so that it holds no value twice (a view
+// or an unknown table has none).
+bool is_sole_key(sqlite3* db, const QString& table, const QString& column)
+{
+    const QByteArray text = (QStringLiteral("PRAGMA table_info(") + quote_ident(table) + u')').toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    StatementGuard guard(st);
+    int keys = 0;
+    bool named = false;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        if (sqlite3_column_int(st, 5) <= 0) continue;
+        ++keys;
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        if (name.compare(column, Qt::CaseInsensitive) == 0) named = true;
+    }
+    return keys == 1 && named;
+}
+
+bool prepares(sqlite3* db, const QString& sql)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const bool ok = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK && st;
+    sqlite3_finalize(st);
+    return ok;
+}
+
+// Which left joins a count may leave out: those on a unique key whose table nothing else in the
+// text names (the text without the join still prepares). Empty when there is none.
+std::vector<bool> omittable_joins(sqlite3* db, const db_detail::SqlShape& shape)
+{
+    const size_t n = shape.left_joins().size();
+    std::vector<bool> omit(n, false);
+    bool any = false;
+    for (size_t k = 0; k < n; ++k) {
+        const db_detail::SqlShape::LeftJoin& j = shape.left_joins()[k];
+        if (!is_sole_key(db, j.table, j.column)) continue;
+        std::vector<bool> alone(n, false);
+        alone[k] = true;
+        const QString text = shape.keyset_possible() ? shape.key_pass_sql(alone) : shape.count_sql(alone);
+        if (!prepares(db, text)) continue;
+        omit[k] = true;
+        any = true;
+    }
+    if (!any) omit.clear();
+    return omit;
+}
+
 }  // namespace
 
 RecordSet::RecordSet(Connection* conn)
@@ -153,9 +205,13 @@ bool RecordSet::open_query(const QString& sql, const QVariantList& params, const
     hidden_ = table.isEmpty() ? 0 : 1;
 
     limit_sql_ = shape.limit_sql();
+    // Joins that cannot change the number of rows are left out of the count and the key pass:
+    // the order list's totals would otherwise be looked up for every order it counts.
+    const std::vector<bool> omit = omittable_joins(db, shape);
     bool counted = false;
     if (shape.keyset_possible()) {
-        const int keyed = count_by_keys(shape.key_pass_sql(), shape.key_descending());
+        int keyed = omit.empty() ? 0 : count_by_keys(shape.key_pass_sql(omit), shape.key_descending());
+        if (keyed == 0) keyed = count_by_keys(shape.key_pass_sql(), shape.key_descending());
         if (keyed < 0) {
             columns_.clear();
             return false;
@@ -171,7 +227,10 @@ bool RecordSet::open_query(const QString& sql, const QVariantList& params, const
     }
     if (!counted) {
         const QString plain_count = QStringLiteral("SELECT count(*) FROM (") + sql_ + QStringLiteral("\n)");
-        if (!count_by_query({shape.count_sql(), plain_count})) {
+        QStringList candidates;
+        if (!omit.empty()) candidates << shape.count_sql(omit);
+        candidates << shape.count_sql() << plain_count;
+        if (!count_by_query(candidates)) {
             columns_.clear();
             return false;
         }
@@ -540,7 +599,9 @@ qint64 RecordSet::integer(int index) const
 {
     const Column* c = nullptr;
     const Value* v = current(index, &c);
-    if (!v || c->kind == Kind::date_time || c->kind == Kind::text || c->kind == Kind::binary) return 0;
+    // Integer fields only; a field of another declared type reads as 0. A computed column has no
+    // declared type and is read by its value.
+    if (!v || (c->kind != Kind::integer && c->kind != Kind::unknown)) return 0;
     if (v->type == SQLITE_INTEGER) return v->i;
     if (v->type == SQLITE_FLOAT && std::isfinite(v->d) && std::fabs(v->d) < 9.2e18)
         return qint64(std::trunc(v->d));
@@ -551,7 +612,8 @@ double RecordSet::number(int index) const
 {
     const Column* c = nullptr;
     const Value* v = current(index, &c);
-    if (!v || c->kind == Kind::date_time || c->kind == Kind::text || c->kind == Kind::binary) return 0.0;
+    // Number fields only, as for integer().
+    if (!v || (c->kind != Kind::number && c->kind != Kind::unknown)) return 0.0;
     if (v->type == SQLITE_INTEGER) return double(v->i);
     if (v->type == SQLITE_FLOAT) return v->d;
     return 0.0;
@@ -774,6 +836,7 @@ bool RecordSet::update()
                     kReadOnly);
     sqlite3* db = conn_->db_;
     if (!db) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
+    if (conn_->transaction_lost()) return false;
 
     QString sql;
     if (adding_) {
@@ -873,6 +936,7 @@ bool RecordSet::delete_current()
         return true;
     }
     if (!has_current() || !fetch(pos_)) return fail(QString::fromLatin1(kNoCurrentText), kNoCurrentRecord);
+    if (conn_->transaction_lost()) return false;
     const qint64 rowid = cache_[pos_ - cache_start_][0].i;
     const QByteArray text =
         (QStringLiteral("DELETE FROM ") + quote_ident(table_) + QStringLiteral(" WHERE rowid = ?")).toUtf8();

@@ -209,6 +209,41 @@ SqlShape::SqlShape(const QString& sql)
         if (t[j].kind == Tok::comma || t[j].kind == Tok::lparen || is_kw(j, "join")) single_table_ = false;
     }
 
+    // LEFT JOIN t [[AS] a] ON a.c = x.y, the ON expression ending at the next join, a ')' or the
+    // end of the FROM clause.
+    auto is_join_name = [&](int x) {
+        return x < from_end && (t[x].kind == Tok::quoted ||
+                                (t[x].kind == Tok::word && !is_kw(x, "on") && !is_kw(x, "as") &&
+                                 !is_kw(x, "using")));
+    };
+    for (int j = from_idx + 1; j < from_end; ++j) {
+        if (!is_kw(j, "left")) continue;
+        int x = j + 1;
+        if (is_kw(x, "outer")) ++x;
+        if (!is_kw(x, "join") || !is_join_name(x + 1)) continue;
+        const QString table = unquoted(t[x + 1]);
+        QString alias = table;
+        x += 2;
+        if (is_kw(x, "as")) ++x;
+        if (is_join_name(x)) alias = unquoted(t[x++]);
+        if (!is_kw(x, "on")) continue;
+        const int e = x + 1;  // a . c = x . y
+        if (e + 7 > from_end || !is_join_name(e) || t[e + 1].kind != Tok::dot || !is_join_name(e + 2) ||
+            t[e + 3].kind != Tok::other || text(t[e + 3]) != u"=" || !is_join_name(e + 4) ||
+            t[e + 5].kind != Tok::dot || !is_join_name(e + 6))
+            continue;
+        const int after = e + 7;
+        if (after < from_end && t[after].kind != Tok::rparen && t[after].kind != Tok::comma &&
+            !is_kw(after, "left") && !is_kw(after, "join") && !is_kw(after, "inner") &&
+            !is_kw(after, "cross") && !is_kw(after, "natural"))
+            continue;
+        const bool left_side = unquoted(t[e]).compare(alias, Qt::CaseInsensitive) == 0;
+        const bool right_side = unquoted(t[e + 4]).compare(alias, Qt::CaseInsensitive) == 0;
+        if (left_side == right_side) continue;
+        left_joins_.push_back(LeftJoin{table, unquoted(t[left_side ? e + 2 : e + 6]), t[j].begin,
+                                       t[e + 6].end});
+    }
+
     if (where_idx >= 0) {
         where_expr_begin_ = t[where_idx].end;
         where_end_ = clause_after_where >= 0 ? t[clause_after_where].begin : int(body_.size());
@@ -267,7 +302,21 @@ SqlShape::SqlShape(const QString& sql)
     keyset_possible_ = true;
 }
 
-QString SqlShape::count_sql() const
+QString SqlShape::from_part(int end, const std::vector<bool>& omit) const
+{
+    QString out;
+    int at = from_begin_;
+    for (size_t k = 0; k < left_joins_.size(); ++k) {
+        if (k >= omit.size() || !omit[k]) continue;
+        const LeftJoin& j = left_joins_[k];
+        if (j.begin < at || j.end > end) continue;
+        out += body_.mid(at, j.begin - at);
+        at = j.end;
+    }
+    return out + body_.mid(at, end - at);
+}
+
+QString SqlShape::count_sql(const std::vector<bool>& omit) const
 {
     bool params_in_order = false;
     if (order_begin_ >= 0) {
@@ -281,12 +330,11 @@ QString SqlShape::count_sql() const
     if (plain_select_ && !has_limit_) {
         const int end = drop_order ? order_begin_ : int(body_.size());
         // One table: the database counts it without reading its rows.
-        if (single_table_)
-            return QStringLiteral("SELECT count(*) ") + body_.mid(from_begin_, end - from_begin_);
+        if (single_table_) return QStringLiteral("SELECT count(*) ") + from_part(end, omit);
         // Listing a constant lets the database skip joins whose columns nobody reads; the
         // LIMIT keeps the inner select from being merged into the count.
-        return QStringLiteral("SELECT count(*) FROM (SELECT 1 ") +
-               body_.mid(from_begin_, end - from_begin_) + QStringLiteral("\nLIMIT -1)");
+        return QStringLiteral("SELECT count(*) FROM (SELECT 1 ") + from_part(end, omit) +
+               QStringLiteral("\nLIMIT -1)");
     }
     const QString inner = drop_order ? body_.left(order_begin_) : body_;
     return QStringLiteral("SELECT count(*) FROM (") + inner + QStringLiteral("\n)");
@@ -298,10 +346,11 @@ QString SqlShape::limit_sql() const
     return body_ + QStringLiteral("\nLIMIT ? OFFSET ?");
 }
 
-QString SqlShape::key_pass_sql() const
+QString SqlShape::key_pass_sql(const std::vector<bool>& omit) const
 {
     if (!keyset_possible_) return {};
-    return QStringLiteral("SELECT ") + key_term_ + QStringLiteral("\n") + body_.mid(from_begin_);
+    return QStringLiteral("SELECT ") + key_term_ + QStringLiteral("\n") +
+           from_part(int(body_.size()), omit);
 }
 
 QString SqlShape::key_page_sql() const

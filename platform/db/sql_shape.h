@@ -5,6 +5,8 @@
 // (count over the whole statement, stepping from the start) always remain.
 #include <QString>
 
+#include <vector>
+
 namespace wf::db_detail {
 
 class SqlShape {
@@ -16,8 +18,20 @@ public:
     // More than one statement (text after a top-level ';').
     bool has_tail() const { return has_tail_; }
 
+    // A LEFT JOIN of the FROM clause written "LEFT [OUTER] JOIN t [[AS] a] ON a.c = x.y" (or
+    // "x.y = a.c"). When t.c is unique and nothing else names t, the join neither adds nor removes
+    // a row, so a count or a pass over the keys may leave it out (an omit list below, one flag per
+    // join; whoever omits one checks that the shorter text still prepares).
+    struct LeftJoin {
+        QString table;
+        QString column;
+        int begin = 0;  // the LEFT keyword
+        int end = 0;    // just after the ON expression
+    };
+    const std::vector<LeftJoin>& left_joins() const { return left_joins_; }
+
     // "select count(*)" over the same rows. Uses the cheapest form the outline allows.
-    QString count_sql() const;
+    QString count_sql(const std::vector<bool>& omit = {}) const;
 
     // The text with "LIMIT ? OFFSET ?" appended (the last two parameters); empty when the text
     // has a LIMIT of its own.
@@ -29,7 +43,7 @@ public:
     // the text's own) with "LIMIT ? OFFSET ?" appended.
     bool keyset_possible() const { return keyset_possible_; }
     bool key_descending() const { return key_desc_; }
-    QString key_pass_sql() const;
+    QString key_pass_sql(const std::vector<bool>& omit = {}) const;
     QString key_page_sql() const;
 
 private:
@@ -47,6 +61,10 @@ private:
     int where_end_ = -1;         // the end of the WHERE expression, or where one would go
     int order_begin_ = -1;       // the ORDER keyword
     QString key_term_;
+    std::vector<LeftJoin> left_joins_;
+
+    // The text from FROM up to end, without the omitted joins.
+    QString from_part(int end, const std::vector<bool>& omit) const;
 };
 
 }  // namespace wf::db_detail

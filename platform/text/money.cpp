@@ -15,8 +15,9 @@ constexpr const char16_t* kDigits[] = {u"零", u"壹", u"贰", u"叁", u"肆",
 constexpr const char16_t* kPlaces[] = {u"", u"拾", u"佰", u"仟"};
 
 // Writes digits from the most significant on. One 零 stands for each run of zeros that lies
-// between two written digits, wherever the run ends (also across 元 into the 角/分 places);
-// the bank rules allow that 零 everywhere and require it inside the yuan figure.
+// between two written digits (also across 元 into the 角/分 places), except for zeros at the foot
+// of a 万 or 亿 group: the unit closes them, so 107000.53 reads 壹拾万柒仟元零伍角叁分, the form
+// the bank rules give, while 100500 keeps its 零 (壹拾万零伍佰元整) for the zero in the 千 place.
 class Writer {
 public:
     void digit(int d, const char16_t* unit)
@@ -32,6 +33,11 @@ public:
         started_ = true;
     }
     void unit(const char16_t* text) { out_ += text; }
+    void group_unit(const char16_t* text)
+    {
+        out_ += text;
+        zero_pending_ = false;
+    }
     QString text() const { return out_; }
 
 private:
@@ -65,12 +71,12 @@ QString money_to_capital(double value)
         if (i > 0 && i % 4 == 0) {
             if (i % 8 == 0) {
                 // 亿 closes everything above it (壹万亿, 壹亿亿).
-                w.unit(u"亿");
+                w.group_unit(u"亿");
             } else {
                 // 万 only when its own four places hold a digit (壹亿零伍万, but 壹亿元).
                 bool any = false;
                 for (int k = i; k < i + 4 && k < int(digits.size()); ++k) any = any || digits[k] != 0;
-                if (any) w.unit(u"万");
+                if (any) w.group_unit(u"万");
             }
         }
     }

@@ -1,8 +1,18 @@
 // Opening the database and the connection's transactions and error text, against real files.
 #include "db_test_util.h"
 
+#include "ini.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 using namespace wf;
 using wf::test::FreshDatabase;
@@ -97,6 +107,28 @@ TEST(ConnectionOpen, BadFilesGiveFalse)
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/none.accdb")));  // never created
 }
 
+// The database password is opened anew at every connection: a changed secret takes effect at
+// the next connect, with no restart and no copy kept anywhere.
+TEST(ConnectionOpen, ConnectDatabaseOpensThePasswordAtEachCall)
+{
+    FreshDatabase db;
+    ASSERT_TRUE(db.created);
+    Connection c;
+    ASSERT_TRUE(connect_database(c, db.path));
+    const QString secrets = db.dir.filePath(QStringLiteral("secrets.ini"));
+    const StoredSecret other = seal_stored_secret("another-pass", "Zx81Qw");
+    ASSERT_TRUE(ini_write_string(secrets, QStringLiteral("secrets"), QStringLiteral("database_password_sealed"),
+                                 QString::fromLatin1(other.sealed)));
+    ASSERT_TRUE(ini_write_string(secrets, QStringLiteral("secrets"), QStringLiteral("database_password_key"),
+                                 QString::fromLatin1(other.plain_key)));
+    EXPECT_FALSE(connect_database(c, db.path));  // the open connection is closed first
+    EXPECT_FALSE(c.is_open());
+    EXPECT_TRUE(kErrorLine.match(c.error_text()).hasMatch()) << c.error_text().toStdString();
+    ASSERT_TRUE(QFile::remove(secrets));
+    EXPECT_TRUE(connect_database(c, db.path)) << c.error_text().toStdString();
+    EXPECT_TRUE(c.error_text().isEmpty());
+}
+
 TEST(ConnectionOpen, LockedFileGivesFalseInsteadOfWaiting)
 {
     FreshDatabase db;
@@ -114,6 +146,21 @@ TEST(ConnectionOpen, LockedFileGivesFalseInsteadOfWaiting)
     must_execute(holder, QStringLiteral("COMMIT"));
     EXPECT_TRUE(connect_database(other, db.path)) << other.error_text().toStdString();
     EXPECT_EQ(scalar(other, QStringLiteral("select count(*) from khb")), 1);
+
+    // While another program writes, this one still reads, but its saves fail with an error text.
+    must_execute(holder, QStringLiteral("BEGIN IMMEDIATE"));
+    must_execute(holder, QStringLiteral("INSERT INTO khb (khmc) VALUES ('A2')"));
+    EXPECT_EQ(scalar(other, QStringLiteral("select count(*) from khb")), 1);
+    EXPECT_FALSE(other.begin());
+    EXPECT_FALSE(other.error_text().isEmpty());
+    EXPECT_FALSE(other.in_transaction());
+    EXPECT_FALSE(other.execute(QStringLiteral("INSERT INTO khb (khmc) VALUES ('B1')")));
+    EXPECT_FALSE(other.error_text().isEmpty());
+    must_execute(holder, QStringLiteral("COMMIT"));
+    ASSERT_TRUE(other.begin());
+    must_execute(other, QStringLiteral("INSERT INTO khb (khmc) VALUES ('B1')"));
+    EXPECT_TRUE(other.commit());
+    EXPECT_EQ(scalar(holder, QStringLiteral("select count(*) from khb")), 3);
 }
 
 TEST(ConnectionOpen, DamageBeyondTheFirstPageGivesErrorsNotCrashes)
@@ -146,6 +193,118 @@ TEST(ConnectionOpen, DamageBeyondTheFirstPageGivesErrorsNotCrashes)
         if (!c.error_text().isEmpty()) break;
     }
     EXPECT_FALSE(c.error_text().isEmpty());
+}
+
+// A full disk, made by a file-size limit in a child process: the saves that do not fit fail with
+// an error text, and everything committed before stays as it was.
+TEST(ConnectionFullDisk, FailedWritesLoseNothingCommitted)
+{
+    FreshDatabase db;
+    ASSERT_TRUE(db.created);
+    {
+        Connection c;
+        ASSERT_TRUE(connect_database(c, db.path));
+        ASSERT_TRUE(c.begin());
+        for (int k = 0; k < 50; ++k)
+            must_execute(c, QStringLiteral("INSERT INTO khb (khmc, bz) VALUES (?, ?)"),
+                         {QStringLiteral("kept %1").arg(k), QString(100, u'k')});
+        ASSERT_TRUE(c.commit());
+    }
+    const qint64 size = QFileInfo(db.path).size();
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Writing past the limit fails with EFBIG instead of raising SIGXFSZ.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(size + 8192), rlim_t(size + 8192)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+        Connection c;
+        if (!connect_database(c, db.path)) _exit(11);
+        int failures = 0;
+        // A save in a transaction, as the windows save.
+        if (!c.begin()) _exit(12);
+        RecordSet rs(&c);
+        if (!rs.open_table(QStringLiteral("khb"))) _exit(13);
+        for (int k = 0; k < 400; ++k) {
+            rs.add_new();
+            rs.set_text(QStringLiteral("khmc"), QStringLiteral("lost %1").arg(k));
+            rs.set_text(QStringLiteral("bz"), QString(200, u'x'));
+            if (!rs.update()) break;
+        }
+        rs.close();
+        if (!c.commit() && !c.error_text().isEmpty()) ++failures;
+        // A statement without a transaction.
+        if (!c.execute(QStringLiteral("INSERT INTO khb (khmc, bz) VALUES ('lost', ?)"), {QString(20000, u'y')}) &&
+            !c.error_text().isEmpty())
+            ++failures;
+        // The connection still reads what was committed.
+        RecordSet check(&c);
+        if (!check.open_sql(QStringLiteral("select count(*) from khb")) || check.integer(0) != 50) _exit(14);
+        _exit(failures == 2 ? 0 : 15);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    Connection c;
+    ASSERT_TRUE(connect_database(c, db.path)) << c.error_text().toStdString();
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(c.handle(), "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+    sqlite3_finalize(st);
+    EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from khb where khmc like 'kept %'")), 50);
+    EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from khb")), 50);
+}
+
+// When the disk fills half-way through a save, the database ends the transaction by itself.
+// Whatever the save writes after that must not be stored on its own once space is free again.
+TEST(ConnectionFullDisk, NothingIsWrittenAfterTheDatabaseEndedTheTransaction)
+{
+    FreshDatabase db;
+    ASSERT_TRUE(db.created);
+    const qint64 size = QFileInfo(db.path).size();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{rlim_t(size + 8192), RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+        Connection c;
+        if (!connect_database(c, db.path)) _exit(11);
+        // A small page cache makes the save write to the file before its commit.
+        if (!c.execute(QStringLiteral("PRAGMA cache_size = 10"))) _exit(12);
+        if (!c.begin()) _exit(13);
+        bool failed = false;
+        for (int k = 0; k < 2000 && !failed; ++k)
+            failed = !c.execute(QStringLiteral("INSERT INTO khb (khmc, bz) VALUES (?, ?)"),
+                                {QStringLiteral("lost %1").arg(k), QString(300, u'x')});
+        if (!failed) _exit(14);
+        // Space is free again; the save goes on with its next steps.
+        limit.rlim_cur = RLIM_INFINITY;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(15);
+        const bool wrote_after = c.execute(QStringLiteral("INSERT INTO khb (khmc) VALUES ('after')"));
+        RecordSet rs(&c);
+        bool updated = false;
+        if (rs.open_table(QStringLiteral("khb"))) {
+            rs.add_new();
+            rs.set_text(QStringLiteral("khmc"), QStringLiteral("after, record set"));
+            updated = rs.update();
+        }
+        rs.close();
+        const bool committed = c.commit();
+        _exit(committed ? 16 : (wrote_after || updated) ? 17 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    Connection c;
+    ASSERT_TRUE(connect_database(c, db.path)) << c.error_text().toStdString();
+    EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from khb")), 0);
 }
 
 class ConnectionTest : public ::testing::Test {

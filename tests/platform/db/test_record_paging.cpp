@@ -2,6 +2,7 @@
 // the record set may get: each record it shows at any position must be the one the statement
 // itself yields there.
 #include "db_test_util.h"
+#include "sql_shape.h"
 
 #include <sqlite3.h>
 
@@ -94,6 +95,25 @@ std::vector<Shape> shapes()
         {"parameter in the result list", QStringLiteral("select ?, id from wxd order by id desc"), {7}},
         {"order by expression", QStringLiteral("select id, gls from wxd order by gls % 7, id"), {}},
         {"empty result", QStringLiteral("select * from wxd where id < 0 order by id desc"), {}},
+        // Joins a count may leave out, and joins it must keep.
+        {"order list, filtered by the total",
+         list + QStringLiteral("where sfmx_hj.hj > ? ORDER BY wxd.id desc"), {6.0}},
+        {"order list, total named without its table",
+         list + QStringLiteral("where hj is null and zffs IS NULL ORDER BY wxd.id desc"), {}},
+        {"left join on a key, with aliases",
+         QStringLiteral("select w.id, t.hj from wxd as w left outer join sfmx_hj t on w.id = t.wxd_id "
+                        "where w.gls > ? order by w.id desc"),
+         {300}},
+        {"left join on a key, no order",
+         QStringLiteral("select * from wxd left join sfmx_hj on sfmx_hj.wxd_id = wxd.id where gls < ?"), {600}},
+        {"left join on a column that repeats",
+         QStringLiteral("select wxd.id, sfmx.je from wxd left join sfmx on sfmx.wxd_id = wxd.id "
+                        "order by wxd.id desc"),
+         {}},
+        {"left join on a key, named in a later join",
+         QStringLiteral("select wxd.id, x.id from wxd left join sfmx_hj on sfmx_hj.wxd_id = wxd.id "
+                        "left join wxd x on x.id = sfmx_hj.wxd_id order by wxd.id desc"),
+         {}},
         {"table with condition", QString(), {}},  // open_table, below
     };
 }
@@ -185,6 +205,42 @@ TEST_F(RecordPaging, EveryFormOfSelectCountsAndPositionsExactly)
             ref = reference(*conn, s.sql, s.params);
         }
         check_positions(rs, ref);
+    }
+}
+
+// The count of the order list passes over the orders alone: the totals, joined on their key,
+// cannot add or remove a row.
+TEST(SqlShapeJoins, LeftJoinsOnAColumnAreFound)
+{
+    using db_detail::SqlShape;
+    const QString list = QStringLiteral(
+        "select wxd.*,khb.khmc,khb.qcxh,sfmx_hj.*  from (wxd  left join sfmx_hj on "
+        "sfmx_hj.wxd_id=wxd.id ) left join khb on wxd.kh_id=khb.id where zffs IS NULL ORDER BY wxd.id desc");
+    const SqlShape shape(list);
+    ASSERT_EQ(shape.left_joins().size(), 2u);
+    EXPECT_EQ(shape.left_joins()[0].table, QStringLiteral("sfmx_hj"));
+    EXPECT_EQ(shape.left_joins()[0].column, QStringLiteral("wxd_id"));
+    EXPECT_EQ(shape.left_joins()[1].table, QStringLiteral("khb"));
+    EXPECT_EQ(shape.left_joins()[1].column, QStringLiteral("id"));
+    const QString pass = shape.key_pass_sql({true, false}).simplified();
+    EXPECT_EQ(pass, QStringLiteral("SELECT wxd.id from (wxd ) left join khb on wxd.kh_id=khb.id "
+                                   "where zffs IS NULL ORDER BY wxd.id desc"));
+
+    const struct {
+        const char* sql;
+        int joins;
+    } others[] = {
+        {"select * from wxd left join khb on khb.id = wxd.kh_id + 0", 0},
+        {"select * from wxd left join khb on khb.id = wxd.kh_id and khb.khmc > ''", 0},
+        {"select * from wxd left join khb using (id)", 0},
+        {"select * from wxd join khb on khb.id = wxd.kh_id", 0},
+        {"select * from wxd left join wxd on wxd.id = wxd.id", 0},
+        {"select * from wxd left join khb k on k.id = wxd.kh_id, sfmx", 1},
+        {"select distinct kh_id from wxd left join khb on khb.id = wxd.kh_id", 0},
+    };
+    for (const auto& k : others) {
+        SCOPED_TRACE(k.sql);
+        EXPECT_EQ(int(SqlShape(QString::fromLatin1(k.sql)).left_joins().size()), k.joins);
     }
 }
 

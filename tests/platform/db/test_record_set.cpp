@@ -5,6 +5,7 @@
 #include "text.h"
 
 #include <QDate>
+#include <QRandomGenerator>
 #include <QDateTime>
 #include <QTime>
 
@@ -77,12 +78,16 @@ std::vector<AccessCase> access_cases()
         {"text of a yes/no field", as_text("b"), QString(), QStringLiteral("TRUE")},
         {"text of a yes/no field that is no", as_text("b0"), QString(), QStringLiteral("FALSE")},
         {"integer", as_int("n"), zero, qint64(-42)},
-        {"integer of a yes/no field", as_int("b"), zero, qint64(1)},
+        // A read of a field of another type gives the NULL result.
+        {"integer of a yes/no field", as_int("b"), zero, zero},
+        {"integer of a double field", as_int("d"), zero, zero},
         {"integer of a text field", as_int("s"), zero, zero},
         {"integer of a date-time field", as_int("dt"), zero, zero},
         {"number", as_number("d"), 0.0, 12.5},
-        {"number of an integer field", as_number("n"), 0.0, -42.0},
+        {"number of an integer field", as_number("n"), 0.0, 0.0},
+        {"number of a yes/no field", as_number("b"), 0.0, 0.0},
         {"number of a text field", as_number("s"), 0.0, 0.0},
+        {"number of a date-time field", as_number("dt"), 0.0, 0.0},
         {"date-time", as_date("dt"), 0.0, day(2024, 3, 5, 8, 7, 9)},
         {"date-time of a date-only field", as_date("dd"), 0.0, day(2024, 3, 5)},
         {"date-time of an integer field", as_date("n"), 0.0, 0.0},
@@ -147,6 +152,13 @@ TEST_F(RecordSetTest, FieldAccessTable)
     EXPECT_EQ(rs.text(QStringLiteral("s")), QString());
     EXPECT_EQ(rs.integer(QStringLiteral("n")), 0);
     EXPECT_TRUE(rs.is_null(QStringLiteral("s")));
+    // A computed column has no declared type and is read by its value.
+    ASSERT_TRUE(rs.open_sql(QStringLiteral("select count(*) as n, sum(d) as total, max(dt) as last from t")));
+    EXPECT_EQ(rs.integer(QStringLiteral("n")), 2);
+    EXPECT_EQ(rs.number(QStringLiteral("n")), 2.0);
+    EXPECT_EQ(rs.number(QStringLiteral("total")), 12.5);
+    EXPECT_EQ(rs.text(QStringLiteral("total")), QStringLiteral("12.50000000"));
+    EXPECT_EQ(rs.datetime(QStringLiteral("last")), day(2024, 3, 5, 8, 7, 9));
     // The stored forms: ISO texts for date-times, the date-only one at midnight.
     EXPECT_EQ(stored_text(QStringLiteral("select dt || '|' || dd from t where id = 2")),
               QStringLiteral("2024-03-05 08:07:09|2024-03-05 00:00:00"));
@@ -438,6 +450,93 @@ TEST_F(RecordSetTest, OrderTotalsFollowTheirLines)
     must_execute(c, QStringLiteral("delete from sfmx where wxd_id = ?"), {order});
     EXPECT_EQ(total(order, &is_null), 0.0);
     EXPECT_TRUE(is_null);
+}
+
+// The totals table must always equal the totals computed from the lines, whatever writes the
+// lines: inserts, changed amounts, lines moved to another order, deletes, deleted orders, failed
+// statements and rolled-back transactions.
+TEST_F(RecordSetTest, OrderTotalsNeverDrift)
+{
+    auto drift = [&] {
+        // Rows of either side that the other side lacks or totals differently.
+        return scalar(c, QStringLiteral(
+                             "select count(*) from (select wxd_id, sum(je) as s from sfmx where wxd_id "
+                             "is not null group by wxd_id) g left join sfmx_hj h on h.wxd_id = g.wxd_id "
+                             "where h.hj is not g.s")) +
+               scalar(c, QStringLiteral("select count(*) from sfmx_hj h where not exists (select 1 "
+                                        "from sfmx where sfmx.wxd_id = h.wxd_id)"));
+    };
+    const qint64 customer = add_customer(c, QStringLiteral("京A1"));
+    std::vector<qint64> orders;
+    for (int k = 0; k < 6; ++k) orders.push_back(add_order(c, customer));
+    QRandomGenerator random(7);
+    auto any_order = [&] { return orders[random.bounded(int(orders.size()))]; };
+    auto any_line = [&] {
+        return scalar(c, QStringLiteral("select ID from sfmx order by ID limit 1 offset ?"),
+                      {random.bounded(int(std::max<qint64>(1, scalar(c, QStringLiteral("select count(*) from sfmx"))))) });
+    };
+    for (int step = 0; step < 400; ++step) {
+        const double amount = random.bounded(2) ? round2(random.bounded(1000.0)) : 0.1 * random.bounded(30);
+        switch (random.bounded(10)) {
+        case 0:
+        case 1:
+            add_line(c, any_order(), amount);
+            break;
+        case 2: {  // through a record set, as the order windows save, sometimes without an amount
+            RecordSet rs(&c);
+            ASSERT_TRUE(rs.open_table(QStringLiteral("sfmx")));
+            ASSERT_TRUE(rs.add_new());
+            rs.set_integer(QStringLiteral("wxd_id"), any_order());
+            if (random.bounded(3)) rs.set_number(QStringLiteral("je"), amount);
+            ASSERT_TRUE(rs.update()) << c.error_text().toStdString();
+            break;
+        }
+        case 3: {
+            RecordSet rs(&c);
+            ASSERT_TRUE(rs.open_table(QStringLiteral("sfmx"), QStringLiteral("ID=?"), {any_line()}));
+            if (rs.eof()) break;
+            rs.set_number(QStringLiteral("je"), amount);
+            ASSERT_TRUE(rs.update()) << c.error_text().toStdString();
+            break;
+        }
+        case 4:  // moved to another order, with or without a new amount
+            must_execute(c, QStringLiteral("update sfmx set wxd_id = ? where ID = ?"), {any_order(), any_line()});
+            must_execute(c, QStringLiteral("update sfmx set wxd_id = ?, je = ? where ID = ?"),
+                         {any_order(), amount, any_line()});
+            break;
+        case 5: {
+            RecordSet rs(&c);
+            ASSERT_TRUE(rs.open_table(QStringLiteral("sfmx"), QStringLiteral("ID=?"), {any_line()}));
+            if (!rs.eof()) ASSERT_TRUE(rs.delete_current());
+            break;
+        }
+        case 6:  // an order deleted with its lines, and a new one
+            if (orders.size() > 2) {
+                const int k = random.bounded(int(orders.size()));
+                must_execute(c, QStringLiteral("delete from wxd where id = ?"), {orders[k]});
+                orders.erase(orders.begin() + k);
+            }
+            orders.push_back(add_order(c, customer));
+            break;
+        case 7:  // refused by the database: no such order
+            EXPECT_FALSE(c.execute(QStringLiteral("insert into sfmx (wxd_id, je) values (?, 1)"), {999999}));
+            EXPECT_FALSE(c.execute(QStringLiteral("update sfmx set wxd_id = ? where ID = ?"), {999999, any_line()}));
+            break;
+        case 8:  // a save that fails half-way
+            ASSERT_TRUE(c.begin());
+            add_line(c, any_order(), amount);
+            must_execute(c, QStringLiteral("update sfmx set je = je + 1 where ID = ?"), {any_line()});
+            EXPECT_FALSE(c.execute(QStringLiteral("insert into sfmx (wxd_id, je) values (?, 1)"), {999999}));
+            EXPECT_FALSE(c.commit());
+            break;
+        default:  // a line without an order, later given one
+            must_execute(c, QStringLiteral("insert into sfmx (wxd_id, je) values (NULL, ?)"), {amount});
+            must_execute(c, QStringLiteral("update sfmx set wxd_id = ? where wxd_id is null"), {any_order()});
+            break;
+        }
+        ASSERT_EQ(drift(), 0) << "after step " << step;
+    }
+    EXPECT_GT(scalar(c, QStringLiteral("select count(*) from sfmx_hj")), 0);
 }
 
 TEST_F(RecordSetTest, SearchTextsAreBoundAsText)
