@@ -7,22 +7,16 @@
 // Counters: bare_ms is the bare SQLCipher query that reads the same ten rows (LIMIT/OFFSET),
 // measured in the same process; ratio = our time / bare time. Opening includes the record
 // count, which the bare page query does not; bare_count_ms is count(*) over the same statement.
-#include "create_database.h"
+#include "bench_support.h"
 #include "customer_query.h"
 #include "customer_store.h"
 #include "db.h"
-#include "run_directory.h"
-
-#include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -30,33 +24,12 @@ constexpr int kCustomers = 100000;
 constexpr int kPageRows = 10;  // the list grid's data rows
 constexpr int kLatePage = 9000;
 
-struct Shop {
-    QTemporaryDir dir;
-    QString path;
-    std::unique_ptr<wf::Connection> conn;
-    bool ok = false;
-};
-
-Shop& shop()
+wf::bench::Shop& shop()
 {
-    static Shop s;
+    static wf::bench::Shop s;
     static bool made = false;
     if (made) return s;
     made = true;
-    wf::set_run_directory(s.dir.path());
-    s.path = s.dir.filePath(QStringLiteral("db/db.accdb"));
-    QString error;
-    if (!wf::create_database(s.path, QStringLiteral("admin"), QStringLiteral("admin123"), &error)) {
-        std::fprintf(stderr, "cannot create the database: %s\n", qPrintable(error));
-        return s;
-    }
-    s.conn = std::make_unique<wf::Connection>();
-    if (!wf::connect_database(*s.conn, s.path)) {
-        std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(s.conn->error_text()));
-        return s;
-    }
-    QElapsedTimer t;
-    t.start();
     const QString fill = QStringLiteral(
         "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
         "INSERT INTO khb (khmc, qcxh, VIN, fdjhm, zsxm, lxdh, bz) SELECT "
@@ -64,12 +37,8 @@ Shop& shop()
         "'LFV2A21K8E' || i, 'EA211' || i, '客户' || i, '139' || substr('0000000' || i, -8), "
         "CASE WHEN i % 3 = 0 THEN '老客户' END FROM c;")
                              .arg(kCustomers);
-    if (!s.conn->begin() || !s.conn->execute_script(fill) || !s.conn->commit()) {
-        std::fprintf(stderr, "cannot fill the database: %s\n", qPrintable(s.conn->error_text()));
-        return s;
-    }
-    std::fprintf(stderr, "filled %d customers in %.1f s\n", kCustomers, t.elapsed() / 1000.0);
-    s.ok = true;
+    s.ok = wf::bench::open_shop(s) &&
+           wf::bench::fill_shop(s, fill, QStringLiteral("%1 customers").arg(kCustomers));
     return s;
 }
 
@@ -79,57 +48,18 @@ const wf::CustomerCondition kPlateSearch =
 const wf::CustomerCondition kNameSearch =
     wf::customer_search_condition(wf::CustomerSearchField::name, QStringLiteral("客户1"));
 
-// A bare statement with the condition's texts bound from parameter 1; the caller finalizes it.
-sqlite3_stmt* prepare_bare(const QString& sql, const wf::CustomerCondition& condition)
-{
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(shop().conn->handle(), text.constData(), int(text.size()), &st, nullptr);
-    int k = 1;
-    for (const QVariant& p : condition.params) {
-        const QByteArray v = p.toString().toUtf8();
-        sqlite3_bind_text(st, k++, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-    }
-    return st;
-}
-
 // The bare query: the list statement with LIMIT/OFFSET, its rows stepped and every column read.
 double bare_page_ms(const wf::CustomerCondition& condition, int page, int runs)
 {
-    const QString sql = wf::customer_list_sql(condition.sql) + QStringLiteral(" LIMIT 10 OFFSET ?");
-    QElapsedTimer t;
-    t.start();
-    for (int r = 0; r < runs; ++r) {
-        sqlite3_stmt* st = prepare_bare(sql, condition);
-        sqlite3_bind_int64(st, int(condition.params.size()) + 1, qint64(page - 1) * kPageRows);
-        const int n = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < n; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-        }
-        sqlite3_finalize(st);
-    }
-    return double(t.nsecsElapsed()) / 1e6 / runs;
+    return wf::bench::bare_page_ms(shop().conn->handle(), wf::customer_list_sql(condition.sql),
+                                   condition.params, page, kPageRows, runs);
 }
 
 // The bare way to learn the record count: count(*) over the same statement.
 double bare_count_ms(const wf::CustomerCondition& condition, int runs)
 {
-    const QString sql =
-        QStringLiteral("SELECT count(*) FROM (") + wf::customer_list_sql(condition.sql) + u')';
-    QElapsedTimer t;
-    t.start();
-    for (int r = 0; r < runs; ++r) {
-        sqlite3_stmt* st = prepare_bare(sql, condition);
-        if (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
-        sqlite3_finalize(st);
-    }
-    return double(t.nsecsElapsed()) / 1e6 / runs;
-}
-
-void report(benchmark::State& state, double ours_ms, double bare_ms)
-{
-    state.counters["bare_ms"] = bare_ms;
-    state.counters["ratio"] = bare_ms > 0 ? ours_ms / bare_ms : 0.0;
+    return wf::bench::bare_count_ms(shop().conn->handle(), wf::customer_list_sql(condition.sql),
+                                    condition.params, runs);
 }
 
 // The window opening or searching: open the list (count included) and show page 1.
@@ -156,7 +86,8 @@ void open_page_one(benchmark::State& state, const wf::CustomerCondition& conditi
     }
     state.counters["records"] = count;
     state.counters["bare_count_ms"] = bare_count_ms(condition, 3);
-    report(state, double(ns) / 1e6 / double(state.iterations()), bare_page_ms(condition, 1, 20));
+    wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()),
+                                   bare_page_ms(condition, 1, 20));
 }
 
 // A click on a page link: an open list shows a late page (the last one when the result has
@@ -184,7 +115,8 @@ void change_to_page(benchmark::State& state, const wf::CustomerCondition& condit
         ns += t.nsecsElapsed();
     }
     state.counters["page"] = page;
-    report(state, double(ns) / 1e6 / double(state.iterations()), bare_page_ms(condition, page, 5));
+    wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()),
+                                   bare_page_ms(condition, page, 5));
 }
 
 void BM_CustomerList_Page1(benchmark::State& state) { open_page_one(state, kAll); }

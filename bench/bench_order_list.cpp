@@ -10,20 +10,13 @@
 // ratio = RecordSet time / bare time. Page 1 includes the record count, which the bare page
 // query does not; bare_count_ms is count(*) over the bare statement, for comparison.
 // Build with -DCMAKE_BUILD_TYPE=Release for figures worth comparing.
-#include "create_database.h"
+#include "bench_support.h"
 #include "db.h"
-#include "run_directory.h"
-#include "stored_secret.h"
-
-#include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
-#include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -43,33 +36,12 @@ const QVariantList kFilterParams = {QStringLiteral("%A1%")};
 // A plate text alone: half of all orders match, and every order's customer is looked at.
 const QString kPlateFilter = QStringLiteral("where khmc like ? escape '\\'");
 
-struct Shop {
-    QTemporaryDir dir;
-    QString path;
-    std::unique_ptr<wf::Connection> conn;
-    bool ok = false;
-};
-
-Shop& shop()
+wf::bench::Shop& shop()
 {
-    static Shop s;
+    static wf::bench::Shop s;
     static bool made = false;
     if (made) return s;
     made = true;
-    wf::set_run_directory(s.dir.path());
-    s.path = s.dir.filePath(QStringLiteral("db/db.accdb"));
-    QString error;
-    if (!wf::create_database(s.path, QStringLiteral("admin"), QStringLiteral("admin123"), &error)) {
-        std::fprintf(stderr, "cannot create the database: %s\n", qPrintable(error));
-        return s;
-    }
-    s.conn = std::make_unique<wf::Connection>();
-    if (!wf::connect_database(*s.conn, s.path)) {
-        std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(s.conn->error_text()));
-        return s;
-    }
-    QElapsedTimer t;
-    t.start();
     // One transaction; rows made by the database itself. The charge lines go in through the
     // schema's triggers, which keep the order totals, as every save does.
     const QString fill = QStringLiteral(
@@ -89,13 +61,8 @@ Shop& shop()
                              .arg(kCustomers)
                              .arg(kOrders)
                              .arg(kLines);
-    if (!s.conn->begin() || !s.conn->execute_script(fill) || !s.conn->commit()) {
-        std::fprintf(stderr, "cannot fill the database: %s\n", qPrintable(s.conn->error_text()));
-        return s;
-    }
-    std::fprintf(stderr, "filled %d orders, %d charge lines in %.1f s\n", kOrders, kLines,
-                 t.elapsed() / 1000.0);
-    s.ok = true;
+    const QString what = QStringLiteral("%1 orders, %2 charge lines").arg(kOrders).arg(kLines);
+    s.ok = wf::bench::open_shop(s) && wf::bench::fill_shop(s, fill, what);
     return s;
 }
 
@@ -119,53 +86,13 @@ void show_page(wf::RecordSet& rs, int page)
 // The bare query: the statement with LIMIT/OFFSET, ten rows stepped and their columns read.
 double bare_page_ms(const QString& sql, const QVariantList& params, int page, int runs)
 {
-    sqlite3* db = shop().conn->handle();
-    const QByteArray text = (sql + QStringLiteral(" LIMIT 10 OFFSET ?")).toUtf8();
-    QElapsedTimer t;
-    t.start();
-    for (int r = 0; r < runs; ++r) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr);
-        int k = 1;
-        for (const QVariant& p : params) {
-            const QByteArray v = p.toString().toUtf8();
-            sqlite3_bind_text(st, k++, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-        }
-        sqlite3_bind_int64(st, k, qint64(page - 1) * kPageRows);
-        const int n = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < n; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-        }
-        sqlite3_finalize(st);
-    }
-    return double(t.nsecsElapsed()) / 1e6 / runs;
+    return wf::bench::bare_page_ms(shop().conn->handle(), sql, params, page, kPageRows, runs);
 }
 
 // The bare way to learn the record count: count(*) over the whole statement.
 double bare_count_ms(const QString& sql, const QVariantList& params, int runs)
 {
-    sqlite3* db = shop().conn->handle();
-    const QByteArray text = (QStringLiteral("SELECT count(*) FROM (") + sql + u')').toUtf8();
-    QElapsedTimer t;
-    t.start();
-    for (int r = 0; r < runs; ++r) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr);
-        int k = 1;
-        for (const QVariant& p : params) {
-            const QByteArray v = p.toString().toUtf8();
-            sqlite3_bind_text(st, k++, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-        }
-        if (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
-        sqlite3_finalize(st);
-    }
-    return double(t.nsecsElapsed()) / 1e6 / runs;
-}
-
-void report(benchmark::State& state, double recordset_ms, double bare_ms)
-{
-    state.counters["bare_ms"] = bare_ms;
-    state.counters["ratio"] = bare_ms > 0 ? recordset_ms / bare_ms : 0.0;
+    return wf::bench::bare_count_ms(shop().conn->handle(), sql, params, runs);
 }
 
 // Page 1: open the statement (count included) and read the first ten rows.
@@ -192,7 +119,8 @@ void open_page_one(benchmark::State& state, const QString& sql, const QVariantLi
     state.counters["records"] = count;
     // What the window needs done bare: the count over the statement, then the page.
     state.counters["bare_count_ms"] = bare_count_ms(sql, params, 3);
-    report(state, double(ns) / 1e6 / double(state.iterations()), bare_page_ms(sql, params, 1, 20));
+    wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()),
+                                   bare_page_ms(sql, params, 1, 20));
 }
 
 // A page change: an open record set moves to page n and reads its ten rows. Between the
@@ -221,7 +149,8 @@ void change_to_page(benchmark::State& state, const QString& sql, const QVariantL
         ns += t.nsecsElapsed();
     }
     state.counters["page"] = page;
-    report(state, double(ns) / 1e6 / double(state.iterations()), bare_page_ms(sql, params, page, 5));
+    wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()),
+                                   bare_page_ms(sql, params, page, 5));
 }
 
 void BM_OrderList_Page1(benchmark::State& state)
@@ -272,7 +201,8 @@ void first_page_after_connect(benchmark::State& state, const QString& sql, const
         show_page(rs, 1);
         ns += t.nsecsElapsed();
     }
-    report(state, double(ns) / 1e6 / double(state.iterations()), bare_page_ms(sql, params, 1, 20));
+    wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()),
+                                   bare_page_ms(sql, params, 1, 20));
 }
 
 void BM_OrderList_Page1_FirstAfterConnect(benchmark::State& state)

@@ -5,18 +5,15 @@
 //
 // Counters: bare_ms is the bare SQLCipher query of the same rows (the order with its customer,
 // and its 40 lines), measured in the same process on the same connection; ratio = time / bare.
-#include "create_database.h"
+#include "bench_support.h"
 #include "db.h"
 #include "default_template.h"
 #include "print_fill.h"
 #include "print_work_order.h"
 #include "report_grid.h"
 #include "report_render.h"
-#include "run_directory.h"
 #include "stored_secret.h"
 #include "template_file.h"
-
-#include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
 
@@ -25,22 +22,17 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
 constexpr int kOrderId = 7;
 constexpr int kLines = 40;
 
-struct Shop {
-    QTemporaryDir dir;
+struct Shop : wf::bench::Shop {
     QString template_path;
-    std::unique_ptr<wf::Connection> conn;
-    bool ok = false;
 };
 
 Shop& shop()
@@ -49,15 +41,7 @@ Shop& shop()
     static bool made = false;
     if (made) return s;
     made = true;
-    wf::set_run_directory(s.dir.path());
-    const QString db = s.dir.filePath(QStringLiteral("db/db.accdb"));
-    QString error;
-    if (!wf::create_database(db, QStringLiteral("admin"), QStringLiteral("admin123"), &error)) {
-        std::fprintf(stderr, "cannot create the database: %s\n", qPrintable(error));
-        return s;
-    }
-    s.conn = std::make_unique<wf::Connection>();
-    if (!wf::connect_database(*s.conn, db)) return s;
+    if (!wf::bench::open_shop(s)) return s;
     bool ok = s.conn->execute(QStringLiteral(
         "insert into khb (khmc, qcxh, VIN, fdjhm, zsxm, lxdh) values "
         "('沪A12345', '大众朗逸 1.6L 自动', 'LSVAM4187C2123456', 'CSR123456', '王建国', '13812345678')"));
@@ -109,8 +93,7 @@ double bare_ms(int repeats)
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
             sqlite3_bind_int(st, 1, kOrderId);
-            while (sqlite3_step(st) == SQLITE_ROW)
-                for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            wf::bench::read_rows(st);
             sqlite3_finalize(st);
         }
     }
@@ -119,63 +102,62 @@ double bare_ms(int repeats)
 
 void report(benchmark::State& state, double ms)
 {
-    const double bare = bare_ms(50);
-    state.counters["bare_ms"] = bare;
-    state.counters["ratio"] = bare > 0 ? ms / bare : 0.0;
+    wf::bench::report_against_bare(state, ms, bare_ms(50));
+}
+
+// Fills the order once an iteration and hands the filled grid to `then`, both timed. Gives the
+// mean time in milliseconds and the page count; false when the benchmark was skipped.
+template <typename Then>
+bool time_fill(benchmark::State& state, Then then, double* ms, int* pages)
+{
+    if (!shop().ok) {
+        state.SkipWithError("no shop database");
+        return false;
+    }
+    QElapsedTimer t;
+    qint64 ns = 0;
+    for (auto _ : state) {
+        t.start();
+        wf::ReportGrid grid;
+        wf::ReportPagination pagination;
+        if (!fill_order(grid, &pagination)) {
+            state.SkipWithError("fill failed");
+            return false;
+        }
+        then(grid, pagination);
+        ns += t.nsecsElapsed();
+        *pages = int(pagination.pages.size());
+    }
+    *ms = double(ns) / 1e6 / double(state.iterations());
+    return true;
 }
 
 void BM_PrintFill_40Lines(benchmark::State& state)
 {
-    if (!shop().ok) {
-        state.SkipWithError("no shop database");
-        return;
-    }
-    QElapsedTimer t;
-    qint64 ns = 0;
+    double ms = 0;
     int pages = 0;
-    for (auto _ : state) {
-        t.start();
-        wf::ReportGrid grid;
-        wf::ReportPagination pagination;
-        if (!fill_order(grid, &pagination)) {
-            state.SkipWithError("fill failed");
-            return;
-        }
-        ns += t.nsecsElapsed();
-        pages = int(pagination.pages.size());
-    }
+    if (!time_fill(state, [](const wf::ReportGrid&, const wf::ReportPagination&) {}, &ms, &pages)) return;
     state.counters["pages"] = pages;
-    report(state, double(ns) / 1e6 / double(state.iterations()));
+    report(state, ms);
 }
 
 void BM_PrintFillAndDraw_40Lines(benchmark::State& state)
 {
-    if (!shop().ok) {
-        state.SkipWithError("no shop database");
-        return;
-    }
     // A4 at 96 dpi, as the preview shows a page at 100 %.
     QImage page(794, 1123, QImage::Format_ARGB32_Premultiplied);
     page.setDotsPerMeterX(3780);
     page.setDotsPerMeterY(3780);
-    QElapsedTimer t;
-    qint64 ns = 0;
-    for (auto _ : state) {
-        t.start();
-        wf::ReportGrid grid;
-        wf::ReportPagination pagination;
-        if (!fill_order(grid, &pagination)) {
-            state.SkipWithError("fill failed");
-            return;
-        }
+    auto draw = [&page](const wf::ReportGrid& grid, const wf::ReportPagination& pagination) {
         for (int i = 0; i < pagination.pages.size(); ++i) {
             page.fill(Qt::white);
             QPainter painter(&page);
             wf::render_report_page(painter, grid, pagination, i);
         }
-        ns += t.nsecsElapsed();
-    }
-    report(state, double(ns) / 1e6 / double(state.iterations()));
+    };
+    double ms = 0;
+    int pages = 0;
+    if (!time_fill(state, draw, &ms, &pages)) return;
+    report(state, ms);
 }
 
 BENCHMARK(BM_PrintFill_40Lines)->Unit(benchmark::kMillisecond);

@@ -96,4 +96,26 @@ inline void check_failure_box(const wf::test::ScriptedDialogs& dialogs, const QS
     QCOMPARE(box.icon, wf::Icon::error);
 }
 
+// A save the database refuses: `plate` and `phone` typed into the window, `save` run, and the
+// failure box checked as above. The window stays open with what was typed, and no transaction
+// is left open. A failed check returns from here only: the caller stops on
+// QTest::currentTestFailed().
+template <typename Window, typename Save>
+void check_refused_save(Shop& shop, Window& window, Save save, const QString& plate, const QString& phone,
+                        const QString& message, const QString& detail)
+{
+    window.ui()->车牌号码编辑框->setText(plate);
+    window.ui()->联系电话编辑框->setText(phone);
+    {
+        wf::test::ScriptedDialogs dialogs;
+        dialogs.answer(wf::Answer::ok);
+        save();
+        check_failure_box(dialogs, message, detail);
+    }
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.ui()->车牌号码编辑框->text(), plate);
+    QCOMPARE(window.ui()->联系电话编辑框->text(), phone);
+    QVERIFY(!shop.conn().in_transaction());
+}
+
 }  // namespace customers_test

@@ -274,18 +274,9 @@ void CustomerAddTest::failed_save_rolls_back_and_keeps_values()
         "create trigger refuse_khb before insert on khb begin select raise(abort, 'disk is full'); end"));
     CustomerAddWindow window;
     window.show();
-    window.ui()->车牌号码编辑框->setText("苏E88888");
-    window.ui()->联系电话编辑框->setText("13900000000");
-    {
-        test::ScriptedDialogs dialogs;
-        dialogs.answer(Answer::ok);
-        window.save_new_customer();
-        customers_test::check_failure_box(dialogs, "添加新客户失败！\r\n", "disk is full");
-    }
-    QVERIFY(window.isVisible());
-    QCOMPARE(window.ui()->车牌号码编辑框->text(), QStringLiteral("苏E88888"));
-    QCOMPARE(window.ui()->联系电话编辑框->text(), QStringLiteral("13900000000"));
-    QVERIFY(!shop.conn().in_transaction());
+    customers_test::check_refused_save(shop, window, [&] { window.save_new_customer(); }, "苏E88888",
+                                       "13900000000", "添加新客户失败！\r\n", "disk is full");
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(shop.count("select count(*) from khb"), 0);
 
     // Nothing was left half-done: the same window saves once the fault is gone.

@@ -185,18 +185,9 @@ void CustomerEditTest::failed_save_rolls_back_and_keeps_values()
         "create trigger refuse_change before update on khb begin select raise(abort, 'database is locked'); end"));
     CustomerEditWindow window;
     window.show();
-    window.ui()->车牌号码编辑框->setText("京C00000");
-    window.ui()->联系电话编辑框->setText("13911111111");
-    {
-        test::ScriptedDialogs dialogs;
-        dialogs.answer(Answer::ok);
-        window.save_customer_changes();
-        customers_test::check_failure_box(dialogs, "修改客户失败！\r\n", "database is locked");
-    }
-    QVERIFY(window.isVisible());
-    QCOMPARE(window.ui()->车牌号码编辑框->text(), QStringLiteral("京C00000"));
-    QCOMPARE(window.ui()->联系电话编辑框->text(), QStringLiteral("13911111111"));
-    QVERIFY(!shop.conn().in_transaction());
+    customers_test::check_refused_save(shop, window, [&] { window.save_customer_changes(); }, "京C00000",
+                                       "13911111111", "修改客户失败！\r\n", "database is locked");
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(shop.field(id, "khmc"), QVariant("京A12345"));
 
     QVERIFY(shop.conn().execute("drop trigger refuse_change"));

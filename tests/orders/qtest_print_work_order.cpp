@@ -5,6 +5,7 @@
 #include "db.h"
 #include "default_template.h"
 #include "print_settings.h"
+#include "print_test_util.h"
 #include "print_work_order.h"
 #include "report_grid.h"
 #include "report_preview.h"
@@ -70,31 +71,22 @@ private slots:
 
 private:
     void seed_order(int id, const QList<Line>& lines, int gls = 30000, int xcby = 5000);
-    QString template_path() const { return dir_->file(QStringLiteral("muban.db")); }
+    QString template_path() const { return shop_.dir().file(QStringLiteral("muban.db")); }
     static void close_preview();
     static QString pdf_text(const QString& pdf, int page = 0);
 
-    std::unique_ptr<test::TestRunDir> dir_;
-    std::unique_ptr<Connection> conn_;
+    orders_test::PrintShop shop_;
 };
 
 void PrintWorkOrderTest::init()
 {
-    reset_app_state();
-    dir_ = std::make_unique<test::TestRunDir>();
-    QVERIFY(dir_->ok());
-    conn_ = std::make_unique<Connection>();
-    QVERIFY(connect_database(*conn_, dir_->database_path()));
+    QVERIFY2(shop_.open(), qPrintable(shop_.error()));
     AppState& st = app_state();
-    st.shared_connection = conn_.get();
     QVERIFY(write_template_file(template_path(), default_template(), template_password()));
     st.template_path = template_path();
     st.printer_name = QStringLiteral("Wrenfold Test Printer");
-    st.paper_type = 2;
-    st.form_line_count = 10;
+    orders_test::set_a4_print_settings(st);
     st.show_blank_line_note = true;
-    st.margin_left = st.margin_top = st.margin_right = st.margin_bottom = 100;
-    st.print_title = QStringLiteral("车辆维修结算单");
     st.company_name = QStringLiteral("安福汽车维修服务有限公司");
     st.address_phone = QStringLiteral("上海市浦东新区张江路123号  电话：021-58881234");
     st.business_scope = QStringLiteral("汽车维修、保养、美容、轮胎、钣金喷漆");
@@ -104,10 +96,7 @@ void PrintWorkOrderTest::init()
 void PrintWorkOrderTest::cleanup()
 {
     close_preview();
-    app_state().shared_connection = nullptr;
-    conn_.reset();
-    dir_.reset();
-    reset_app_state();
+    shop_.close();
 }
 
 void PrintWorkOrderTest::close_preview()
@@ -134,20 +123,20 @@ QString PrintWorkOrderTest::pdf_text(const QString& pdf, int page)
 
 void PrintWorkOrderTest::seed_order(int id, const QList<Line>& lines, int gls, int xcby)
 {
-    QVERIFY(conn_->execute(
+    QVERIFY(shop_.conn().execute(
         QStringLiteral("insert into khb (khmc, qcxh, VIN, fdjhm, zsxm, lxdh, bz) "
                        "values (?, ?, ?, ?, ?, ?, ?)"),
         {QStringLiteral("沪A12345"), QStringLiteral("大众朗逸 1.6L 自动"),
          QStringLiteral("LSVAM4187C2123456"), QStringLiteral("CSR123456"), QStringLiteral("王建国"),
          QStringLiteral("13812345678"), QStringLiteral("老客户")}));
-    const qint64 customer = conn_->last_insert_id();
-    QVERIFY(conn_->execute(
+    const qint64 customer = shop_.conn().last_insert_id();
+    QVERIFY(shop_.conn().execute(
         QStringLiteral("insert into wxd (id, kh_id, jdrq, bz, fwxm, czy, gls, xcby) "
                        "values (?, ?, ?, ?, ?, ?, ?, ?)"),
         {id, customer, QStringLiteral("2024-03-05 00:00:00"), QStringLiteral("客户自带机油滤芯"),
          QStringLiteral("小保养套餐"), QStringLiteral("张三"), gls, xcby}));
     for (const Line& l : lines)
-        QVERIFY(conn_->execute(
+        QVERIFY(shop_.conn().execute(
             QStringLiteral("insert into sfmx (wxd_id, sfxm, xh, sl, dw, dj, je, bz) "
                            "values (?, ?, ?, ?, ?, ?, ?, ?)"),
             {id, l.sfxm, l.xh, l.sl, l.dw, l.dj, l.je, l.bz}));
@@ -298,7 +287,7 @@ void PrintWorkOrderTest::refusals()
         f.write(bytes);
     };
     if (setup == QLatin1String("no printer")) st.printer_name.clear();
-    if (setup == QLatin1String("drop sfmx")) QVERIFY(conn_->execute(QStringLiteral("drop table sfmx")));
+    if (setup == QLatin1String("drop sfmx")) QVERIFY(shop_.conn().execute(QStringLiteral("drop table sfmx")));
     if (setup == QLatin1String("template missing")) st.template_path = QStringLiteral("/no/such/folder/muban.db");
     if (setup == QLatin1String("other password")) {
         write_raw(encode_template(default_template(), QByteArray("another password")));
@@ -365,7 +354,7 @@ void PrintWorkOrderTest::test_page_refusals()
     st.printer_name.clear();
     {
         // The template is read before the printer is looked at.
-        st.template_path = dir_->file(QStringLiteral("missing.db"));
+        st.template_path = shop_.dir().file(QStringLiteral("missing.db"));
         test::ScriptedDialogs dialogs;
         dialogs.expect(template_file_error_text(TemplateFileStatus::Missing, st.template_path));
         print_test_page();

@@ -7,6 +7,7 @@
 #include "ini.h"
 #include "navigation.h"
 #include "print_settings.h"
+#include "print_test_util.h"
 #include "run_directory.h"
 #include "scripted_dialogs.h"
 #include "settings_window.h"
@@ -78,37 +79,25 @@ private:
     QVariant stored(const QString& sql);
     void make_table_refuse_writes(const QString& table);
 
-    std::unique_ptr<test::TestRunDir> dir_;
-    std::unique_ptr<Connection> conn_;
+    orders_test::PrintShop shop_;
     std::unique_ptr<test::ModalWatchdog> watchdog_;
 };
 
 void SettingsWindowTest::init()
 {
-    reset_app_state();
-    dir_ = std::make_unique<test::TestRunDir>();
-    QVERIFY(dir_->ok());
-    conn_ = std::make_unique<Connection>();
-    QVERIFY(connect_database(*conn_, dir_->database_path()));
+    QVERIFY2(shop_.open(), qPrintable(shop_.error()));
     AppState& st = app_state();
-    st.shared_connection = conn_.get();
     st.current_user_name = QStringLiteral("admin");
     st.current_user_role = seal_credential(QStringLiteral("12025年1月1日"));
     st.order_edit_hours = 24;
-    st.paper_type = 2;
-    st.form_line_count = 10;
-    st.margin_left = st.margin_top = st.margin_right = st.margin_bottom = 100;
-    st.print_title = QStringLiteral("车辆维修结算单");
+    orders_test::set_a4_print_settings(st);
     watchdog_ = std::make_unique<test::ModalWatchdog>();
 }
 
 void SettingsWindowTest::cleanup()
 {
     watchdog_.reset();
-    app_state().shared_connection = nullptr;
-    conn_.reset();
-    dir_.reset();
-    reset_app_state();
+    shop_.close();
 }
 
 std::unique_ptr<SettingsWindow> SettingsWindowTest::open_window()
@@ -120,7 +109,7 @@ std::unique_ptr<SettingsWindow> SettingsWindowTest::open_window()
 
 QVariant SettingsWindowTest::stored(const QString& sql)
 {
-    RecordSet rs(conn_.get());
+    RecordSet rs(&shop_.conn());
     if (!rs.open_sql(sql) || rs.eof()) return QVariant();
     if (rs.is_null(0)) return QVariant(QStringLiteral("<NULL>"));
     return rs.text(0);
@@ -129,7 +118,7 @@ QVariant SettingsWindowTest::stored(const QString& sql)
 void SettingsWindowTest::make_table_refuse_writes(const QString& table)
 {
     for (const char* op : {"INSERT", "UPDATE"})
-        QVERIFY(conn_->execute(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 "
+        QVERIFY(shop_.conn().execute(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 "
                                               "BEGIN SELECT RAISE(ABORT, 'disk is read-only'); END")
                                    .arg(table, QLatin1String(op))));
 }
@@ -246,7 +235,7 @@ void SettingsWindowTest::hours_check()
 
 void SettingsWindowTest::basic_settings_into_empty_table()
 {
-    QVERIFY(conn_->execute(QStringLiteral("delete from sz")));
+    QVERIFY(shop_.conn().execute(QStringLiteral("delete from sz")));
     auto w = open_window();
     w->ui()->修改时间编辑框->setText(QStringLiteral("12"));
     test::ScriptedDialogs dialogs;
@@ -272,13 +261,13 @@ void SettingsWindowTest::basic_settings_failure_rolls_back()
     QCOMPARE(box.title, QStringLiteral("提示"));
     QCOMPARE(box.icon, Icon::warning);
     QVERIFY(w->isVisible());
-    QVERIFY(!conn_->in_transaction());
+    QVERIFY(!shop_.conn().in_transaction());
     QCOMPARE(stored(QStringLiteral("select xgsj from sz")).toDouble(), 24.0);
     QCOMPARE(app_state().order_edit_hours, 24.0);
     // The picture path is written first, as before any database save.
     QCOMPARE(app_state().welcome_picture_path, QStringLiteral("/pictures/new.png"));
     // The connection is usable afterwards.
-    QVERIFY(conn_->execute(QStringLiteral("insert into fwxm (xmmc) values ('x')")));
+    QVERIFY(shop_.conn().execute(QStringLiteral("insert into fwxm (xmmc) values ('x')")));
 }
 
 void SettingsWindowTest::manual_backup()
@@ -288,17 +277,17 @@ void SettingsWindowTest::manual_backup()
     test::ScriptedDialogs dialogs;
     dialogs.answer(Answer::ok);
     QTest::mouseClick(w->ui()->按钮11, Qt::LeftButton);
-    const QStringList copies = QDir(dir_->file(QStringLiteral("backup")))
+    const QStringList copies = QDir(shop_.dir().file(QStringLiteral("backup")))
                                    .entryList({QStringLiteral("*_db.accdb")}, QDir::Files);
     QCOMPARE(copies.size(), 1);
-    const QString path = dir_->file(QStringLiteral("backup/") + copies[0]);
+    const QString path = shop_.dir().file(QStringLiteral("backup/") + copies[0]);
     QCOMPARE(dialogs.boxes()[0].text, QStringLiteral("成功备份数据库\r\n") + QDir::toNativeSeparators(path));
     QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("提示"));
     QCOMPARE(ini_read_string(run_path(QStringLiteral("cfg.data")), QStringLiteral("backup"),
                              QStringLiteral("file")),
              path);
     QVERIFY(app_state().last_backup_time >= before - 1.0 / 86400);
-    QFile original(dir_->database_path());
+    QFile original(shop_.dir().database_path());
     QFile copy(path);
     QVERIFY(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), original.readAll());
@@ -307,8 +296,8 @@ void SettingsWindowTest::manual_backup()
 void SettingsWindowTest::manual_backup_failure()
 {
     // A file where the backup folder should be: the folder cannot be made.
-    QVERIFY(QDir(dir_->file(QStringLiteral("backup"))).removeRecursively());
-    QFile blocker(dir_->file(QStringLiteral("backup")));
+    QVERIFY(QDir(shop_.dir().file(QStringLiteral("backup"))).removeRecursively());
+    QFile blocker(shop_.dir().file(QStringLiteral("backup")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     app_state().last_backup_time = 100;
@@ -333,7 +322,7 @@ void SettingsWindowTest::purge()
 {
     QFETCH(int, item);
     QFETCH(QStringList, left);
-    const QDir backup(dir_->file(QStringLiteral("backup")));
+    const QDir backup(shop_.dir().file(QStringLiteral("backup")));
     const QDateTime now = QDateTime::currentDateTime();
     // Last-write times 200 and 100 days ago, and just under 90 days; files that are no copies
     // stay whatever their age.
@@ -369,7 +358,7 @@ void SettingsWindowTest::purge()
 
 void SettingsWindowTest::purge_refusals()
 {
-    const QString old = dir_->file(QStringLiteral("backup/2025-01-01 00-00-00_db.accdb"));
+    const QString old = shop_.dir().file(QStringLiteral("backup/2025-01-01 00-00-00_db.accdb"));
     QFile f(old);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-400), QFileDevice::FileModificationTime));
@@ -396,13 +385,13 @@ void SettingsWindowTest::purge_refusals()
 void SettingsWindowTest::qr_picture()
 {
     app_state().print_qr_image = true;
-    const QString picture = dir_->file(QStringLiteral("qr.png"));
+    const QString picture = shop_.dir().file(QStringLiteral("qr.png"));
     const QByteArray bytes = png_bytes(Qt::red);
     {
         QFile f(picture);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
-        QFile t(dir_->file(QStringLiteral("qr.txt")));
+        QFile t(shop_.dir().file(QStringLiteral("qr.txt")));
         QVERIFY(t.open(QIODevice::WriteOnly));
         t.write("no picture");
     }
@@ -425,7 +414,7 @@ void SettingsWindowTest::qr_picture()
     }
     {
         test::ScriptedDialogs dialogs;
-        dialogs.open_file(dir_->file(QStringLiteral("qr.txt")));
+        dialogs.open_file(shop_.dir().file(QStringLiteral("qr.txt")));
         w->choose_qr_image();
         QVERIFY(w->qr_picture().isEmpty());
         QVERIFY(w->ui()->图片框1->pixmap().isNull());
@@ -522,7 +511,7 @@ void SettingsWindowTest::print_settings_checks()
 
 void SettingsWindowTest::print_settings_save()
 {
-    QVERIFY(conn_->execute(QStringLiteral("delete from dyjsz")));  // the first save adds the record
+    QVERIFY(shop_.conn().execute(QStringLiteral("delete from dyjsz")));  // the first save adds the record
     app_state().print_qr_image = true;
     auto w = open_window();
     Ui::SettingsWindow* ui = w->ui();
@@ -539,7 +528,7 @@ void SettingsWindowTest::print_settings_save()
     test::type_text(ui->编辑框2, QStringLiteral("安福汽车维修"));
     ui->编辑框3->setText(QStringLiteral("张江路1号"));
     ui->编辑框4->setText(QStringLiteral("保养"));
-    const QString picture = dir_->file(QStringLiteral("qr.png"));
+    const QString picture = shop_.dir().file(QStringLiteral("qr.png"));
     {
         QFile f(picture);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -558,7 +547,7 @@ void SettingsWindowTest::print_settings_save()
                  .toString(),
              QStringLiteral("Office Printer|3|1|12|50|60|70|80|1|安福汽车维修|张江路1号|保养"));
     QCOMPARE(stored(QStringLiteral("select bt from dyjsz")).toString(), QStringLiteral("<NULL>"));
-    RecordSet rs(conn_.get());
+    RecordSet rs(&shop_.conn());
     QVERIFY(rs.open_table(QStringLiteral("dyjsz")));
     QCOMPARE(rs.bytes(QStringLiteral("ewm")), png_bytes(Qt::blue));
 
@@ -577,7 +566,7 @@ void SettingsWindowTest::print_settings_save()
 
 void SettingsWindowTest::print_settings_unticked_qr_keeps_stored_picture()
 {
-    QVERIFY(conn_->execute(QStringLiteral("update dyjsz set ewm = ?, sfdyewm = 1"), {png_bytes(Qt::green)}));
+    QVERIFY(shop_.conn().execute(QStringLiteral("update dyjsz set ewm = ?, sfdyewm = 1"), {png_bytes(Qt::green)}));
     AppState& st = app_state();
     st.print_qr_image = true;
     st.qr_image = png_bytes(Qt::green);
@@ -587,7 +576,7 @@ void SettingsWindowTest::print_settings_unticked_qr_keeps_stored_picture()
     dialogs.expect(QStringLiteral("打印设置保存成功"));
     w->save_print_settings();
     QCOMPARE(stored(QStringLiteral("select sfdyewm from dyjsz")).toInt(), 0);
-    RecordSet rs(conn_.get());
+    RecordSet rs(&shop_.conn());
     QVERIFY(rs.open_table(QStringLiteral("dyjsz")));
     QCOMPARE(rs.bytes(QStringLiteral("ewm")), png_bytes(Qt::green));
     QVERIFY(!st.print_qr_image);
@@ -608,7 +597,7 @@ void SettingsWindowTest::print_settings_failure()
     QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("错误"));
     QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
     QVERIFY(w->isVisible());
-    QVERIFY(!conn_->in_transaction());
+    QVERIFY(!shop_.conn().in_transaction());
     QCOMPARE(app_state().form_line_count, 10);
     QCOMPARE(stored(QStringLiteral("select bdhs from dyjsz")).toInt(), 10);
 }
@@ -633,7 +622,7 @@ void SettingsWindowTest::template_designer()
         QTest::mouseClick(w->ui()->按钮9, Qt::LeftButton);
     }
     const QString program = run_path(QStringLiteral("stencora"));
-    const QString marker = dir_->file(QStringLiteral("started"));
+    const QString marker = shop_.dir().file(QStringLiteral("started"));
     QFile script(program);
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write("#!/bin/sh\npwd > started\n");

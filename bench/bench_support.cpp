@@ -1,0 +1,100 @@
+#include "bench_support.h"
+
+#include "create_database.h"
+#include "run_directory.h"
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+namespace wf::bench {
+
+bool open_shop(Shop& shop)
+{
+    wf::set_run_directory(shop.dir.path());
+    shop.path = shop.dir.filePath(QStringLiteral("db/db.accdb"));
+    QString error;
+    if (!wf::create_database(shop.path, QStringLiteral("admin"), QStringLiteral("admin123"), &error)) {
+        std::fprintf(stderr, "cannot create the database: %s\n", qPrintable(error));
+        return false;
+    }
+    shop.conn = std::make_unique<wf::Connection>();
+    if (!wf::connect_database(*shop.conn, shop.path)) {
+        std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(shop.conn->error_text()));
+        return false;
+    }
+    return true;
+}
+
+bool fill_shop(Shop& shop, const QString& script, const QString& what)
+{
+    QElapsedTimer t;
+    t.start();
+    if (!shop.conn->begin() || !shop.conn->execute_script(script) || !shop.conn->commit()) {
+        std::fprintf(stderr, "cannot fill the database: %s\n", qPrintable(shop.conn->error_text()));
+        return false;
+    }
+    std::fprintf(stderr, "filled %s in %.1f s\n", qPrintable(what), t.elapsed() / 1000.0);
+    return true;
+}
+
+namespace {
+
+// A bare statement with `params` bound as texts from parameter 1; the caller finalizes it.
+sqlite3_stmt* prepare_bare(sqlite3* db, const QByteArray& text, const QVariantList& params)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr);
+    int k = 1;
+    for (const QVariant& p : params) {
+        const QByteArray v = p.toString().toUtf8();
+        sqlite3_bind_text(st, k++, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    return st;
+}
+
+}  // namespace
+
+void read_rows(sqlite3_stmt* st)
+{
+    const int n = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < n; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+    }
+}
+
+double bare_page_ms(sqlite3* db, const QString& sql, const QVariantList& params, int page, int page_rows,
+                    int runs)
+{
+    const QByteArray paged = (sql + QStringLiteral(" LIMIT %1 OFFSET ?").arg(page_rows)).toUtf8();
+    QElapsedTimer t;
+    t.start();
+    for (int r = 0; r < runs; ++r) {
+        sqlite3_stmt* st = prepare_bare(db, paged, params);
+        sqlite3_bind_int64(st, int(params.size()) + 1, qint64(page - 1) * page_rows);
+        read_rows(st);
+        sqlite3_finalize(st);
+    }
+    return double(t.nsecsElapsed()) / 1e6 / runs;
+}
+
+double bare_count_ms(sqlite3* db, const QString& sql, const QVariantList& params, int runs)
+{
+    const QByteArray count = (QStringLiteral("SELECT count(*) FROM (") + sql + u')').toUtf8();
+    QElapsedTimer t;
+    t.start();
+    for (int r = 0; r < runs; ++r) {
+        sqlite3_stmt* st = prepare_bare(db, count, params);
+        if (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+    }
+    return double(t.nsecsElapsed()) / 1e6 / runs;
+}
+
+void report_against_bare(benchmark::State& state, double ours_ms, double bare_ms)
+{
+    state.counters["bare_ms"] = bare_ms;
+    state.counters["ratio"] = bare_ms > 0 ? ours_ms / bare_ms : 0.0;
+}
+
+}  // namespace wf::bench

@@ -1,0 +1,47 @@
+#pragma once
+// What the benchmarks share: a shop database made in a throwaway run directory, and the bare
+// SQLCipher queries that every benchmark compares itself with.
+#include "db.h"
+
+#include <sqlite3.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariantList>
+
+#include <memory>
+
+namespace wf::bench {
+
+struct Shop {
+    QTemporaryDir dir;
+    QString path;  // the database file
+    std::unique_ptr<wf::Connection> conn;
+    bool ok = false;
+};
+
+// Points the run directory at shop.dir, creates the installed database there and connects to it.
+// On failure says why on stderr and returns false.
+bool open_shop(Shop& shop);
+
+// Runs `script` in one transaction and says on stderr how long it took ("filled <what> in ...").
+// On failure says why on stderr and returns false.
+bool fill_shop(Shop& shop, const QString& script, const QString& what);
+
+// Steps every row of the statement and reads every column as text.
+void read_rows(sqlite3_stmt* st);
+
+// The bare page query: `sql` with LIMIT/OFFSET for page `page` (1-based) of `page_rows` rows,
+// prepared, bound and read `runs` times; the mean in milliseconds.
+double bare_page_ms(sqlite3* db, const QString& sql, const QVariantList& params, int page, int page_rows,
+                    int runs);
+
+// The bare way to learn the record count: count(*) over `sql`; the mean in milliseconds.
+double bare_count_ms(sqlite3* db, const QString& sql, const QVariantList& params, int runs);
+
+// The counters every benchmark reports: bare_ms, and ratio = ours / bare.
+void report_against_bare(benchmark::State& state, double ours_ms, double bare_ms);
+
+}  // namespace wf::bench
