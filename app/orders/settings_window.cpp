@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "backup.h"
+#include "clock.h"
 #include "db.h"
 #include "dialogs.h"
 #include "ini.h"
@@ -54,7 +55,7 @@ void purge_old_backups(int days, QWidget* owner)
     const QFileInfoList copies =
         folder.entryInfoList({QStringLiteral("*_db.accdb")}, QDir::Files | QDir::Hidden);
     for (const QFileInfo& copy : copies) {
-        const double age = datetime_now() - datetime_from_qt(copy.lastModified());
+        const double age = shell_now() - datetime_from_qt(copy.lastModified());
         // A copy that cannot be deleted is passed over.
         if (age - days > 0.0000001) QFile::remove(copy.absoluteFilePath());
     }
@@ -68,6 +69,9 @@ SettingsWindow::SettingsWindow(QWidget* owner)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     // Without a typed number, the paper box must show one of its items.
     ui_->组合框2->setInsertPolicy(QComboBox::NoInsert);
+    ui_->超级列表框1->setColumnWidth(0, 150);
+    ui_->超级列表框1->setColumnWidth(1, 100);
+    ui_->超级列表框1->setColumnWidth(2, 100);
 
     connect(ui_->按钮6, &QPushButton::clicked, this, &SettingsWindow::choose_welcome_picture);
     connect(ui_->基本设置保存按钮, &QPushButton::clicked, this, &SettingsWindow::save_basic_settings);
@@ -182,7 +186,9 @@ void SettingsWindow::save_basic_settings()
 
 void SettingsWindow::backup_now()
 {
-    const QString copy = make_database_backup(datetime_now());
+    // The shell's clock, as the automatic backup reads it, so the two agree on when the last
+    // copy was made.
+    const QString copy = make_database_backup(shell_now());
     if (copy.isEmpty()) {
         show_message(this, QStringLiteral("备份失败！"), QStringLiteral("提示"), Icon::information);
         return;

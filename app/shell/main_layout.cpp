@@ -2,6 +2,12 @@
 
 namespace wf {
 
+QRect main_window_rect(const QRect& work_area)
+{
+    // QRect's right() and bottom() are the last pixel inside; the edges lie one beyond.
+    return QRect(0, 0, work_area.x() + work_area.width(), work_area.y() + work_area.height());
+}
+
 MainLayout compute_main_layout(QSize client, int toolbar_top, int toolbar_height, int button_height)
 {
     MainLayout l;

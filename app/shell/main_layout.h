@@ -14,6 +14,11 @@ struct MainLayout {
     int y = 0;    // top of every picture button
 };
 
+// The main window's place on a screen whose work area (the screen less the task bar) is
+// work_area: left and top 0, right and bottom at the work area's right and bottom edges, so a
+// task bar above or left of the work area is covered too.
+QRect main_window_rect(const QRect& work_area);
+
 // client: the main window's client size (toolbar included, status bar excluded);
 // toolbar_top / toolbar_height: the toolbar's place in it; button_height: height of 开单按钮.
 MainLayout compute_main_layout(QSize client, int toolbar_top, int toolbar_height, int button_height);

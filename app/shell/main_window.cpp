@@ -120,8 +120,7 @@ void MainWindow::init_main_window()
 
     // Fill the work area: left and top 0, right and bottom at the work area's right and bottom.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        work_area_ = QRect(0, 0, area.x() + area.width(), area.y() + area.height());
+        work_area_ = main_window_rect(screen->availableGeometry());
         move(0, 0);
         resize(work_area_.size());
     }

@@ -3,8 +3,11 @@
 // picture, the print settings with their checks, the designer and the reload when it closes.
 #include "app_state.h"
 #include "backup.h"
+#include "clock.h"
 #include "db.h"
+#include "idle_watcher.h"
 #include "ini.h"
+#include "main_window.h"
 #include "navigation.h"
 #include "print_settings.h"
 #include "print_test_util.h"
@@ -14,6 +17,7 @@
 #include "stored_secret.h"
 #include "test_run_dir.h"
 #include "text.h"
+#include "ui_MainWindow.h"
 #include "ui_SettingsWindow.h"
 #include "widget_helpers.h"
 
@@ -23,6 +27,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
+#include <QToolBar>
 #include <QtTest>
 
 #include <memory>
@@ -51,18 +56,27 @@ private slots:
     void init();
     void cleanup();
 
+    void units_data();
+    void units();
+    void page_captions_and_lists();
     void shows_the_settings();
     void normal_user_ends_the_program();
     void opened_from_the_main_window();
     void hours_check_data();
     void hours_check();
     void basic_settings_into_empty_table();
+    void welcome_picture_browse();
+    void close_buttons_data();
+    void close_buttons();
     void basic_settings_failure_rolls_back();
     void manual_backup();
     void manual_backup_failure();
+    void manual_backup_delays_automatic_backup();
     void purge_data();
     void purge();
     void purge_refusals();
+    void purge_age_limit_data();
+    void purge_age_limit();
     void qr_picture();
     void qr_label_follows_the_mouse();
     void print_settings_checks_data();
@@ -73,9 +87,14 @@ private slots:
     void print_test_button_checks_form_lines();
     void template_designer();
     void reloads_settings_when_closed();
+    void main_window_shows_new_settings_after_close();
 
 private:
     std::unique_ptr<SettingsWindow> open_window();
+    // The main window over the shop's database, logged in as the administrator; its own
+    // connection becomes the shared one. It makes no automatic copy unless a test asks.
+    std::unique_ptr<MainWindow> open_main_window();
+    QStringList backup_copies();
     QVariant stored(const QString& sql);
     void make_table_refuse_writes(const QString& table);
 
@@ -96,6 +115,8 @@ void SettingsWindowTest::init()
 
 void SettingsWindowTest::cleanup()
 {
+    set_shell_clock(nullptr);
+    set_opener(Destination::Settings, {});
     watchdog_.reset();
     shop_.close();
 }
@@ -105,6 +126,22 @@ std::unique_ptr<SettingsWindow> SettingsWindowTest::open_window()
     auto w = std::make_unique<SettingsWindow>();
     w->show();
     return w;
+}
+
+std::unique_ptr<MainWindow> SettingsWindowTest::open_main_window()
+{
+    AppState& st = app_state();
+    st.database_path = shop_.dir().database_path();
+    st.current_user_id = st.logged_in_user_id = 1;
+    auto main = std::make_unique<MainWindow>();
+    if (main->ended()) return nullptr;
+    main->idle_watcher()->set_clock([] { return 0LL; });
+    return main;
+}
+
+QStringList SettingsWindowTest::backup_copies()
+{
+    return QDir(shop_.dir().file(QStringLiteral("backup"))).entryList({QStringLiteral("*_db.accdb")}, QDir::Files);
 }
 
 QVariant SettingsWindowTest::stored(const QString& sql)
@@ -121,6 +158,123 @@ void SettingsWindowTest::make_table_refuse_writes(const QString& table)
         QVERIFY(shop_.conn().execute(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 "
                                               "BEGIN SELECT RAISE(ABORT, 'disk is read-only'); END")
                                    .arg(table, QLatin1String(op))));
+}
+
+void SettingsWindowTest::units_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");  // a group box's title, a label's or button's text
+    const struct {
+        const char* name;
+        const char* kind;
+        const char* text;
+    } units[] = {
+        {"分组框1", "QGroupBox", "基本设置"},
+        {"标签12", "QLabel", "欢迎页图片："},
+        {"编辑框9", "QLineEdit", nullptr},
+        {"按钮6", "QPushButton", "浏览"},
+        {"分组框2", "QGroupBox", "开单设置"},
+        {"标签10", "QLabel", "工单修改时间："},
+        {"修改时间编辑框", "QLineEdit", nullptr},
+        {"标签11", "QLabel", "小时"},
+        {"基本设置保存按钮", "QPushButton", "保存"},
+        {"按钮7", "QPushButton", "关闭"},
+        {"标签13", "QLabel", "数据库备份目录在安装目录下的backup下"},
+        {"标签23", "QLabel", "软件运行时，会3天备份一次。"},
+        {"按钮11", "QPushButton", "立即手动备份"},
+        {"标签24", "QLabel", "手动删除"},
+        {"清空备份时间组合框", "QComboBox", "90天前"},
+        {"标签25", "QLabel", "的备份"},
+        {"清空备份按钮", "QPushButton", "删除"},
+        {"组合框1", "QComboBox", nullptr},
+        {"组合框2", "QComboBox", nullptr},
+        {"组合框3", "QComboBox", nullptr},
+        {"表单行数编辑框", "QLineEdit", nullptr},
+        {"编辑框5", "QLineEdit", nullptr},
+        {"编辑框6", "QLineEdit", nullptr},
+        {"编辑框7", "QLineEdit", nullptr},
+        {"编辑框8", "QLineEdit", nullptr},
+        {"选择框7", "QCheckBox", "打印二维码"},
+        {"图片框1", "QLabel", nullptr},
+        {"标签17", "QLabel", "点击图片更换"},
+        {"编辑框1", "QLineEdit", nullptr},
+        {"编辑框2", "QLineEdit", nullptr},
+        {"编辑框3", "QLineEdit", nullptr},
+        {"编辑框4", "QLineEdit", nullptr},
+        {"按钮9", "QPushButton", "stencora"},
+        {"按钮8", "QPushButton", "打印测试"},
+        {"保存打印设置按钮", "QPushButton", "保存"},
+        {"按钮3", "QPushButton", "关闭"},
+    };
+    for (const auto& u : units)
+        QTest::newRow(u.name) << QString::fromUtf8(u.name) << QString::fromLatin1(u.kind)
+                              << (u.text ? QString::fromUtf8(u.text) : QStringLiteral("<any>"));
+}
+
+void SettingsWindowTest::units()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    auto w = open_window();
+    QWidget* unit = w->findChild<QWidget*>(name);
+    QVERIFY(unit);
+    QCOMPARE(QString::fromLatin1(unit->metaObject()->className()), kind);
+    // The QR picture is enabled only while printing it is on.
+    QVERIFY(unit->isEnabled() || name == QStringLiteral("图片框1"));
+    if (text == QLatin1String("<any>")) return;
+    if (auto* group = qobject_cast<QGroupBox*>(unit))
+        QCOMPARE(group->title(), text);
+    else if (auto* combo = qobject_cast<QComboBox*>(unit))
+        QCOMPARE(combo->currentText(), text);
+    else
+        QCOMPARE(unit->property("text").toString(), text);
+}
+
+void SettingsWindowTest::page_captions_and_lists()
+{
+    auto w = open_window();
+    Ui::SettingsWindow* ui = w->ui();
+    QStringList pages;
+    for (int i = 0; i < ui->选择夹1->count(); ++i) pages << ui->选择夹1->tabText(i);
+    QCOMPARE(pages, (QStringList{"基本设置", "数据库", "打印设置", "员工管理"}));
+
+    auto items = [](QComboBox* combo) {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+        return texts;
+    };
+    QVERIFY(!ui->清空备份时间组合框->isEditable());
+    QCOMPARE(items(ui->清空备份时间组合框), (QStringList{"90天前", "180天前"}));
+    QVERIFY(!ui->组合框3->isEditable());
+    QCOMPARE(items(ui->组合框3), (QStringList{"纵向", "横向"}));
+    QVERIFY(ui->组合框2->isEditable());  // a paper number may be typed
+    QCOMPARE(items(ui->组合框2),
+             (QStringList{"0.默认纸", "1.A3纸(297x420毫米)", "2.A4纸(210x297毫米)", "3.A5纸(148x210毫米)",
+                          "4.B4纸(250x354毫米)", "5.B5纸(182x257毫米)", "6.四开(215x275毫米)",
+                          "7.十六开(146x215毫米)", "8.三十二开(97x151毫米)", "9.信纸(216x279毫米)",
+                          "10.法律用纸(216x355毫米)", "11.行政用纸(184x266毫米)", "12.声明(140x216毫米)",
+                          "13.小报(279x432毫米)", "14.笔记(216x279毫米)", "15.帐本(432x279毫米)",
+                          "16.对开纸(216x330毫米)"}));
+
+    // The captions beside the print page's fields.
+    QStringList captions;
+    for (QLabel* label : ui->打印设置页->findChildren<QLabel*>()) captions << label->text();
+    for (const char* caption : {"选择打印机：", "纸张类型：", "纸张方向：", "表单行数：", "建议10行，0表示不限行数",
+                                "上边距：", "下边距：", "左边距：", "右边距：", "打印表头：", "公司名称：",
+                                "地址电话：", "业务范围："})
+        QVERIFY2(captions.contains(QString::fromUtf8(caption)), caption);
+    QCOMPARE(captions.count(QStringLiteral("* 0.1mm")), 4);
+
+    // The staff list's columns.
+    QTreeWidgetItem* header = ui->超级列表框1->headerItem();
+    QCOMPARE(header->columnCount(), 3);
+    QCOMPARE(header->text(0), QStringLiteral("姓名"));
+    QCOMPARE(header->text(1), QStringLiteral("权限"));
+    QCOMPARE(header->text(2), QStringLiteral("ID"));
+    QCOMPARE(ui->超级列表框1->columnWidth(0), 150);
+    QCOMPARE(ui->超级列表框1->columnWidth(1), 100);
 }
 
 void SettingsWindowTest::shows_the_settings()
@@ -245,6 +399,49 @@ void SettingsWindowTest::basic_settings_into_empty_table()
     QCOMPARE(stored(QStringLiteral("select xgsj from sz")).toDouble(), 12.0);
 }
 
+void SettingsWindowTest::welcome_picture_browse()
+{
+    auto w = open_window();
+    w->ui()->编辑框9->setText(QStringLiteral("/pictures/old.png"));
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.open_file(QString());  // cancelled: the path stays
+        QTest::mouseClick(w->ui()->按钮6, Qt::LeftButton);
+        QCOMPARE(dialogs.file_requests().size(), 1);
+        QCOMPARE(w->ui()->编辑框9->text(), QStringLiteral("/pictures/old.png"));
+    }
+    test::ScriptedDialogs dialogs;
+    dialogs.open_file(QStringLiteral("/pictures/门店.jpg"));
+    QTest::mouseClick(w->ui()->按钮6, Qt::LeftButton);
+    const QString filter = dialogs.file_requests().value(0).filter;
+    for (const char* pattern : {"*.png", "*.jpg", "*.gif"})
+        QVERIFY2(filter.contains(QLatin1String(pattern)), qPrintable(filter));
+    QCOMPARE(w->ui()->编辑框9->text(), QStringLiteral("/pictures/门店.jpg"));
+    // Nothing is written until the basic settings are saved.
+    QVERIFY(ini_read_string(run_path(QStringLiteral("cfg.data")), QStringLiteral("SET"), QStringLiteral("HYTP"))
+                .isEmpty());
+}
+
+void SettingsWindowTest::close_buttons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("基本设置 page") << QStringLiteral("按钮7");
+    QTest::newRow("打印设置 page") << QStringLiteral("按钮3");
+}
+
+void SettingsWindowTest::close_buttons()
+{
+    QFETCH(QString, button);
+    auto w = open_window();
+    w->ui()->修改时间编辑框->setText(QStringLiteral("72"));
+    auto* b = w->findChild<QPushButton*>(button);
+    QVERIFY(b);
+    test::ScriptedDialogs dialogs;  // closes without a question
+    QTest::mouseClick(b, Qt::LeftButton);
+    QVERIFY(!w->isVisible());
+    QCOMPARE(stored(QStringLiteral("select xgsj from sz")).toDouble(), 24.0);  // nothing saved
+}
+
 void SettingsWindowTest::basic_settings_failure_rolls_back()
 {
     make_table_refuse_writes(QStringLiteral("sz"));
@@ -306,6 +503,29 @@ void SettingsWindowTest::manual_backup_failure()
     dialogs.expect(QStringLiteral("备份失败！"));
     w->backup_now();
     QCOMPARE(app_state().last_backup_time, 100.0);
+}
+
+void SettingsWindowTest::manual_backup_delays_automatic_backup()
+{
+    const double start = 45700.5;  // 2025-02-12 12:00:00
+    double now = start;
+    set_shell_clock([&now] { return now; });
+    auto main = open_main_window();
+    QVERIFY(main);
+    auto w = open_window();
+    test::ScriptedDialogs dialogs;
+    dialogs.answer(Answer::ok);
+    QTest::mouseClick(w->ui()->按钮11, Qt::LeftButton);
+    QCOMPARE(backup_copies(), QStringList{QStringLiteral("2025-02-12 12-00-00_db.accdb")});
+    QCOMPARE(app_state().last_backup_time, start);
+
+    // The automatic backup counts its 3 days from the button's copy.
+    now = start + 3 - 1.0 / 1440;
+    main->auto_backup(60000);
+    QCOMPARE(backup_copies().size(), 1);
+    now = start + 3;
+    main->auto_backup(60000);
+    QCOMPARE(backup_copies().size(), 2);
 }
 
 void SettingsWindowTest::purge_data()
@@ -380,6 +600,46 @@ void SettingsWindowTest::purge_refusals()
         QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("错误"));
         QVERIFY(QFile::exists(old));
     }
+}
+
+void SettingsWindowTest::purge_age_limit_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("age_days");
+    QTest::addColumn<int>("extra_seconds");
+    QTest::addColumn<bool>("deleted");
+    // The age must pass the limit by more than 1e-7 days (under 9 ms); one second more does.
+    QTest::newRow("90天前, exactly 90 days") << 0 << 90 << 0 << false;
+    QTest::newRow("90天前, 90 days and 1 s") << 0 << 90 << 1 << true;
+    QTest::newRow("90天前, 89 days") << 0 << 89 << 0 << false;
+    QTest::newRow("180天前, exactly 180 days") << 1 << 180 << 0 << false;
+    QTest::newRow("180天前, 180 days and 1 s") << 1 << 180 << 1 << true;
+    QTest::newRow("180天前, 100 days") << 1 << 100 << 0 << false;
+}
+
+void SettingsWindowTest::purge_age_limit()
+{
+    QFETCH(int, item);
+    QFETCH(int, age_days);
+    QFETCH(int, extra_seconds);
+    QFETCH(bool, deleted);
+    const QDateTime now(QDate(2025, 6, 1), QTime(12, 0, 0));
+    set_shell_clock([now] { return datetime_from_qt(now); });
+    const QString copy = shop_.dir().file(QStringLiteral("backup/2025-03-01 12-00-00_db.accdb"));
+    QFile f(copy);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("copy");
+    QVERIFY(f.flush());
+    QVERIFY(f.setFileTime(now.addDays(-age_days).addSecs(-extra_seconds), QFileDevice::FileModificationTime));
+    f.close();
+
+    auto w = open_window();
+    w->ui()->清空备份时间组合框->setCurrentIndex(item);
+    test::ScriptedDialogs dialogs;
+    dialogs.answer(Answer::yes);
+    dialogs.expect(QStringLiteral("清空备份完成！"));
+    w->confirm_purge_backups();
+    QCOMPARE(QFile::exists(copy), !deleted);
 }
 
 void SettingsWindowTest::qr_picture()
@@ -649,6 +909,53 @@ void SettingsWindowTest::reloads_settings_when_closed()
     }
     QCOMPARE(st.order_edit_hours, 24.0);  // from sz
     QCOMPARE(st.welcome_picture_path, QStringLiteral("/pictures/from_file.png"));
+}
+
+void SettingsWindowTest::main_window_shows_new_settings_after_close()
+{
+    auto main = open_main_window();
+    QVERIFY(main);
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    register_settings_window();
+    QWidget* settings_item = main->ui()->工具条1->widgetForAction(main->toolbar_item(6));
+    QVERIFY(settings_item && settings_item->isEnabled());
+
+    const QString picture = shop_.dir().file(QStringLiteral("欢迎.png"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QVERIFY(image.save(picture));
+    test::ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("保存基本设置完成！"));
+    dialogs.expect(QStringLiteral("打印设置保存成功"));
+    {
+        test::ModalDriver driver([&](QWidget* modal) {
+            auto* w = qobject_cast<SettingsWindow*>(modal);
+            QVERIFY(w);
+            w->ui()->编辑框9->setText(picture);
+            QTest::mouseClick(w->ui()->基本设置保存按钮, Qt::LeftButton);
+        });
+        QTest::mouseClick(settings_item, Qt::LeftButton);
+        QVERIFY(driver.done());
+    }
+    QCOMPARE(main->ui()->图片框1->pixmap().size(), QSize(40, 30));
+
+    {
+        test::ModalDriver driver([&](QWidget* modal) {
+            auto* w = qobject_cast<SettingsWindow*>(modal);
+            QVERIFY(w);
+            w->ui()->组合框2->setCurrentIndex(2);
+            w->ui()->组合框3->setCurrentIndex(0);
+            w->ui()->表单行数编辑框->setText(QStringLiteral("10"));
+            w->ui()->编辑框2->setText(QStringLiteral("福安汽车维修"));
+            QTest::mouseClick(w->ui()->保存打印设置按钮, Qt::LeftButton);
+        });
+        QTest::mouseClick(settings_item, Qt::LeftButton);
+        QVERIFY(driver.done());
+    }
+    QCOMPARE(main->ui()->欢迎语标签->text(), QStringLiteral("福安汽车维修"));
+    QCOMPARE(main->ui()->图片框1->pixmap().size(), QSize(40, 30));
+    QCOMPARE(dialogs.boxes().size(), 2);
 }
 
 QTEST_MAIN(SettingsWindowTest)

@@ -6,6 +6,7 @@
 #include "db.h"
 #include "idle_watcher.h"
 #include "ini.h"
+#include "main_layout.h"
 #include "main_window.h"
 #include "navigation.h"
 #include "run_directory.h"
@@ -42,6 +43,8 @@ private slots:
     void cleanup();
 
     void fills_work_area_and_shares_connection();
+    void window_rect_from_work_area_data();
+    void window_rect_from_work_area();
     void toolbar_items_and_pages();
     void toolbar_checks_data();
     void toolbar_checks();
@@ -61,6 +64,7 @@ private slots:
     void auto_backup();
     void auto_backup_from_idle_watcher();
     void auto_backup_failure_is_retried();
+    void copies_in_the_same_second();
 
 private:
     // Logs the user in as check_login leaves it and opens the main window.
@@ -127,6 +131,23 @@ void MainWindowTest::fills_work_area_and_shares_connection()
     delete main;
     QCOMPARE(app_state().shared_connection, nullptr);
     QCOMPARE(MainWindow::instance(), nullptr);
+}
+
+void MainWindowTest::window_rect_from_work_area_data()
+{
+    QTest::addColumn<QRect>("work_area");
+    QTest::addColumn<QRect>("window");
+    QTest::newRow("task bar at the bottom") << QRect(0, 0, 1920, 1040) << QRect(0, 0, 1920, 1040);
+    // The window reaches to the work area's right and bottom edges from 0,0.
+    QTest::newRow("task bar at the top") << QRect(0, 40, 1920, 1040) << QRect(0, 0, 1920, 1080);
+    QTest::newRow("task bar at the left") << QRect(60, 0, 1860, 1080) << QRect(0, 0, 1920, 1080);
+}
+
+void MainWindowTest::window_rect_from_work_area()
+{
+    QFETCH(QRect, work_area);
+    QFETCH(QRect, window);
+    QCOMPARE(main_window_rect(work_area), window);
 }
 
 void MainWindowTest::toolbar_items_and_pages()
@@ -515,6 +536,28 @@ void MainWindowTest::auto_backup_failure_is_retried()
     main->auto_backup(6000);
     QCOMPARE(app_state().last_backup_time, kNow + 0.001);
     QCOMPARE(backups().size(), 1);
+}
+
+void MainWindowTest::copies_in_the_same_second()
+{
+    MainWindow* main = open_main();
+    QVERIFY(main);
+    main->idle_watcher()->set_clock([] { return 0LL; });  // no automatic copy in between
+    auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString first = make_database_backup(kNow);
+    QVERIFY(!first.isEmpty());
+    const QByteArray first_bytes = read(first);
+    QVERIFY(main->connection().execute(QStringLiteral("insert into fwxm (xmmc) values (?)"), {QStringLiteral("洗车")}));
+    QVERIFY(read(run_->database_path()) != first_bytes);
+
+    // 0.4 s later: the same name, and the second copy replaces the first.
+    const QString second = make_database_backup(kNow + 0.4 / 86400);
+    QCOMPARE(second, first);
+    QCOMPARE(backups().size(), 1);
+    QCOMPARE(read(second), read(run_->database_path()));
 }
 
 QTEST_MAIN(MainWindowTest)
