@@ -14,7 +14,9 @@
 #include "session.h"
 #include "text.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 
 namespace wf {
 
@@ -88,10 +90,12 @@ void CustomerPickWindow::search_customers_by_plate()
     if (found > 0)
         return;
 
-    // Asked while the window is still being created: it is not open yet, so the box has no
-    // owner (an owner not yet placed would put the box in the screen's corner).
+    // Asked while the window is still being created and not yet placed: it is put where it
+    // would open, so that the box it owns is centred there and not in the screen's corner.
+    if (!isVisible())
+        place_unshown_window();
     const Answer answer = show_message(
-        isVisible() ? this : nullptr,
+        this,
         QStringLiteral("没有找到客户 \"") + st.customer_search_text + QStringLiteral("\"\r\n是否添加到新客户？"),
         QStringLiteral("提示"), Icon::question, Buttons::yes_no);
     if (answer == Answer::yes) {
@@ -106,6 +110,15 @@ void CustomerPickWindow::search_customers_by_plate()
     }
     closed_ = true;
     reject();
+}
+
+void CustomerPickWindow::place_unshown_window()
+{
+    QWidget* over = order_window_ && order_window_->isVisible() ? order_window_->window() : nullptr;
+    QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    const QRect area = over ? over->frameGeometry() : (screen ? screen->availableGeometry() : QRect());
+    if (area.isValid())
+        move(area.center() - rect().center());
 }
 
 void CustomerPickWindow::pick_customer_into_order()

@@ -34,6 +34,9 @@ public:
     int exec() override;
 
 private:
+    // Moves the window, before it was ever shown, to where it opens: over the order window.
+    void place_unshown_window();
+
     std::unique_ptr<Ui::CustomerPickWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;
     OrderEntryWindow* order_window_;

@@ -93,7 +93,11 @@ void OrderEntryWindow::init_order_window()
     connect(ui_->超级按钮2, &QPushButton::clicked, grid_.get(), &ChargeLineGrid::delete_order_row);
 
     // A press on the header group or the lines group takes the focus there (ending a cell edit
-    // and hiding the province list); a press in the customer group leaves the focus alone.
+    // and hiding the province list); a press in the customer group leaves the focus alone. The
+    // two groups hold the focus themselves: without a focus policy a group box hands it on to
+    // its first child, which would then take the keys.
+    ui_->分组框1->setFocusPolicy(Qt::ClickFocus);
+    ui_->分组框2->setFocusPolicy(Qt::ClickFocus);
     ui_->分组框1->installEventFilter(this);
     ui_->分组框2->installEventFilter(this);
     ui_->分组框3->installEventFilter(this);

@@ -6,6 +6,7 @@
 #include "charge_line_grid.h"
 #include "customer_add_window.h"
 #include "customer_pick_window.h"
+#include "customer_view_window.h"
 #include "data_grid.h"
 #include "db.h"
 #include "default_template.h"
@@ -73,12 +74,20 @@ private slots:
     void cleanup();
 
     void opens_empty();
+    void unit_texts_data();
+    void unit_texts();
+    void customer_fields_take_any_text();
     void registered_for_order_button();
     void column_width_remembered();
     void plate_box_offers_provinces();
+    void plate_box_keys_with_list_open();
+    void mouse_presses_move_focus();
     void plate_search_length_data();
     void plate_search_length();
     void pick_loads_customer();
+    void pick_lists_every_match();
+    void view_more_data();
+    void view_more();
     void unknown_plate_added_into_order();
     void unknown_plate_declined();
     void header_fields();
@@ -97,19 +106,25 @@ private slots:
     void chooser_needs_customer();
     void chooser_placement_data();
     void chooser_placement();
+    void chooser_shows_items_by_category();
 
     void save_refused_data();
     void save_refused();
     void five_second_rule();
     void stored_fields_data();
     void stored_fields();
-    void failed_line_write_keeps_input();
+    void failed_write_keeps_input_data();
+    void failed_write_keeps_input();
+    void order_without_lines();
     void print_answer_yes_prints_then_clears();
     void saved_order_prints_to_pdf();
 
     void service_items_window();
     void service_item_delete_is_immediate();
     void service_item_write_failures();
+    void service_items_from_empty_table();
+    void service_item_untick_writes_zero();
+    void service_items_for_administrators_only();
 
     void screenshot();
 
@@ -270,6 +285,17 @@ void OrderEntryTest::opens_empty()
     QCOMPARE(ui->支付方式组合框->currentText(), QStringLiteral("未支付"));
     QCOMPARE(ui->服务项目组合框->count(), 2);
     QCOMPARE(ui->服务项目组合框->currentIndex(), -1);
+    QVERIFY(ui->服务项目组合框->isEditable());
+    QVERIFY(ui->保养建议组合框->isEditable());
+    QVERIFY(!ui->支付方式组合框->isEditable());
+    auto items = [](const QComboBox* combo) {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts.append(combo->itemText(i));
+        return texts;
+    };
+    QCOMPARE(items(ui->保养建议组合框), QStringList({"5000", "10000"}));
+    QCOMPARE(items(ui->支付方式组合框), QStringList({"未支付", "微信", "支付宝", "现金", "银行转账", "其他"}));
     QVERIFY(ui->修改服务项目按钮->isEnabled());
     QCOMPARE(ui->进店日期日期框->date(), QDate::currentDate());
     // The arrival date is a day: the box shows no time of day.
@@ -279,6 +305,76 @@ void OrderEntryTest::opens_empty()
         QWidget* unit = w->findChild<QWidget*>(QString::fromUtf8(hidden));
         QVERIFY2(unit && !unit->isVisible(), hidden);
     }
+}
+
+void OrderEntryTest::unit_texts_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("parent");  // the unit it is placed in
+    QTest::addColumn<QSize>("size");      // empty: any size
+
+    auto row = [&](const char* unit, const char* property, const char* text, const char* parent,
+                   QSize size = QSize()) {
+        QTest::newRow(unit) << QString::fromUtf8(unit) << QByteArray(property) << QString::fromUtf8(text)
+                            << QString::fromUtf8(parent) << size;
+    };
+    row("分组框3", "title", "客户信息", "OrderEntryWindow");
+    row("查找车牌标签", "text", "车牌号码：", "分组框3");
+    row("查找按钮", "text", "查找客户", "分组框3");
+    row("添加客户按钮", "text", "添加客户", "分组框3");
+    row("保存服务单按钮", "text", "保存服务单", "分组框3");
+    row("重新开单按钮", "toolTip", "重新选择客户", "分组框3", QSize(14, 14));
+    row("分组框1", "title", "基本信息", "OrderEntryWindow");
+    row("修改服务项目按钮", "toolTip", "修改服务项目", "分组框1", QSize(24, 24));
+    row("重新开单提示标签", "text", "重新开单", "分组框1");
+    row("公里数标签", "text", "本次公里数：", "图片框1");
+    row("下次保养标签标签", "text", "下次保养建议：", "图片框1");
+    row("下次保养标签标签1", "text", "公里后", "图片框1");
+    row("公里数标签1", "text", "下次保养：", "图片框1");
+    row("下次保养公里数标签", "text", "", "图片框1");
+    row("公里数标签2", "text", "支付方式：", "分组框1");
+    row("上次公里数标签1", "text", "备    注：", "分组框1");
+    row("分组框2", "title", "收费明细", "OrderEntryWindow");
+    row("超级按钮1", "text", "增行", "分组框2");
+    row("超级按钮2", "text", "删行", "分组框2");
+    row("按钮2", "text", "…", "分组框2");
+    row("车牌号码标签1", "text", "合计金额：", "外形框1");
+    row("项目数标签", "text", "（共0项）", "外形框1");
+    row("省列表框", "objectName", "省列表框", "OrderEntryWindow");
+    row("编辑框1", "text", "", "分组框2");
+}
+
+void OrderEntryTest::unit_texts()
+{
+    QFETCH(QString, unit);
+    QFETCH(QByteArray, property);
+    QFETCH(QString, text);
+    QFETCH(QString, parent);
+    QFETCH(QSize, size);
+    open_window();
+    QWidget* widget = window_->findChild<QWidget*>(unit);
+    QVERIFY(widget);
+    QCOMPARE(widget->property(property.constData()).toString(), text);
+    QVERIFY(widget->parentWidget());
+    QCOMPARE(widget->parentWidget()->objectName(), parent);
+    if (size.isValid())
+        QCOMPARE(widget->size(), size);
+}
+
+// The customer's fields are for reference only and sit in a group box: any text may be typed.
+void OrderEntryTest::customer_fields_take_any_text()
+{
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    for (QLineEdit* edit : {ui->车牌号码编辑框, ui->汽车型号编辑框, ui->VIN编辑框, ui->客户姓名编辑框}) {
+        QVERIFY(!edit->hasFrame());
+        QTest::keyClicks(edit, QStringLiteral("LSVab-1 x."));
+        QCOMPARE(edit->text(), QStringLiteral("LSVab-1 x."));
+    }
+    // Nothing typed there is a chosen customer.
+    QCOMPARE(app_state().order_customer_id, 0);
 }
 
 void OrderEntryTest::registered_for_order_button()
@@ -331,6 +427,98 @@ void OrderEntryTest::plate_box_offers_provinces()
     QVERIFY(!ui->省列表框->isVisible());
 }
 
+void OrderEntryTest::plate_box_keys_with_list_open()
+{
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    QLineEdit* box = ui->查找编辑框;
+    QListWidget* list = ui->省列表框;
+    QTest::keyClicks(box, QStringLiteral("z"));  // 浙, 藏
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->currentRow(), 0);
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(list->currentRow(), 0);
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), 1);
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), 1);
+    // The program's selection is not the user's choice: the box keeps its letter.
+    QCOMPARE(box->text(), QStringLiteral("z"));
+
+    // Enter searches even while the list shows (one letter is refused).
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("车牌号码输入错误！"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(dialogs.boxes().at(0).icon, Icon::information);
+    }
+
+    // A space takes the selected abbreviation, the caret behind it, and is never inserted.
+    QTest::keyClick(box, Qt::Key_Space);
+    QCOMPARE(box->text(), QStringLiteral("藏"));
+    QCOMPARE(box->cursorPosition(), 1);
+    QVERIFY(!list->isVisible());
+    box->setText(QStringLiteral("京A1"));
+    QTest::keyClick(box, Qt::Key_Space);
+    QCOMPARE(box->text(), QStringLiteral("京A1"));
+
+    // Backspace on one byte lists all 34, then deletes.
+    box->setText(QStringLiteral("z"));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->count(), 34);
+    QVERIFY(box->text().isEmpty());
+
+    // The user's click on an item takes it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(8)).center());
+    QCOMPARE(box->text(), QStringLiteral("沪"));
+    QVERIFY(!list->isVisible());
+}
+
+void OrderEntryTest::mouse_presses_move_focus()
+{
+    open_window();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    Ui::OrderEntryWindow* ui = window_->ui();
+    window_->load_order_customer(1);
+    QLineEdit* box = ui->查找编辑框;
+    QListWidget* list = ui->省列表框;
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("z"));
+    QVERIFY(list->isVisible());
+
+    // A press in the customer group does nothing.
+    QTest::mouseClick(ui->分组框3, Qt::LeftButton, {}, QPoint(800, 40));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+    QVERIFY(list->isVisible());
+
+    // The header group takes the focus; the province list hides.
+    QTest::mouseClick(ui->分组框1, Qt::LeftButton, {}, QPoint(1200, 85));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui->分组框1));
+    QVERIFY(!list->isVisible());
+
+    // The lines group takes the focus and ends a running cell edit, keeping what was typed.
+    grid()->set_current_cell(1, 2);
+    start_edit(grid(), 0, 2);
+    QLineEdit* editor = window_->charge_grid()->current_editor();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("5W"));
+    QTest::mouseClick(ui->分组框2, Qt::LeftButton, {}, QPoint(4, 300));
+    QTRY_VERIFY(!window_->charge_grid()->current_editor());
+    QCOMPARE(cell(1, 2), QStringLiteral("5W"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui->分组框2));
+
+    // The window's own surface, between the groups.
+    box->clear();
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("z"));
+    QVERIFY(list->isVisible());
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, QPoint(700, 123));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window_.get()));
+    QVERIFY(!list->isVisible());
+}
+
 void OrderEntryTest::plate_search_length_data()
 {
     QTest::addColumn<QString>("text");
@@ -378,6 +566,16 @@ void OrderEntryTest::plate_search_length()
         QVERIFY(driver->done());
         QCOMPARE(rows, listed);
     }
+    if (listed == 0) {
+        // Asked by the pick window, which is gone after No.
+        const ScriptedDialogs::Box& box = dialogs.boxes().at(0);
+        QCOMPARE(box.title, QStringLiteral("提示"));
+        QCOMPARE(box.icon, Icon::question);
+        QCOMPARE(box.buttons, Buttons::yes_no);
+        QVERIFY(box.had_owner);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(window_->findChildren<CustomerPickWindow*>().isEmpty());
+    }
     QVERIFY(app_state().customer_search_text.isEmpty());
     QCOMPARE(app_state().order_customer_id, 0);
 }
@@ -419,10 +617,17 @@ void OrderEntryTest::pick_loads_customer()
     QVERIFY(app_state().customer_search_text.isEmpty());
     QCOMPARE(ui->查找编辑框->text(), QStringLiteral("京A123"));
 
-    // Another customer replaces the first; an unknown id leaves none, with the button shown.
+    // Another customer replaces the first and clears the service item and mileage again; an
+    // unknown id leaves none, with the button shown.
+    ui->服务项目组合框->setCurrentIndex(0);
+    ui->公里数编辑框->setText(QStringLiteral("9000"));
     window_->load_order_customer(customer_id(QStringLiteral("沪B00001")));
     QCOMPARE(ui->客户姓名编辑框->text(), QStringLiteral("王五"));
     QVERIFY(ui->VIN编辑框->text().isEmpty());
+    QCOMPARE(ui->服务项目组合框->currentIndex(), -1);
+    QVERIFY(ui->公里数编辑框->text().isEmpty());
+    QVERIFY(ui->下次保养公里数标签->text().isEmpty());
+    QVERIFY(!ui->图片框1->isVisible());
     window_->load_order_customer(9999);
     QCOMPARE(app_state().order_customer_id, 0);
     QVERIFY(ui->车牌号码编辑框->text().isEmpty());
@@ -430,6 +635,90 @@ void OrderEntryTest::pick_loads_customer()
 
     QTest::mouseClick(ui->重新开单按钮, Qt::LeftButton);
     QVERIFY(!ui->重新开单按钮->isVisible());
+}
+
+void OrderEntryTest::pick_lists_every_match()
+{
+    for (int i = 1; i <= 25; ++i)
+        QVERIFY(conn_->execute(QStringLiteral("insert into khb (khmc, zsxm) values (?, ?)"),
+                               {QStringLiteral("粤C1%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("客户%1").arg(i)}));
+    open_window();
+    window_->ui()->查找编辑框->setText(QStringLiteral("粤C1"));
+    ModalDriver driver([](QWidget* modal) {
+        auto* pick = qobject_cast<CustomerPickWindow*>(modal);
+        QVERIFY(pick);
+        QCOMPARE(pick->size(), QSize(600, 293));
+        QCOMPARE(pick->findChild<QLabel*>(QStringLiteral("查找车牌标签"))->text(),
+                 QStringLiteral("根据您的条件，找到以下客户。请双击选择！"));
+        auto* g = pick->findChild<DataGrid*>(QStringLiteral("高级表格1"));
+        QCOMPARE(g->row_count(), 26);
+        QCOMPARE(g->col_count(), 5);
+        const QStringList titles = {"客户编号", "车牌号码", "汽车型号", "车辆识别码", "客户姓名"};
+        const int widths[] = {70, 120, 120, 120, 120};
+        for (int c = 0; c < 5; ++c) {
+            QCOMPARE(g->text(0, c), titles[c]);
+            QCOMPARE(g->col_width(c), widths[c]);
+        }
+        QCOMPARE(g->text(25, 1), QStringLiteral("粤C10025"));
+        QCOMPARE(g->text(25, 4), QStringLiteral("客户25"));
+        QCOMPARE(g->text(25, 0), format_customer_number(28));
+        // The current row is marked, and only it.
+        g->set_current_cell(3, 1);
+        QCOMPARE(g->background(3, 1), kGridHighlightColour);
+        QCOMPARE(app_state().customer_pick_marked_row, 3);
+        g->set_current_cell(5, 2);
+        QCOMPARE(g->background(5, 1), kGridHighlightColour);
+        QVERIFY(g->background(3, 1) != kGridHighlightColour);
+        QCOMPARE(app_state().customer_pick_marked_row, 5);
+        pick->reject();
+    });
+    QTest::mouseClick(window_->ui()->查找按钮, Qt::LeftButton);
+    QVERIFY(driver.done());
+    QCOMPARE(app_state().order_customer_id, 0);
+}
+
+void OrderEntryTest::view_more_data()
+{
+    QTest::addColumn<bool>("administrator");
+    QTest::newRow("administrator") << true;
+    QTest::newRow("other user") << false;
+}
+
+void OrderEntryTest::view_more()
+{
+    QFETCH(bool, administrator);
+    if (!administrator)
+        app_state().current_user_role = seal_credential(QStringLiteral("02025年1月1日"));
+    open_window();
+    window_->ui()->查找编辑框->setText(QStringLiteral("京A"));
+    int viewed = -1;
+    ModalDriver driver([&](QWidget* modal) {
+        auto* pick = qobject_cast<CustomerPickWindow*>(modal);
+        QVERIFY(pick);
+        auto* more = pick->findChild<QLabel*>(QStringLiteral("查看更多按钮"));
+        QVERIFY(more->text().contains(QStringLiteral("查看更多")));
+        QCOMPARE(more->isEnabled(), administrator);
+        auto* g = pick->findChild<DataGrid*>(QStringLiteral("高级表格1"));
+        g->set_current_cell(2, 1);
+        std::unique_ptr<ModalDriver> view;
+        if (administrator)
+            view = std::make_unique<ModalDriver>([&viewed](QWidget* modal) {
+                QVERIFY(qobject_cast<CustomerViewWindow*>(modal));
+                viewed = app_state().view_customer_id;
+                modal->close();
+            });
+        // The link is the label's text, flush right.
+        const int link_width = more->fontMetrics().horizontalAdvance(QStringLiteral("查看更多"));
+        QTest::mouseClick(more, Qt::LeftButton, {}, QPoint(more->width() - link_width / 2, more->height() / 2));
+        if (view)
+            QVERIFY(view->done());
+        QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(pick));
+        QCOMPARE(app_state().view_customer_id, 0);
+        pick->reject();
+    });
+    QTest::mouseClick(window_->ui()->查找按钮, Qt::LeftButton);
+    QVERIFY(driver.done());
+    QCOMPARE(viewed, administrator ? customer_id(QStringLiteral("京A12999")) : -1);
 }
 
 void OrderEntryTest::unknown_plate_added_into_order()
@@ -442,10 +731,17 @@ void OrderEntryTest::unknown_plate_added_into_order()
     ScriptedDialogs dialogs;
     dialogs.expect(QStringLiteral("没有找到客户 \"京Z99999\"\r\n是否添加到新客户？"), Answer::yes)
         .expect(QStringLiteral("添加客户完成！"));
-    ModalDriver driver([plate](QWidget* modal) {
+    ModalDriver driver([this, plate, &dialogs](QWidget* modal) {
         auto* add = qobject_cast<CustomerAddWindow*>(modal);
         QVERIFY(add);
+        // The question came from the pick window, which waits behind the add window.
+        const ScriptedDialogs::Box& question = dialogs.boxes().at(0);
+        QVERIFY(qobject_cast<CustomerPickWindow*>(question.owner.data()));
+        QCOMPARE(question.title, QStringLiteral("提示"));
+        QCOMPARE(question.icon, Icon::question);
+        QCOMPARE(question.buttons, Buttons::yes_no);
         QCOMPARE(app_state().new_customer_plate, plate);
+        QCOMPARE(app_state().new_customer_target.data(), static_cast<QWidget*>(window_.get()));
         auto* plate_box = add->findChild<QLineEdit*>(QStringLiteral("车牌号码编辑框"));
         QCOMPARE(plate_box->text(), plate);
         test::type_text(add->findChild<QLineEdit*>(QStringLiteral("联系人编辑框")), QStringLiteral("赵六"));
@@ -550,6 +846,8 @@ void OrderEntryTest::edit_needs_customer()
     grid()->set_current_cell(1, 1);
     start_edit(grid(), 0, 1);
     QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("错误"));
+    QCOMPARE(dialogs.boxes().at(0).icon, Icon::information);
+    QCOMPARE(dialogs.boxes().at(0).owner.data(), static_cast<QWidget*>(window_.get()));
     QVERIFY(!window_->charge_grid()->current_editor());
 
     // With a customer the line number is still never edited.
@@ -866,6 +1164,30 @@ void OrderEntryTest::chooser_placement()
     QCOMPARE(app_state().charge_pick_anchor_bottom, top);
 }
 
+void OrderEntryTest::chooser_shows_items_by_category()
+{
+    QVERIFY(conn_->execute(QStringLiteral("insert into xmfl (flmc, px) values ('洗美', 0)")));
+    // 刹车片 loses its category: it is no longer offered.
+    QVERIFY(conn_->execute(QStringLiteral("delete from xmfl where flmc = '维修'")));
+    open_window();
+    app_state().charge_pick_target = window_.get();
+    ChargeItemTreeWindow chooser(window_.get());
+    QCOMPARE(chooser.windowTitle(), QStringLiteral("选择收费内容"));
+    chooser.show();
+    QTreeWidget* tree = chooser.findChild<QTreeWidget*>(QStringLiteral("树型框1"));
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("洗美"));
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 0);
+    QTreeWidgetItem* care = tree->topLevelItem(1);
+    QCOMPARE(care->text(0), QStringLiteral("保养"));
+    QStringList children;
+    for (int i = 0; i < care->childCount(); ++i)
+        children.append(care->child(i)->text(0));
+    QCOMPARE(children, QStringList({"机油  5W-30  12.35", "保养工时  小保养  35.00", "保养套餐  大保养  399.50"}));
+    QCOMPARE(app_state().charge_tree_charge_items.size(), 4);  // the cache holds all of them
+    chooser.close();
+}
+
 // --- saving ---------------------------------------------------------------------------------
 
 void OrderEntryTest::save_refused_data()
@@ -947,6 +1269,7 @@ void OrderEntryTest::stored_fields_data()
 
     const QVariant null;
     QTest::newRow("unpaid is NULL") << 1 << QString() << 0 << 0 << QVariant("维修") << null << null << null;
+    QTest::newRow("no payment selected") << 1 << QString() << 0 << -1 << QVariant("维修") << null << null << null;
     QTest::newRow("cash") << 1 << QString() << 0 << 3 << QVariant("维修") << QVariant("现金") << null << null;
     QTest::newRow("maintenance 12000 / 10000")
         << 0 << QStringLiteral("12000") << 1 << 1 << QVariant("常规保养") << QVariant("微信") << QVariant(12000)
@@ -1031,12 +1354,24 @@ void OrderEntryTest::stored_fields()
     QCOMPARE(ui->保养建议组合框->currentIndex(), interval);
 }
 
-void OrderEntryTest::failed_line_write_keeps_input()
+void OrderEntryTest::failed_write_keeps_input_data()
 {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("order record") << "wxd" << "保存服务单失败！下面是错误信息！\r\n" << "保存失败";
+    QTest::newRow("lines") << "sfmx" << "保存收费明细失败！下面是错误信息！\r\n" << "保存明细失败";
+}
+
+void OrderEntryTest::failed_write_keeps_input()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, message);
+    QFETCH(QString, title);
     open_window();
     Ui::OrderEntryWindow* ui = window_->ui();
-    QVERIFY(conn_->execute(QStringLiteral(
-        "create trigger fail_lines before insert on sfmx begin select raise(abort, 'forced line failure'); end")));
+    QVERIFY(conn_->execute(QStringLiteral("create trigger fail_lines before insert on ") + table +
+                           QStringLiteral(" begin select raise(abort, 'forced line failure'); end")));
     window_->load_order_customer(1);
     ui->备注编辑框->setText(QStringLiteral("换机油"));
     fill_line(1, QStringLiteral("机油"), QStringLiteral("2"), QStringLiteral("10"));
@@ -1048,9 +1383,9 @@ void OrderEntryTest::failed_line_write_keeps_input()
         QTest::mouseClick(ui->保存服务单按钮, Qt::LeftButton);
         QCOMPARE(dialogs.boxes().size(), 1);
         const ScriptedDialogs::Box& box = dialogs.boxes().at(0);
-        QVERIFY2(box.text.startsWith(QStringLiteral("保存收费明细失败！下面是错误信息！\r\n")), qPrintable(box.text));
+        QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
         QVERIFY2(box.text.contains(QStringLiteral("forced line failure")), qPrintable(box.text));
-        QCOMPARE(box.title, QStringLiteral("保存明细失败"));
+        QCOMPARE(box.title, title);
         QCOMPARE(box.icon, Icon::error);
     }
     // Nothing stored, nothing lost.
@@ -1063,12 +1398,34 @@ void OrderEntryTest::failed_line_write_keeps_input()
     QCOMPARE(cell(2, 1), QStringLiteral("工时"));
     QCOMPARE(ui->合计金额小写标签->text(), QStringLiteral("￥：55.00"));
 
-    // Once the cause is gone the same input saves, after the five seconds.
+    // Once the cause is gone the same input saves, after the five seconds that the failed save
+    // started.
     QVERIFY(conn_->execute(QStringLiteral("drop trigger fail_lines")));
-    now_ += 6 * kSecond;
+    now_ += 3 * kSecond;
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("请稍后再试！"));
+        QTest::mouseClick(ui->保存服务单按钮, Qt::LeftButton);
+    }
+    QCOMPARE(count("wxd"), 0);
+    now_ += 3 * kSecond;
     save_order(Answer::no);
     QCOMPARE(count("wxd"), 1);
     QCOMPARE(count("sfmx"), 2);
+}
+
+void OrderEntryTest::order_without_lines()
+{
+    open_window();
+    window_->load_order_customer(1);
+    grid()->set_current_cell(1, 1);
+    QTest::mouseClick(window_->ui()->超级按钮2, Qt::LeftButton);
+    QCOMPARE(grid()->row_count(), 1);
+    save_order(Answer::no);
+    QCOMPARE(count("wxd"), 1);
+    QCOMPARE(count("sfmx"), 0);
+    QCOMPARE(grid()->row_count(), 2);
+    QCOMPARE(cell(1, 0), QStringLiteral("1"));
 }
 
 void OrderEntryTest::print_answer_yes_prints_then_clears()
@@ -1276,6 +1633,69 @@ void OrderEntryTest::service_item_write_failures()
     }
     QVERIFY(!items.isVisible());
     QCOMPARE(names(), QStringList({QStringLiteral("大保养"), QStringLiteral("维修"), QStringLiteral("<NULL>")}));
+}
+
+void OrderEntryTest::service_items_from_empty_table()
+{
+    QVERIFY(conn_->execute(QStringLiteral("delete from fwxm")));
+    ServiceItemListWindow items;
+    items.show();
+    QCOMPARE(items.windowTitle(), QStringLiteral("服务项目列表"));
+    auto* g = items.findChild<DataGrid*>(QStringLiteral("高级表格1"));
+    QCOMPARE(g->row_count(), 1);
+    QCOMPARE(g->text(0, 1), QStringLiteral("服务内容"));
+    QCOMPARE(g->text(0, 2), QStringLiteral("保养标记"));
+    QCOMPARE(g->col_width(1), 180);
+    QCOMPARE(g->col_width(2), 80);
+    QTest::mouseClick(items.findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::LeftButton);
+    QCOMPARE(g->row_count(), 2);
+    QVERIFY(g->text(1, 0).isEmpty());
+    g->set_text(1, 1, QStringLiteral("洗车"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("保存完成"));
+        QTest::mouseClick(items.findChild<QPushButton*>(QStringLiteral("按钮3")), Qt::LeftButton);
+        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("提示"));
+        QCOMPARE(dialogs.boxes().at(0).icon, Icon::information);
+    }
+    // Closed after the first save: there is no second one.
+    QVERIFY(!items.isVisible());
+    RecordSet rs(conn_.get());
+    QVERIFY(rs.open_sql(QStringLiteral("select xmmc, bybj + 0 from fwxm")));
+    QCOMPARE(rs.record_count(), 1);
+    QCOMPARE(rs.text(0), QStringLiteral("洗车"));
+    QCOMPARE(rs.integer(1), qint64(0));
+}
+
+void OrderEntryTest::service_item_untick_writes_zero()
+{
+    ServiceItemListWindow items;
+    items.show();
+    auto* g = items.findChild<DataGrid*>(QStringLiteral("高级表格1"));
+    QVERIFY(g->is_checked(1, 2));
+    g->set_checked(1, 2, false);
+    g->set_checked(2, 2, true);
+    ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("保存完成"));
+    QTest::mouseClick(items.findChild<QPushButton*>(QStringLiteral("按钮3")), Qt::LeftButton);
+    RecordSet rs(conn_.get());
+    QVERIFY(rs.open_sql(QStringLiteral("select xmmc, bybj + 0 from fwxm order by id")));
+    QCOMPARE(rs.record_count(), 2);
+    QCOMPARE(rs.text(0), QStringLiteral("常规保养"));
+    QCOMPARE(rs.integer(1), qint64(0));
+    rs.move_next();
+    QCOMPARE(rs.text(0), QStringLiteral("维修"));
+    QCOMPARE(rs.integer(1), qint64(1));
+}
+
+void OrderEntryTest::service_items_for_administrators_only()
+{
+    app_state().current_user_role = seal_credential(QStringLiteral("02025年1月1日"));
+    open_window();
+    QVERIFY(!window_->ui()->修改服务项目按钮->isEnabled());
+    test::ModalWatchdog watchdog(2);
+    window_->open_service_items();
+    QCOMPARE(watchdog.closed(), 0);
 }
 
 // With WF_SCREENSHOT_DIR set: the window with three lines and the quick pick open, as a PNG for
