@@ -58,6 +58,8 @@ public:
         owner_->editor_ = editor;
         switch (index.column()) {
         case kChargeContent:
+            // A new content edit starts from an empty list; only its own typing fills it.
+            owner_->units_.pick_list->clear();
             connect(editor, &QLineEdit::textEdited, owner_,
                     [owner = owner_, editor](const QString& text) { owner->on_content_typed(editor, text); });
             break;
@@ -191,6 +193,8 @@ void ChargeLineGrid::reset_lines()
     }
     grid->set_row_count(2);
     grid->set_text(1, kChargeNumber, QStringLiteral("1"));
+    // A button scrolled out of a line that no longer exists must not come back on a scroll.
+    pick_button_out_of_view_ = false;
     units_.capital_label->setText(empty_capital_label());
     units_.figure_label->setText(empty_figure_label());
 }
@@ -203,7 +207,8 @@ void ChargeLineGrid::on_order_cell_edited()
 
 void ChargeLineGrid::on_cell_edited(int row, int)
 {
-    // The row whose edit ended, which is no longer the current one when the user moved away.
+    // The row whose edit ended: when the program moves the current cell during an edit, the
+    // edit ends only after the move.
     units_.pick_list->hide();
     refresh_totals(row, true);
 }
@@ -233,30 +238,44 @@ void ChargeLineGrid::on_cell_moved(int row, int col)
     units_.pick_button->hide();
     if (options_.hide_pick_list_on_move)
         units_.pick_list->hide();
-    if (options_.marked_row)
+    if (options_.marked_row) {
         move_row_highlight(units_.grid, *options_.marked_row);
+        // The remembered row outlives the window and a reset clears the line colours, so the
+        // current line may be the remembered one without its colour; 删行 deletes only the
+        // marked line, which must then be seen marked.
+        if (row > 0)
+            highlight_grid_row(units_.grid, row);
+    }
+    pick_button_out_of_view_ = false;
     if (row > 0 && col == kChargeContent) {
-        place_pick_button();
         units_.pick_button->show();
         units_.pick_button->raise();
+        place_pick_button();
     }
 }
 
 void ChargeLineGrid::place_pick_button()
 {
     DataGrid* grid = units_.grid;
+    QAbstractButton* button = units_.pick_button;
     const int row = grid->current_row();
-    if (row < 1 || grid->current_col() != kChargeContent)
+    // Only a button that sits in the current content cell follows it; one hidden for any other
+    // reason stays hidden.
+    if (row < 1 || grid->current_col() != kChargeContent ||
+        (button->isHidden() && !pick_button_out_of_view_))
         return;
     const QRect cell = grid->visualRect(grid->model()->index(row - 1, kChargeContent));
     QWidget* viewport = grid->viewport();
-    QWidget* parent = units_.pick_button->parentWidget();
+    QWidget* parent = button->parentWidget();
     const QPoint top_right = viewport->mapTo(parent, QPoint(cell.right() + 1, cell.top()));
-    units_.pick_button->setGeometry(top_right.x() - 20, top_right.y(), 20, grid->row_height(1));
-    // Out of the visible part of the grid the button has no cell to sit in.
+    button->setGeometry(top_right.x() - 20, top_right.y(), 20, grid->row_height(1));
+    // Out of the visible part of the grid the button has no cell to sit in; it comes back when
+    // the cell is scrolled into view again.
     const QRect visible(viewport->mapTo(parent, QPoint(0, 0)), viewport->size());
-    if (!visible.contains(units_.pick_button->geometry().center()))
-        units_.pick_button->hide();
+    pick_button_out_of_view_ = !visible.contains(button->geometry().center());
+    button->setVisible(!pick_button_out_of_view_);
+    if (!pick_button_out_of_view_)
+        button->raise();
 }
 
 void ChargeLineGrid::add_charge_row()
@@ -302,6 +321,7 @@ void ChargeLineGrid::delete_order_row()
     *marked = grid->current_row();
     highlight_grid_row(grid, *marked);
     units_.pick_button->hide();
+    pick_button_out_of_view_ = false;
 }
 
 QLineEdit* ChargeLineGrid::current_editor() const

@@ -41,7 +41,9 @@ struct ChargeGridUnits {
 struct ChargeGridOptions {
     QString width_section;               // position.ini section: "grd1" entry, "grd6" edit
     int column_count = 8;                // 8 entry; 9 edit (the last holds the line's ID)
-    QSize pick_list_size{144, 112};      // entry 144 × 112, edit 104 × 56
+    // Entry 144 × 112, edit 104 × 56. Placed under or above the content cell, the list takes
+    // the cell's width and keeps this height.
+    QSize pick_list_size{144, 112};
     bool hide_pick_list_on_move = true;  // entry only
     QVector<ChargeItem>* cache = nullptr;  // the window's charge item cache
     int* marked_row = nullptr;             // the remembered highlighted row
@@ -113,6 +115,8 @@ private:
     ChargeGridOptions options_;
     ChargeCellDelegate* delegate_ = nullptr;
     QPointer<QLineEdit> editor_;
+    // The "…" button belongs to the current content cell but that cell is scrolled out of view.
+    bool pick_button_out_of_view_ = false;
 };
 
 }  // namespace wf

@@ -58,8 +58,8 @@ bool line_limit_reached(int line_count, int form_line_count);
 QString line_limit_message();                  // "行数已达上限"
 QString unfilled_line_message(int line);       // "第 3 行未填写完整。"
 
-// The quick pick: items whose quick-entry code begins with the typed text, taken literally
-// (bound as the one parameter, its % and _ no wildcards).
+// The quick pick: items whose quick-entry code begins with the typed text. The text is bound as
+// the one parameter, so a quote is plain text; % and _ in it keep their LIKE meaning.
 QString quick_pick_sql();
 QString quick_pick_parameter(const QString& typed);
 // "name  |  spec"
