@@ -4,7 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <algorithm>
@@ -140,12 +140,13 @@ bool RecordFile::load_header(qint64 file_size)
     QByteArray head = file_.read(kRecordFileHeaderSize);
     if (head.size() != kRecordFileHeaderSize || std::memcmp(head.constData(), kMagic, 4) != 0)
         return false;
-    const int32_t version = get<int32_t>(head, 4);
+    // Versions are unsigned: a top bit set is a far newer version, not an old one.
+    const uint32_t version = get<uint32_t>(head, 4);
     const int32_t count = get<int32_t>(head, kCountOffset);
     const int32_t next_serial = get<int32_t>(head, kNextSerialOffset);
     const int32_t record_size = get<int32_t>(head, kRecordSizeOffset);
     const int32_t field_count = get<int32_t>(head, kFieldCountOffset);
-    if (version > kRecordFileVersion || count < 0 || next_serial < 1 || record_size <= 0 ||
+    if (version > uint32_t(kRecordFileVersion) || count < 0 || next_serial < 1 || record_size <= 0 ||
         record_size > kMaxRecordSize || field_count <= 0)
         return false;
     const qint64 start = data_start(field_count);
@@ -315,6 +316,16 @@ QVariant RecordFile::read(const QString& field) const
 }
 
 QString RecordFile::read_text(const QString& field) const { return read(field).toString(); }
+
+QByteArray RecordFile::read_bytes(const QString& field) const
+{
+    const int i = field_index(field);
+    if (i < 0 || current_.isEmpty() || fields_[i].type != RecordFieldType::text)
+        return QByteArray();
+    const char* at = current_.constData() + fields_[i].offset;
+    return QByteArray(at, int(qstrnlen(at, fields_[i].length)));
+}
+
 double RecordFile::read_number(const QString& field) const { return read(field).toDouble(); }
 
 bool RecordFile::write(const QString& field, const QVariant& value)
@@ -485,6 +496,35 @@ bool has_name_field(const RecordFile& file)
     return i >= 0 && file.fields()[i].type == RecordFieldType::text;
 }
 
+// A fresh file in the system's temporary folder, named by a hexadecimal number + ".tmp" and
+// created empty so that nobody else takes the name; removed again when this goes. The path is
+// empty when no such file could be made.
+struct TempFile {
+    TempFile()
+    {
+        const QString dir = QDir::tempPath() + QLatin1Char('/');
+        for (int attempt = 0; attempt < 64 && path.isEmpty(); ++attempt) {
+            const QString name = dir +
+                                 QString::number(QRandomGenerator::global()->generate(), 16).toUpper() +
+                                 QStringLiteral(".tmp");
+            QFile file(name);
+            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                path = name;
+            else if (!QFileInfo::exists(name))
+                break;  // the folder cannot take a file at all
+        }
+    }
+    ~TempFile()
+    {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    QString path;
+};
+
 }  // namespace
 
 bool create_recent_user_file(const QString& path)
@@ -498,18 +538,16 @@ bool create_recent_user_file(const QString& path)
 QStringList fill_recent_user_list(const QString& login_db)
 {
     QStringList names;
+    const TempFile temp;
+    if (temp.path.isEmpty())
+        return names;
     RecordFile db1;
     if (!db1.open(login_db) || !has_name_field(db1))
         return names;
-    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/XXXXXXXX.tmp"));
-    if (!temp.open())
-        return names;
-    const QString temp_path = temp.fileName();
-    temp.close();
-    if (!db1.sort_to_file(temp_path, kTimeField, false))
+    if (!db1.sort_to_file(temp.path, kTimeField, false))
         return names;
     RecordFile db2;
-    if (!db2.open(temp_path))
+    if (!db2.open(temp.path))
         return names;
     for (int i = 0; i < db2.record_count(); ++i) {
         db2.go_to(i);
@@ -521,8 +559,9 @@ QStringList fill_recent_user_list(const QString& login_db)
 
 bool match_login_user(const RecordFile& file, const QString& name)
 {
-    const QVariant value = file.read(kNameField);
-    return value.typeId() == QMetaType::QString && compare_text(value.toString(), name) == 0;
+    // The stored bytes themselves: decoding them first would let a name cut inside a character,
+    // or bytes that are no GBK, equal a different typed name.
+    return has_name_field(file) && !file.at_end() && file.read_bytes(kNameField) == to_gbk(name);
 }
 
 void remember_login_user(const QString& login_db, const QString& name, double when)

@@ -101,6 +101,8 @@ public:
     // An invalid QVariant when there is no current record or no such field.
     QVariant read(const QString& field) const;
     QString read_text(const QString& field) const;
+    // A text field's stored bytes up to its first zero byte; empty for any other field.
+    QByteArray read_bytes(const QString& field) const;
     double read_number(const QString& field) const;
     // Stores a value in the current record; a text is cut to the field's length.
     bool write(const QString& field, const QVariant& value);

@@ -34,6 +34,9 @@ LoginWindow::LoginWindow(QWidget* parent)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     ui_->编辑框1->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
+    // The name is exactly what was typed: completing it from the remembered names would turn
+    // "adm" into "admin", "ADMIN" into "admin", "--" into the clearing item.
+    ui_->组合框1->setCompleter(nullptr);
 
     connect(ui_->登录按钮, &QPushButton::clicked, this, &LoginWindow::check_login);
     connect(ui_->按钮2, &QPushButton::clicked, this, &QWidget::close);

@@ -333,6 +333,7 @@ TEST_F(RecordFileTest, BrokenFilesAreRefused)
         {"bad magic", patched(0, "WXDB")},
         {"password file", patched(0, "WCDB")},
         {"higher version", patched(4, le32(0x10001))},
+        {"version with the top bit set", patched(4, le32(-1))},
         {"negative record count", patched(16, le32(-1))},
         {"next serial 0", patched(20, le32(0))},
         {"record size 0", patched(24, le32(0))},
@@ -457,6 +458,61 @@ TEST_F(RecentUsersTest, NamesMatchByteForByte)
     remember_login_user(path(), QStringLiteral("admin "), 3);
     EXPECT_EQ(fill_recent_user_list(path()),
               QStringList({QStringLiteral("admin "), QStringLiteral("admin"), QStringLiteral("Admin")}));
+}
+
+// A login is matched to a record by the bytes stored in `a`, exactly; a match updates only
+// the time of the first matching record, anything else appends a record.
+TEST_F(RecentUsersTest, LoginsMatchTheStoredBytes)
+{
+    const QString longest = QStringLiteral("一二三四五六七八九十");  // 20 bytes: fills `a`
+    struct Case {
+        const char* what;
+        QByteArray stored;
+        QString typed;
+        bool matches;
+    };
+    const QList<Case> cases = {
+        {"same name", hex("d5c5c8fd"), QStringLiteral("张三"), true},
+        {"longest name, no terminating zero", to_gbk(longest), longest, true},
+        {"other case", "Admin", QStringLiteral("admin"), false},
+        {"trailing space", "admin ", QStringLiteral("admin"), false},
+        {"cut inside a character", QByteArray("ab\xd5", 3), QStringLiteral("ab"), false},
+        {"bytes that are no GBK", hex("81 20"), QStringLiteral("? "), false},
+        {"empty name", QByteArray(), QString(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray other = login_record(1, "other", 1);
+        const QByteArray head = login_header(2, 3);
+        write(head + other + login_record(2, c.stored, 2));
+        remember_login_user(path(), c.typed, 45003.0);
+        const QByteArray expected =
+            c.matches ? head + other + login_record(2, c.stored, 45003.0)
+                      : login_header(3, 4) + other + login_record(2, c.stored, 2) +
+                            login_record(3, to_gbk(c.typed), 45003.0);
+        EXPECT_EQ(bytes().toHex(), expected.toHex());
+    }
+}
+
+TEST_F(RecentUsersTest, OnlyTheFirstOfTwoEqualNamesIsUpdated)
+{
+    const QByteArray head = login_header(3, 4);
+    write(head + login_record(1, "x", 1) + login_record(2, "y", 2) + login_record(3, "x", 3));
+    remember_login_user(path(), QStringLiteral("x"), 9);
+    EXPECT_EQ(bytes().toHex(), (head + login_record(1, "x", 9) + login_record(2, "y", 2) +
+                                login_record(3, "x", 3))
+                                   .toHex());
+}
+
+TEST_F(RecentUsersTest, DeletedRecordsAreNeitherListedNorMatched)
+{
+    write(login_header(2, 3) + login_record(1, "one", 1) + login_record(-2, "two", 5));
+    EXPECT_EQ(fill_recent_user_list(path()), QStringList({QStringLiteral("one")}));
+    remember_login_user(path(), QStringLiteral("two"), 7);
+    EXPECT_EQ(bytes().toHex(), (login_header(3, 4) + login_record(1, "one", 1) +
+                                login_record(-2, "two", 5) + login_record(3, "two", 7))
+                                   .toHex());
+    EXPECT_EQ(fill_recent_user_list(path()), QStringList({QStringLiteral("two"), QStringLiteral("one")}));
 }
 
 TEST_F(RecentUsersTest, ClearingLeavesHeaderAndFieldsWithoutRecords)

@@ -19,9 +19,17 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStyle>
+#include <QTimer>
+#include <QtEndian>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace wf;
@@ -30,6 +38,34 @@ using namespace shell_test;
 namespace {
 const QString kClearItem = QStringLiteral("--清空记录--");
 const double kNow = 45700.5;  // 2025-02-12 12:00:00
+// login.db: 116 header bytes, two field definitions of 72, then records of 32 bytes whose time
+// `b` stands at offset 24.
+constexpr int kFirstRecord = 116 + 2 * 72;
+constexpr int kRecordSize = 32;
+constexpr int kTimeOffset = 24;
+// Makes the test executable run the whole program instead of its tests (see main below).
+constexpr char kRunProgramFlag[] = "--run-program";
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray le_double(double v)
+{
+    QByteArray b(8, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+// Lets every event posted so far run, the deferred drop-down check of the login window included.
+void run_posted_events()
+{
+    bool reached = false;
+    QMetaObject::invokeMethod(qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(reached);
+}
 }  // namespace
 
 class LoginTest : public QObject {
@@ -42,13 +78,19 @@ private slots:
     void login_window_as_defined();
     void good_login_opens_main_window_data();
     void good_login_opens_main_window();
+    void enter_in_password_box_logs_in_data();
     void enter_in_password_box_logs_in();
     void refused_login_data();
     void refused_login();
     void quote_and_percent_in_name_are_text();
+    void typed_name_is_taken_as_typed_data();
+    void typed_name_is_taken_as_typed();
     void remembered_users_newest_first();
     void login_again_updates_only_its_record();
+    void new_name_heads_the_list_at_next_start();
+    void clear_item_empties_login_db_data();
     void clear_item_empties_login_db();
+    void closing_list_on_a_name_changes_nothing_data();
     void closing_list_on_a_name_changes_nothing();
     void damaged_files_never_stop_login_data();
     void damaged_files_never_stop_login();
@@ -56,6 +98,9 @@ private slots:
     void database_unreachable_ends_program();
     void close_button_leaves_no_window();
     void main_window_without_user_ends_program();
+    void exit_procedure_frees_globals();
+    void program_runs_until_no_window_is_left_data();
+    void program_runs_until_no_window_is_left();
 
 private:
     LoginWindow* start();
@@ -113,6 +158,9 @@ void LoginTest::login_window_as_defined()
     QCOMPARE(login->ui()->登录按钮->text(), QStringLiteral("登录"));
     QCOMPARE(login->ui()->按钮2->text(), QStringLiteral("关闭"));
     QCOMPARE(login->ui()->编辑框1->echoMode(), QLineEdit::Password);
+    QLineEdit* password = login->ui()->编辑框1;
+    QCOMPARE(QChar(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password)),
+             QChar(u'*'));
     QVERIFY(login->ui()->组合框1->isEditable());
     QCOMPARE(login->ui()->组合框1->count(), 0);  // nobody remembered yet
     QCOMPARE(app_state().database_path, run_->database_path());
@@ -171,16 +219,42 @@ void LoginTest::good_login_opens_main_window()
     QCOMPARE(recent_names(), QStringList{name});
 }
 
+void LoginTest::enter_in_password_box_logs_in_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("logs_in");
+    QTest::newRow("Return") << int(Qt::Key_Return) << test::kTestAdminPassword << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << test::kTestAdminPassword << true;
+    QTest::newRow("Return, wrong password") << int(Qt::Key_Return) << "wrong" << false;
+}
+
+// Enter runs the same check as the button: the same messages, the same remembered name.
 void LoginTest::enter_in_password_box_logs_in()
 {
+    QFETCH(int, key);
+    QFETCH(QString, password);
+    QFETCH(bool, logs_in);
     test::ScriptedDialogs dialogs;
+    if (!logs_in)
+        dialogs.expect(QStringLiteral("用户名或密码错误！"));
     QPointer<LoginWindow> login = start();
     QVERIFY(login);
     test::type_text(login->ui()->组合框1, test::kTestAdminName);
-    QTest::keyClicks(login->ui()->编辑框1, test::kTestAdminPassword);
-    QTest::keyClick(login->ui()->编辑框1, Qt::Key_Return);
+    QTest::keyClicks(login->ui()->编辑框1, password);
+    QTest::keyClick(login->ui()->编辑框1, Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    if (!logs_in) {
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY(login);
+        QVERIFY(!find_window<MainWindow>());
+        QCOMPARE(recent_names(), QStringList());
+        return;
+    }
     QVERIFY(find_window<MainWindow>());
     QTRY_VERIFY(login.isNull());
+    QCOMPARE(app_state().logged_in_user_id, 1);
+    QCOMPARE(recent_names(), QStringList{test::kTestAdminName});
 }
 
 void LoginTest::refused_login_data()
@@ -235,6 +309,31 @@ void LoginTest::quote_and_percent_in_name_are_text()
     QCOMPARE(main->status_text(1), name);
 }
 
+void LoginTest::typed_name_is_taken_as_typed_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("beginning of a remembered name") << "adm";
+    QTest::newRow("remembered name in other case") << "ADMIN";
+    QTest::newRow("beginning of the clearing item") << "--";
+}
+
+// Typing in the user name box completes nothing: the name is exactly what was typed.
+void LoginTest::typed_name_is_taken_as_typed()
+{
+    QFETCH(QString, typed);
+    remember_login_user(run_->file(QStringLiteral("login.db")), test::kTestAdminName, kNow - 1);
+    LoginWindow* login = start();
+    QVERIFY(login);
+    QComboBox* combo = login->ui()->组合框1;
+    combo->setFocus();
+    combo->lineEdit()->selectAll();
+    QTest::keyClick(combo, Qt::Key_Delete);
+    QTest::keyClicks(combo, typed);
+    QTest::keyClick(combo, Qt::Key_Tab);
+    QCOMPARE(combo->currentText(), typed);
+    QCOMPARE(combo->count(), 2);
+}
+
 void LoginTest::remembered_users_newest_first()
 {
     const QString db = run_->file(QStringLiteral("login.db"));
@@ -263,18 +362,70 @@ void LoginTest::login_again_updates_only_its_record()
     remember_login_user(db, QStringLiteral("张三"), kNow - 1);
     QCOMPARE(recent_names().first(), QStringLiteral("张三"));
 
+    const QByteArray before = file_bytes(db);
+
     test::ScriptedDialogs dialogs;
     LoginWindow* login = start();
+    QCOMPARE(login->ui()->组合框1->currentText(), QStringLiteral("张三"));
     log_in(login, test::kTestAdminName, test::kTestAdminPassword);
     QVERIFY(find_window<MainWindow>());
+    // Only the time of the first record (admin) changed, to the time of the login.
+    QByteArray expected = before;
+    expected.replace(kFirstRecord + kTimeOffset, 8, le_double(kNow));
+    QCOMPARE(file_bytes(db).toHex(), expected.toHex());
     QCOMPARE(recent_names(), (QStringList{test::kTestAdminName, QStringLiteral("张三")}));
+}
+
+void LoginTest::new_name_heads_the_list_at_next_start()
+{
+    const QString db = run_->file(QStringLiteral("login.db"));
+    remember_login_user(db, QStringLiteral("张三"), kNow - 1);
+    remember_login_user(db, QStringLiteral("李四"), kNow - 2);
+    const QByteArray before = file_bytes(db);
+    const QString name = QStringLiteral("小王");
+    QVERIFY(add_user(run_->database_path(), name, QStringLiteral("xw2025"), false) > 0);
+
+    test::ScriptedDialogs dialogs;
+    QPointer<LoginWindow> login = start();
+    log_in(login, name, QStringLiteral("xw2025"));
+    QVERIFY(find_window<MainWindow>());
+    QTRY_VERIFY(login.isNull());
+
+    // One record appended after the others, with the next serial; the others untouched.
+    const QByteArray after = file_bytes(db);
+    QCOMPARE(after.size(), before.size() + kRecordSize);
+    QCOMPARE(after.mid(kFirstRecord, 2 * kRecordSize).toHex(), before.mid(kFirstRecord).toHex());
     RecordFile file;
     QVERIFY(file.open(db));
-    QCOMPARE(file.record_count(), 2);
+    QCOMPARE(file.record_count(), 3);
+    QVERIFY(file.go_to(2));
+    QCOMPARE(file.serial(), 3);
+    QCOMPARE(file.read_text(QStringLiteral("a")), name);
+    QCOMPARE(file.read_number(QStringLiteral("b")), kNow);
+    file.close();
+
+    // The next start offers it first, selected.
+    close_all_windows();
+    login = start();
+    QVERIFY(login);
+    QComboBox* combo = login->ui()->组合框1;
+    const QStringList expected{name, QStringLiteral("张三"), QStringLiteral("李四"), kClearItem};
+    QCOMPARE(combo->count(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(combo->itemText(i), expected[i]);
+    QCOMPARE(combo->currentText(), name);
+}
+
+void LoginTest::clear_item_empties_login_db_data()
+{
+    QTest::addColumn<bool>("by_mouse");
+    QTest::newRow("chosen with the mouse") << true;
+    QTest::newRow("chosen with the keyboard") << false;
 }
 
 void LoginTest::clear_item_empties_login_db()
 {
+    QFETCH(bool, by_mouse);
     const QString db = run_->file(QStringLiteral("login.db"));
     remember_login_user(db, QStringLiteral("张三"), kNow - 1);
     remember_login_user(db, QStringLiteral("李四"), kNow - 2);
@@ -282,14 +433,20 @@ void LoginTest::clear_item_empties_login_db()
     QComboBox* combo = login->ui()->组合框1;
     QCOMPARE(combo->count(), 3);
 
-    // Choose the clearing item in the drop-down list with the mouse.
+    // Choose the clearing item in the drop-down list.
     combo->showPopup();
     QAbstractItemView* view = combo->view();
     QTRY_VERIFY(view->isVisible());
-    const QModelIndex clear = view->model()->index(2, 0);
-    const QPoint at = view->visualRect(clear).center();
-    QTest::mouseMove(view->viewport(), at);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    if (by_mouse) {
+        const QModelIndex clear = view->model()->index(2, 0);
+        const QPoint at = view->visualRect(clear).center();
+        QTest::mouseMove(view->viewport(), at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    } else {
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Return);
+    }
     QTRY_COMPARE(combo->count(), 0);
     QVERIFY(!view->isVisible());
     QCOMPARE(combo->currentText(), QString());
@@ -301,19 +458,42 @@ void LoginTest::clear_item_empties_login_db()
     QCOMPARE(file.field_index(QStringLiteral("b")), 1);
 }
 
+void LoginTest::closing_list_on_a_name_changes_nothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("closed by Escape") << "escape" << "张三";
+    QTest::newRow("closed by the combo box") << "hide" << "张三";
+    QTest::newRow("another name chosen") << "choose" << "李四";
+}
+
 void LoginTest::closing_list_on_a_name_changes_nothing()
 {
+    QFETCH(QString, how);
+    QFETCH(QString, selected);
     const QString db = run_->file(QStringLiteral("login.db"));
     remember_login_user(db, QStringLiteral("张三"), kNow - 1);
+    remember_login_user(db, QStringLiteral("李四"), kNow - 2);
+    const QByteArray before = file_bytes(db);
     LoginWindow* login = start();
     QComboBox* combo = login->ui()->组合框1;
     combo->showPopup();
-    QTRY_VERIFY(combo->view()->isVisible());
-    combo->hidePopup();
-    QTest::qWait(0);
-    QCoreApplication::processEvents();
-    QCOMPARE(combo->count(), 2);
-    QCOMPARE(recent_names(), QStringList{QStringLiteral("张三")});
+    QAbstractItemView* view = combo->view();
+    QTRY_VERIFY(view->isVisible());
+    if (how == QLatin1String("escape")) {
+        QTest::keyClick(view, Qt::Key_Escape);
+    } else if (how == QLatin1String("hide")) {
+        combo->hidePopup();
+    } else {
+        const QPoint at = view->visualRect(view->model()->index(1, 0)).center();
+        QTest::mouseMove(view->viewport(), at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    QTRY_VERIFY(!view->isVisible());
+    run_posted_events();
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->currentText(), selected);
+    QCOMPARE(file_bytes(db).toHex(), before.toHex());
 }
 
 void LoginTest::damaged_files_never_stop_login_data()
@@ -398,6 +578,7 @@ void LoginTest::database_unreachable_ends_program()
     QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("错误"));
     QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
     QCOMPARE(dialogs.boxes()[0].buttons, Buttons::ok);
+    QVERIFY(!dialogs.boxes()[0].had_owner);  // the login window is not open yet
     QCOMPARE(dialogs.end_codes(), QList<int>{0});
     QCOMPARE(visible_windows(), 0);
 }
@@ -406,19 +587,14 @@ void LoginTest::close_button_leaves_no_window()
 {
     const QString db = run_->file(QStringLiteral("login.db"));
     remember_login_user(db, QStringLiteral("张三"), kNow - 1);
-    QFile before_file(db);
-    QVERIFY(before_file.open(QIODevice::ReadOnly));
-    const QByteArray before = before_file.readAll();
-    before_file.close();
+    const QByteArray before = file_bytes(db);
 
     QPointer<LoginWindow> login = start();
     QCOMPARE(visible_windows(), 1);
     QTest::mouseClick(login->ui()->按钮2, Qt::LeftButton);
     QTRY_VERIFY(login.isNull());
     QCOMPARE(visible_windows(), 0);
-    QFile after(db);
-    QVERIFY(after.open(QIODevice::ReadOnly));
-    QCOMPARE(after.readAll(), before);
+    QCOMPARE(file_bytes(db), before);
 }
 
 void LoginTest::main_window_without_user_ends_program()
@@ -446,5 +622,117 @@ void LoginTest::main_window_without_user_ends_program()
     QCOMPARE(app_state().shared_connection, nullptr);
 }
 
-QTEST_MAIN(LoginTest)
+void LoginTest::exit_procedure_frees_globals()
+{
+    // Never assigned: everything is still empty.
+    init_global_variables();
+    program_exit();
+    QVERIFY(app_state().database_path.isEmpty());
+
+    AppState& st = app_state();
+    st.database_path = run_->database_path();
+    st.current_user_id = st.logged_in_user_id = 1;
+    st.current_user_name = test::kTestAdminName;
+    program_exit();
+    const AppState& fresh = app_state();
+    QVERIFY(fresh.database_path.isEmpty());
+    QCOMPARE(fresh.current_user_id, 0);
+    QCOMPARE(fresh.logged_in_user_id, 0);
+    QVERIFY(fresh.current_user_name.isEmpty());
+}
+
+void LoginTest::program_runs_until_no_window_is_left_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("remembered");
+    QTest::newRow("login window closed") << "close" << QStringList{QStringLiteral("张三")};
+    QTest::newRow("logged in, then main window closed")
+        << "login" << QStringList{test::kTestAdminName, QStringLiteral("张三")};
+}
+
+// The whole program in a child process: the event loop ends once no window is left and the
+// program returns 0.
+void LoginTest::program_runs_until_no_window_is_left()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, remembered);
+    const QString db = run_->file(QStringLiteral("login.db"));
+    remember_login_user(db, QStringLiteral("张三"), 40000);  // long before any real clock
+    const QByteArray before = file_bytes(db);
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kRunProgramFlag), run_->path(), script});
+    if (!child.waitForFinished(120000))
+        child.kill();
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(out + err));
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.contains(QStringLiteral("current directory ") +
+                            QFileInfo(run_->path()).canonicalFilePath()),
+             qPrintable(out));
+    QCOMPARE(lines.contains(QStringLiteral("main window open")), script == QLatin1String("login"));
+    QCOMPARE(lines.last(), QStringLiteral("program_entry returned 0"));
+    QCOMPARE(recent_names(), remembered);
+    if (script == QLatin1String("close"))
+        QCOMPARE(file_bytes(db), before);
+}
+
+namespace {
+
+// The child of program_runs_until_no_window_is_left: runs program_entry over the given run
+// directory, with what the user does (close the login window, or log in and close the main
+// window) posted into its event loop, and prints what the parent checks.
+int run_program(char* argv0, const char* run_dir, const QString& script)
+{
+    set_run_directory(QString::fromLocal8Bit(run_dir));
+    auto say = [](const QString& line) {
+        std::printf("%s\n", line.toLocal8Bit().constData());
+        std::fflush(stdout);
+    };
+    char* args[] = {argv0, nullptr};
+    const int result = program_entry(1, args, [&] {
+        // Runs before the login window exists; the posted steps run once the loop has started.
+        QTimer::singleShot(0, [&] {
+            say(QStringLiteral("current directory ") + QDir::currentPath());
+            LoginWindow* login = find_window<LoginWindow>();
+            if (!login) {
+                say(QStringLiteral("no login window"));
+                std::fflush(nullptr);
+                std::_Exit(3);
+            }
+            if (script == QLatin1String("close")) {
+                login->ui()->按钮2->click();
+                return;
+            }
+            login->ui()->组合框1->setEditText(test::kTestAdminName);
+            login->ui()->编辑框1->setText(test::kTestAdminPassword);
+            login->ui()->登录按钮->click();
+            QTimer::singleShot(0, [&] {
+                if (MainWindow* main = find_window<MainWindow>()) {
+                    say(QStringLiteral("main window open"));
+                    main->close();
+                }
+            });
+        });
+    });
+    say(QStringLiteral("program_entry returned %1").arg(result));
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], kRunProgramFlag) == 0)
+        return run_program(argv[0], argv[2], QString::fromLatin1(argv[3]));
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    LoginTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "qtest_login.moc"
