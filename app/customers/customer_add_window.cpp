@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "province_list.h"
 #include "ui_CustomerAddWindow.h"
+#include "window_keys.h"
 
 namespace wf {
 
@@ -14,6 +15,7 @@ CustomerAddWindow::CustomerAddWindow(QWidget* owner)
       记录集1(std::make_unique<RecordSet>(app_state().shared_connection))
 {
     ui_->setupUi(this);
+    keep_open_on_escape(this);  // typed input is lost only through the window's own buttons
 
     limit_customer_boxes(boxes(), 50);
 

@@ -17,6 +17,7 @@
 #include "session.h"
 #include "text.h"
 #include "work_order_save.h"
+#include "window_keys.h"
 
 #include <QDateTime>
 #include <QMouseEvent>
@@ -31,6 +32,7 @@ OrderEntryWindow::OrderEntryWindow(QWidget* owner)
       now_(&datetime_now)
 {
     ui_->setupUi(this);
+    keep_open_on_escape(this);  // typed input is lost only through the window's own buttons
     init_order_window();
 }
 

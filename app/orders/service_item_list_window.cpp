@@ -7,6 +7,7 @@
 #include "db.h"
 #include "dialogs.h"
 #include "text.h"
+#include "window_keys.h"
 
 #include <QPushButton>
 
@@ -26,6 +27,7 @@ ServiceItemListWindow::ServiceItemListWindow(QWidget* owner)
       记录集1(std::make_unique<RecordSet>())
 {
     ui_->setupUi(this);
+    keep_open_on_escape(this);  // typed input is lost only through the window's own buttons
     if (app_state().shared_connection)
         记录集1->attach(*app_state().shared_connection);
     DataGrid* grid = ui_->高级表格1;

@@ -14,6 +14,7 @@
 #include "run_directory.h"
 #include "session.h"
 #include "text.h"
+#include "window_keys.h"
 
 #include <algorithm>
 
@@ -66,6 +67,7 @@ SettingsWindow::SettingsWindow(QWidget* owner)
     : QDialog(owner), ui_(std::make_unique<Ui::SettingsWindow>())
 {
     ui_->setupUi(this);
+    keep_open_on_escape(this);  // typed input is lost only through the window's own buttons
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     // Without a typed number, the paper box must show one of its items.
     ui_->组合框2->setInsertPolicy(QComboBox::NoInsert);
