@@ -2,17 +2,6 @@
 
 namespace wf {
 
-QString escape_like(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_') out += u'\\';
-        out += c;
-    }
-    return out;
-}
-
 CustomerCondition customer_search_condition(CustomerSearchField field, const QString& text)
 {
     switch (field) {

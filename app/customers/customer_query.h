@@ -14,9 +14,6 @@ struct CustomerCondition {
     QVariantList params;  // bound to its '?' in order
 };
 
-// "%", "_" and the escape character itself stand for themselves in a LIKE pattern.
-QString escape_like(const QString& text);
-
 // A plate matches when it contains the text anywhere; a name when it begins with it. The text
 // is used as typed (spaces kept) and bound, so a quote is a character like any other, while "%"
 // and "_" keep their LIKE meaning, as in a search typed straight into the query. Any other field

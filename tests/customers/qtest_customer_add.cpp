@@ -29,6 +29,8 @@ private slots:
     void limits_in_gbk_bytes();
 
     void saves_with_null_for_empty_fields();
+    void saves_every_box_as_typed();
+    void cancel_closes_without_saving();
     void plate_of_spaces_refused_data();
     void plate_of_spaces_refused();
     void failed_save_rolls_back_and_keeps_values();
@@ -97,6 +99,10 @@ void CustomerAddTest::province_list_data()
         QTest::newRow(qPrintable(QStringLiteral("no entry %1").arg(letter)))
             << QStringList{letter} << true << "" << -1 << letter;
     QTest::newRow("digit on a hidden list") << QStringList{"7"} << false << "" << -1 << "7";
+    // The bytes on either side of the two letter ranges are no letters.
+    for (const char* other : {"@", "[", "`", "{"})
+        QTest::newRow(qPrintable(QStringLiteral("non-letter %1").arg(other)))
+            << QStringList{other} << false << "" << -1 << other;
     QTest::newRow("digit leaves the list as it was")
         << QStringList{"z", "bs", "7"} << true << all << -1 << "7";
     QTest::newRow("second character hides") << QStringList{"z", "1"} << false << "浙,藏" << 0 << "z1";
@@ -113,6 +119,12 @@ void CustomerAddTest::province_list_data()
     QTest::newRow("space with an empty list does nothing")
         << QStringList{"b", "space"} << true << "" << -1 << "b";
     QTest::newRow("backspace at one byte lists all") << QStringList{"z", "bs"} << true << all << -1 << "";
+    QTest::newRow("back to one letter lists again") << QStringList{"z", "1", "bs"} << true << "浙,藏" << 0 << "z";
+    QTest::newRow("up on the full list selects nothing") << QStringList{"z", "bs", "up"} << true << all << -1 << "";
+    QTest::newRow("down on the full list, then space")
+        << QStringList{"z", "bs", "down", "space"} << false << all << 0 << "京";
+    QTest::newRow("space replaces the whole text")
+        << QStringList{"ime:京A123", "dbl", "down", "down", "space"} << false << all << 1 << "津";
     QTest::newRow("backspace on a longer text") << QStringList{"ime:京A", "bs"} << false << "" << -1 << "京";
     QTest::newRow("double click lists all") << QStringList{"ime:京A", "dbl"} << true << all << -1 << "京A";
     QTest::newRow("Chinese text hides") << QStringList{"z", "ime:浙"} << false << "浙,藏" << 0 << "z浙";
@@ -240,6 +252,45 @@ void CustomerAddTest::saves_with_null_for_empty_fields()
     QVERIFY(!shop.conn().in_transaction());
 }
 
+void CustomerAddTest::saves_every_box_as_typed()
+{
+    Shop shop;
+    CustomerAddWindow window;
+    window.show();
+    auto* ui = window.ui();
+    // Each box its own text, with the spaces around it that the store must keep.
+    const QList<QPair<QLineEdit*, QString>> boxes = {
+        {ui->车牌号码编辑框, " 京A12345 "}, {ui->VIN编辑框, "LFV2A21K "},    {ui->汽车型号编辑框, " 捷达"},
+        {ui->发动机号码编辑框, "EA211"},   {ui->联系人编辑框, "张 三"},     {ui->联系电话编辑框, "138 0000"},
+        {ui->备注编辑框, "老客户 "}};
+    for (const auto& [box, text] : boxes) box->setText(text);
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect("添加客户完成！");
+        window.save_new_customer();
+        QCOMPARE(dialogs.boxes().value(0).owner.data(), static_cast<QWidget*>(&window));
+    }
+    QVERIFY(!window.isVisible());
+    const int id = shop.count("select max(id) from khb");
+    const QStringList fields = {"khmc", "VIN", "qcxh", "fdjhm", "zsxm", "lxdh", "bz"};
+    for (int i = 0; i < fields.size(); ++i)
+        QCOMPARE(shop.field(id, fields[i]), QVariant(boxes[i].second));
+}
+
+void CustomerAddTest::cancel_closes_without_saving()
+{
+    Shop shop;
+    OpenWindow w;
+    QTest::keyClicks(w.box(), "A12345");
+    QSignalSpy rejected(&w.window, &QDialog::rejected);
+    QTest::keyClick(w.box(), Qt::Key_Escape);  // only the window's own buttons close it
+    QVERIFY(w.window.isVisible());
+    QTest::mouseClick(w.window.ui()->超级按钮2, Qt::LeftButton);
+    QCOMPARE(rejected.count(), 1);
+    QVERIFY(!w.window.isVisible());
+    QCOMPARE(shop.count("select count(*) from khb"), 0);
+}
+
 void CustomerAddTest::plate_of_spaces_refused_data()
 {
     QTest::addColumn<QString>("plate");
@@ -260,6 +311,7 @@ void CustomerAddTest::plate_of_spaces_refused()
         test::ScriptedDialogs dialogs;
         dialogs.expect("车牌号码不能为空");
         window.save_new_customer();
+        QCOMPARE(dialogs.boxes().value(0).owner.data(), static_cast<QWidget*>(&window));
         QCOMPARE(dialogs.boxes().value(0).title, QStringLiteral("错误"));
         QCOMPARE(dialogs.boxes().value(0).icon, Icon::error);
     }

@@ -23,8 +23,12 @@ private slots:
     void number_label_data();
     void number_label();
     void load_failure_reported();
+    void missing_customer_shows_empty_boxes();
 
     void modified_customer_is_saved();
+    void saves_every_box_as_typed();
+    void cleared_box_stores_null_data();
+    void cleared_box_stores_null();
     void empty_plate_refused();
     void longer_stored_text_kept();
     void failed_save_rolls_back_and_keeps_values();
@@ -33,6 +37,8 @@ private slots:
 
     void delete_refused_while_orders_exist();
     void delete_without_orders();
+    void delete_without_id_does_nothing_data();
+    void delete_without_id_does_nothing();
 };
 
 namespace {
@@ -113,6 +119,21 @@ void CustomerEditTest::load_failure_reported()
     QCOMPARE(view.ui()->车牌号码编辑框->text(), QString());
 }
 
+void CustomerEditTest::missing_customer_shows_empty_boxes()
+{
+    Shop shop;
+    add_full_customer(shop);
+    app_state().edit_customer_id = app_state().view_customer_id = 999;
+    test::ScriptedDialogs dialogs;  // no message
+    CustomerEditWindow edit;
+    CustomerViewWindow view;
+    QCOMPARE(edit.ui()->客户编号标签->text(), QStringLiteral("0999"));
+    QCOMPARE(view.ui()->客户编号标签->text(), QStringLiteral("0999"));
+    for (QLineEdit* box : edit.findChildren<QLineEdit*>()) QCOMPARE(box->text(), QString());
+    for (QLineEdit* box : view.findChildren<QLineEdit*>()) QCOMPARE(box->text(), QString());
+    QVERIFY(dialogs.boxes().isEmpty());
+}
+
 void CustomerEditTest::modified_customer_is_saved()
 {
     Shop shop;
@@ -142,6 +163,63 @@ void CustomerEditTest::modified_customer_is_saved()
     QVERIFY(!shop.conn().in_transaction());
 }
 
+void CustomerEditTest::saves_every_box_as_typed()
+{
+    Shop shop;
+    const int id = app_state().edit_customer_id = add_full_customer(shop);
+    CustomerEditWindow window;
+    window.show();
+    auto* ui = window.ui();
+    // Each box its own text, with the spaces around it that the store must keep.
+    const QList<QPair<QLineEdit*, QString>> boxes = {
+        {ui->车牌号码编辑框, " 苏E1 "},  {ui->VIN编辑框, "VIN 2 "},   {ui->汽车型号组合框, " 宝来"},
+        {ui->发动机号码编辑框, "EA888"}, {ui->联系人编辑框, "王 五"}, {ui->联系电话编辑框, " 139"},
+        {ui->备注编辑框, "改过 "}};
+    for (const auto& [box, text] : boxes) box->setText(text);
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect("修改客户信息完成！");
+        window.save_customer_changes();
+        QCOMPARE(dialogs.boxes().value(0).icon, Icon::information);
+        QCOMPARE(dialogs.boxes().value(0).owner.data(), static_cast<QWidget*>(&window));
+    }
+    QVERIFY(!window.isVisible());
+    const QStringList fields = {"khmc", "VIN", "qcxh", "fdjhm", "zsxm", "lxdh", "bz"};
+    for (int i = 0; i < fields.size(); ++i)
+        QCOMPARE(shop.field(id, fields[i]), QVariant(boxes[i].second));
+}
+
+void CustomerEditTest::cleared_box_stores_null_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("VIN") << "VIN编辑框" << "VIN";
+    QTest::newRow("car model") << "汽车型号组合框" << "qcxh";
+    QTest::newRow("engine number") << "发动机号码编辑框" << "fdjhm";
+    QTest::newRow("owner") << "联系人编辑框" << "zsxm";
+    QTest::newRow("phone") << "联系电话编辑框" << "lxdh";
+    QTest::newRow("remark") << "备注编辑框" << "bz";
+}
+
+void CustomerEditTest::cleared_box_stores_null()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, field);
+    Shop shop;
+    const int id = app_state().edit_customer_id = add_full_customer(shop);
+    CustomerEditWindow window;
+    window.show();
+    auto* edit = window.findChild<QLineEdit*>(box);
+    QVERIFY(edit);
+    QVERIFY(!edit->text().isEmpty());
+    edit->clear();
+    test::ScriptedDialogs dialogs;
+    dialogs.expect("修改客户信息完成！");
+    window.save_customer_changes();
+    QVERIFY(shop.field(id, field).isNull());
+    QCOMPARE(shop.field(id, "khmc"), QVariant("京A12345"));
+}
+
 void CustomerEditTest::empty_plate_refused()
 {
     Shop shop;
@@ -153,6 +231,7 @@ void CustomerEditTest::empty_plate_refused()
     dialogs.expect("车牌号码不能为空");
     window.save_customer_changes();
     QCOMPARE(dialogs.boxes().value(0).icon, Icon::error);
+    QCOMPARE(dialogs.boxes().value(0).title, QStringLiteral("错误"));
     QCOMPARE(shop.field(id, "qcxh"), QVariant("捷达"));
 }
 
@@ -273,6 +352,29 @@ void CustomerEditTest::delete_without_orders()
     }
     QCOMPARE(accepted.count(), 1);
     QCOMPARE(shop.count("select count(*) from khb where id = ?", {id}), 0);
+    QCOMPARE(shop.count("select count(*) from khb"), 1);
+}
+
+void CustomerEditTest::delete_without_id_does_nothing_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::newRow("0") << 0;
+    QTest::newRow("-1") << -1;
+}
+
+void CustomerEditTest::delete_without_id_does_nothing()
+{
+    QFETCH(int, id);
+    Shop shop;
+    // A record under that id would show a delete that ran.
+    QVERIFY(shop.conn().execute("insert into khb (id, khmc) values (?, '京A1')", {id}));
+    app_state().edit_customer_id = id;
+    CustomerEditWindow window;
+    window.show();
+    test::ScriptedDialogs dialogs;  // no message
+    window.ui()->删除客户菜单项->trigger();
+    QVERIFY(dialogs.boxes().isEmpty());
+    QVERIFY(window.isVisible());
     QCOMPARE(shop.count("select count(*) from khb"), 1);
 }
 

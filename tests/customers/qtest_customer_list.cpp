@@ -38,9 +38,12 @@ private slots:
     void search();
     void empty_search_text_refused();
     void show_all_hides_the_search();
+    void nothing_listed_keeps_page_state_data();
+    void nothing_listed_keeps_page_state();
     void modify_lists_all_customers_on_the_same_page();
     void delete_from_last_page_shows_the_new_last_page();
     void modify_without_selected_row();
+    void empty_row_opens_nothing();
     void double_click_views_customer();
     void add_lists_the_new_customer_first();
     void current_row_is_highlighted();
@@ -243,6 +246,7 @@ void CustomerListTest::empty_search_text_refused()
     window.on_search();
     QCOMPARE(dialogs.boxes().value(0).title, QStringLiteral("错误"));
     QCOMPARE(dialogs.boxes().value(0).icon, Icon::none);
+    QCOMPARE(dialogs.boxes().value(0).owner.data(), static_cast<QWidget*>(&window));
     QCOMPARE(window.ui()->记录数量标签->text(), QStringLiteral("共 1 条记录"));
 }
 
@@ -264,6 +268,44 @@ void CustomerListTest::show_all_hides_the_search()
     QVERIFY(!ui->查询条件编辑框->isVisible());
     QVERIFY(!ui->查询超级按钮->isVisible());
     QCOMPARE(column(ui->高级表格1, 2), QStringList({"沪B2", "京A1"}));
+}
+
+void CustomerListTest::nothing_listed_keeps_page_state_data()
+{
+    QTest::addColumn<bool>("query_fails");
+    QTest::addColumn<QString>("count_text");
+    QTest::newRow("no customer found") << false << "共 0 条记录";
+    QTest::newRow("query cannot be opened") << true << "共 25 条记录";
+}
+
+// A query that lists nobody empties the rows; the page text and the links stay as they were.
+void CustomerListTest::nothing_listed_keeps_page_state()
+{
+    QFETCH(bool, query_fails);
+    QFETCH(QString, count_text);
+    Shop shop;
+    shop.add_customers(25);
+    test::ScriptedDialogs dialogs;  // neither case shows a box
+    CustomerListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    click(ui->下一页标签);
+    click(ui->下一页标签);
+    if (query_fails) {
+        window.query_customers({QStringLiteral("where no_such_column = 1"), {}}, 1);
+    } else {
+        ui->条件组合框2->setCurrentIndex(1);
+        ui->查询条件编辑框->setText("沪");
+        window.on_search();
+    }
+    QCOMPARE(ui->记录数量标签->text(), count_text);
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第3页/共3页"));
+    QVERIFY(ui->上一页标签->isEnabled());
+    QVERIFY(!ui->下一页标签->isEnabled());
+    DataGrid* grid = ui->高级表格1;
+    for (int r = 1; r < grid->row_count(); ++r)
+        for (int c = 0; c < grid->col_count(); ++c) QCOMPARE(grid->text(r, c), QString());
+    QVERIFY(dialogs.boxes().isEmpty());
 }
 
 void CustomerListTest::modify_lists_all_customers_on_the_same_page()
@@ -348,6 +390,26 @@ void CustomerListTest::modify_without_selected_row()
     QTest::mouseClick(window.ui()->修改客户按钮, Qt::LeftButton);
     QCOMPARE(dialogs.boxes().value(0).title, QStringLiteral("提示"));
     QCOMPARE(dialogs.boxes().value(0).icon, Icon::question);
+    QCOMPARE(dialogs.boxes().value(0).owner.data(), static_cast<QWidget*>(&window));
+}
+
+// A data row without a customer has no id: modify and view do nothing, without a message.
+void CustomerListTest::empty_row_opens_nothing()
+{
+    Shop shop;
+    shop.add_customers(3);
+    test::ScriptedDialogs dialogs;
+    CustomerListWindow window;
+    window.show();
+    DataGrid* grid = window.ui()->高级表格1;
+    grid->set_current_cell(5, 2);
+    QCOMPARE(grid->current_row(), 5);
+    QTest::mouseClick(window.ui()->修改客户按钮, Qt::LeftButton);
+    window.on_grid_double_clicked();
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(app_state().edit_customer_id, 0);
+    QCOMPARE(app_state().view_customer_id, 0);
+    QVERIFY(dialogs.boxes().isEmpty());
 }
 
 void CustomerListTest::double_click_views_customer()
