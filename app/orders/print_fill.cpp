@@ -221,13 +221,14 @@ FillResult fill_print_template(ReportGrid& grid, const PlaceholderCells& cells,
         }
     }
 
-    // Rows below the charge-line row moved down by every row added after it (n - 1 + p). A
-    // summary that a shop's template puts above the line rows (the company name in the title
+    // A summary from the charge-line row down goes n - 1 + p rows further: below it, with its
+    // row; in the charge-line row itself, to the last row of the lines and blank rows.
+    // A summary that a shop's template puts above the line rows (the company name in the title
     // block) did not move: shifting it would write it over a charge line.
     const int added = result.last_line > 0 ? n - 1 + result.blank_rows : 0;
     auto summary_cell = [&](Placeholder p) {
         CellPos at = cells[p];
-        if (at.found() && added > 0 && at.row > result.line_row) at.row += added;
+        if (at.found() && added > 0 && at.row >= result.line_row) at.row += added;
         return at;
     };
     put(grid, summary_cell(Placeholder::TotalCapital),

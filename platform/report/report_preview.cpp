@@ -37,14 +37,33 @@ void ReportPreview::prepare_printer(const QString& printer_name)
     apply_page_setup(*grid_, *printer_);
 }
 
+void ReportPreview::reset_job_settings(const QString& printer_name)
+{
+    QPrinter fresh(QPrinter::HighResolution);
+    if (!printer_name.isEmpty()) fresh.setPrinterName(printer_name);
+    QPrinter& p = *printer_;
+    if (!p.outputFileName().isEmpty()) p.setOutputFileName(QString());  // printed to a file
+    if (p.outputFormat() != fresh.outputFormat()) p.setOutputFormat(fresh.outputFormat());
+    if (p.printerName() != fresh.printerName()) p.setPrinterName(fresh.printerName());
+    p.setCopyCount(fresh.copyCount());
+    p.setCollateCopies(fresh.collateCopies());
+    p.setPrintRange(fresh.printRange());
+    p.setFromTo(fresh.fromPage(), fresh.toPage());
+    p.setPageOrder(fresh.pageOrder());
+    p.setDuplex(fresh.duplex());
+    p.setColorMode(fresh.colorMode());
+    // A template that asks for the printer's default paper gets that, not the last print's.
+    p.setPageLayout(fresh.pageLayout());
+}
+
 void ReportPreview::show(QWidget* owner, const QString& printer_name)
 {
     // A window closed but not yet deleted is done with: start afresh.
     if (dialog_ && !dialog_->isVisible()) delete dialog_.data();
     if (dialog_) {
-        // The dialog keeps its printer; only the page setup and the cells are new.
-        if (!printer_name.isEmpty() && printer_->printerName() != printer_name)
-            printer_->setPrinterName(printer_name);
+        // The dialog keeps its printer object, but a new print starts from the printer's
+        // defaults: copies, range or a file chosen for the last one do not carry over.
+        reset_job_settings(printer_name);
         apply_page_setup(*grid_, *printer_);
         // A modal window blocks every window but its own: the preview moves to the one in front.
         if (owner != owner_) give_to(owner);

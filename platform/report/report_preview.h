@@ -37,6 +37,8 @@ protected:
 
 private:
     void prepare_printer(const QString& printer_name);
+    // Puts the job's settings that no snapshot holds back to a new printer's.
+    void reset_job_settings(const QString& printer_name);
     void give_to(QWidget* owner);
 
     ReportGrid* grid_;

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QtTest>
 
@@ -145,7 +146,10 @@ void PrintWorkOrderTest::seed_order(int id, const QList<Line>& lines, int gls, i
 void PrintWorkOrderTest::prints_seeded_order_to_pdf()
 {
     seed_order(7, kLines);
+    const QString default_printer = QPrinterInfo::defaultPrinterName();
     print_work_order(7);
+    // The job goes to the configured printer; the system's default stays what it was.
+    QCOMPARE(QPrinterInfo::defaultPrinterName(), default_printer);
 
     // The preview is open, modeless, and nothing else was shown.
     QPrintPreviewDialog* preview = print_preview().dialog();
@@ -166,6 +170,7 @@ void PrintWorkOrderTest::prints_seeded_order_to_pdf()
     QCOMPARE(grid.text(5, 3), QStringLiteral("客户自带机油滤芯"));  // the order's bz, not the customer's
     QCOMPARE(grid.text(grid.row_count(), 1), QStringLiteral("开单：张三"));
     QCOMPARE(grid.page_setup().paper_size, 9);
+    QCOMPARE(print_preview().printer()->pageLayout().pageSize().id(), QPageSize::A4);  // paper index 2
 
     // The same renderer to PDF, kept in the build folder for a person to look at.
     const QString out_dir = QStringLiteral(WF_BINARY_DIR "/test-output");

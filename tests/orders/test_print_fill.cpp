@@ -393,6 +393,117 @@ TEST(FillPrintTemplate, TemplateWithoutChargeLineRowAndMissingPlaceholders)
     EXPECT_EQ(grid.text(3, 1), QStringLiteral("开单：张三"));
 }
 
+TEST(FillPrintTemplate, EverySummaryMovesDownWithTheAddedRows)
+{
+    struct Case {
+        const char* name;
+        int lines;
+        int form_lines;
+        bool order;  // blank rows are the work order's
+        int shift;
+    };
+    const Case cases[] = {
+        {"3 lines, 10 form lines", 3, 10, true, 9},
+        {"12 lines, 10 form lines", 12, 10, true, 11},
+        {"as many lines as form lines", 10, 10, true, 9},
+        {"one line", 1, 1, true, 0},
+        {"no form-line limit", 2, 0, true, 1},
+        {"test page: form_line_count - 1", 3, 10, false, 2},
+    };
+    ReportGrid plain;
+    plain.set_snapshot(default_template());
+    const PlaceholderCells before = locate_template_fields(plain);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintFill fill = order_fill(c.lines, c.form_lines, true);
+        fill.add_blank_rows = c.order;
+        Filled f;
+        fill_default(f, fill);
+        double total = 0;
+        for (int i = 1; i <= c.lines; ++i) total += 10.0 * i;
+        const std::pair<Placeholder, QString> expected[] = {
+            {Placeholder::Total, QStringLiteral("￥：") + format_money(total)},
+            {Placeholder::TotalCapital,
+             QStringLiteral("人民币大写（") + money_to_capital(total) + QStringLiteral("）")},
+            {Placeholder::CompanyName, QStringLiteral("安福汽修")},
+            {Placeholder::AddressPhone, QStringLiteral("张江路1号 021-5888")},
+            {Placeholder::BusinessScope, QStringLiteral("维修保养")},
+        };
+        for (const auto& [p, text] : expected) {
+            const CellPos at = before[p];
+            EXPECT_EQ(f.grid.text(at.row + c.shift, at.column), text)
+                << placeholder_word(p).toStdString();
+        }
+        EXPECT_EQ(f.grid.row_count(), rows::kRowCount + c.shift);
+    }
+}
+
+TEST(FillPrintTemplate, SummaryInTheChargeLineRowEndsTheLineBlock)
+{
+    // located row - B + L + p: from the charge-line row to the last of the 3 lines and 2 blank rows.
+    ReportGrid grid;
+    make_grid(grid, 4, 12,
+              {{2, 2, QStringLiteral("$收费项目")}, {2, 12, QStringLiteral("$合计金额")}});
+    const FillResult r = fill_print_template(grid, locate_template_fields(grid), order_fill(3, 5, false));
+    EXPECT_EQ(r.last_line, 4);
+    EXPECT_EQ(r.blank_rows, 2);
+    EXPECT_EQ(grid.text(6, 12), QStringLiteral("￥：60.00"));
+    for (int row = 3; row <= 5; ++row) EXPECT_TRUE(grid.text(row, 12).isEmpty()) << row;
+}
+
+TEST(FillPrintTemplate, TheLaterOfTwoAmountCellsReceivesTheAmounts)
+{
+    struct Case {
+        const char* name;
+        QList<std::tuple<int, int, QString>> texts;
+        int amount_column;
+        CellPos unused;  // the earlier "$金额", printed unchanged
+    };
+    const Case cases[] = {
+        {"same row, further right",
+         {{2, 2, QStringLiteral("$收费项目")}, {2, 9, QStringLiteral("$金额")},
+          {2, 10, QStringLiteral("$金额")}},
+         10, {2, 9}},
+        {"lower row",
+         {{2, 2, QStringLiteral("$收费项目")}, {2, 10, QStringLiteral("$金额")},
+          {3, 9, QStringLiteral("$金额")}},
+         9, {2, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportGrid grid;
+        make_grid(grid, 4, 12, c.texts);
+        fill_print_template(grid, locate_template_fields(grid), order_fill(2, 0, false));
+        EXPECT_EQ(grid.text(2, c.amount_column), QStringLiteral("10.00"));
+        EXPECT_EQ(grid.text(3, c.amount_column), QStringLiteral("20.00"));
+        EXPECT_EQ(grid.text(c.unused.row, c.unused.column), QStringLiteral("$金额"));
+    }
+}
+
+TEST(FillPrintTemplate, TemplateWithoutPlaceholdersPrintsAsItIs)
+{
+    ReportGrid grid;
+    make_grid(grid, 3, 12,
+              {{1, 2, QStringLiteral("维修结算单")}, {2, 2, QStringLiteral("$折扣")},
+               {2, 5, QStringLiteral("金额")}});
+    const QByteArray image = grid.save();
+    ReportGrid loaded;
+    ASSERT_TRUE(loaded.load(image));  // a snapshot like any other
+    ASSERT_EQ(loaded.save(), image);
+
+    const PlaceholderCells cells = locate_template_fields(loaded);
+    for (const CellPos& at : cells.cells) EXPECT_FALSE(at.found());
+    const FillResult r = fill_print_template(loaded, cells, order_fill(3, 10, true));
+    EXPECT_EQ(r.line_row, -1);
+    EXPECT_EQ(loaded.row_count(), 3);
+    EXPECT_EQ(loaded.text(1, 2), QStringLiteral("维修结算单"));
+    EXPECT_EQ(loaded.text(2, 2), QStringLiteral("$折扣"));
+    EXPECT_EQ(loaded.text(2, 5), QStringLiteral("金额"));
+    EXPECT_EQ(loaded.text(3, 1), QStringLiteral("开单：张三"));
+    EXPECT_EQ(loaded.text(3, 6), QStringLiteral("服务单号：0007"));
+    EXPECT_EQ(loaded.page_setup().paper_size, 9);
+}
+
 TEST(FillPrintTemplate, SummaryAboveTheLineRowStaysPut)
 {
     ReportGrid grid;

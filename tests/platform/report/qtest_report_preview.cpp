@@ -7,6 +7,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace wf;
@@ -62,6 +63,48 @@ private slots:
         QCOMPARE(preview.printer()->pageLayout().orientation(), QPageLayout::Landscape);
         // Landscape A4 with 23 mm margins holds 16 rows of 10 mm: 60 rows take 4 pages.
         QTRY_COMPARE(preview_pages(first), 4);
+    }
+
+    // Copies, a page range or a file chosen for one print are the job's, not the grid's: the
+    // next print in the same open window starts from a new printer's settings.
+    void next_print_starts_from_the_printers_defaults()
+    {
+        QTemporaryDir dir;
+        ReportGrid grid;
+        make_rows(grid, 60);
+        ReportPreview preview(&grid);
+        preview.show(nullptr);
+        QPrinter* printer = preview.printer();
+        const QPrinter fresh(QPrinter::HighResolution);
+        printer->setCopyCount(3);
+        printer->setCollateCopies(!fresh.collateCopies());
+        printer->setPrintRange(QPrinter::PageRange);
+        printer->setFromTo(2, 3);
+        printer->setPageOrder(QPrinter::LastPageFirst);
+        printer->setOutputFileName(dir.filePath(QStringLiteral("last.pdf")));
+
+        preview.show(nullptr);
+        QCOMPARE(preview.printer(), printer);  // the same window and printer
+        QCOMPARE(printer->copyCount(), fresh.copyCount());
+        QCOMPARE(printer->collateCopies(), fresh.collateCopies());
+        QCOMPARE(printer->printRange(), fresh.printRange());
+        QCOMPARE(printer->fromPage(), fresh.fromPage());
+        QCOMPARE(printer->toPage(), fresh.toPage());
+        QCOMPARE(printer->pageOrder(), fresh.pageOrder());
+        QCOMPARE(printer->outputFileName(), fresh.outputFileName());
+        QCOMPARE(printer->outputFormat(), fresh.outputFormat());
+        QCOMPARE(printer->printerName(), fresh.printerName());
+
+        // Paper index 17 is the printer's default paper, whatever the last print used.
+        GridPrintSettings s = grid.print_settings();
+        s.paper_index = 1;  // A3
+        grid.set_print_settings(s);
+        preview.show(nullptr);
+        QCOMPARE(printer->pageLayout().pageSize().id(), QPageSize::A3);
+        s.paper_index = 17;
+        grid.set_print_settings(s);
+        preview.show(nullptr);
+        QCOMPARE(printer->pageLayout().pageSize().id(), fresh.pageLayout().pageSize().id());
     }
 
     void closing_lets_the_next_show_open_a_new_window()

@@ -1,6 +1,8 @@
 // The renderer: pagination, drawing (checked on images at 1 pixel = 0.1 mm) and PDF output.
 #include "report_render.h"
 
+#include "default_template.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -218,6 +220,28 @@ TEST(ReportPagination, Table)
     }
 }
 
+TEST(ReportPagination, StoredScaleIsReadWithinItsBounds)
+{
+    // The scale as a template file holds it (int16 at offset 18 of the page setup).
+    struct Case {
+        int16_t stored;
+        double printed;
+    };
+    const std::vector<Case> cases = {{0, 1.0}, {5, 0.2}, {2000, 10.0}, {-7, 1.0}, {150, 1.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ReportGrid source;
+        make_grid(source, 3, 2, 100, 300);  // 600 wide: -2 keeps 100 %
+        QByteArray image = source.save();
+        const qsizetype scale_at = image.size() - kPageSetupBytes + 18;
+        image[scale_at] = char(uint16_t(c.stored) & 0xFF);
+        image[scale_at + 1] = char(uint16_t(c.stored) >> 8);
+        ReportGrid g;
+        ASSERT_TRUE(g.load(image));
+        EXPECT_NEAR(paginate_report(g, kA4).scale, c.printed, 1e-9);
+    }
+}
+
 TEST(ReportPagination, FillOfTheLastPage)
 {
     ReportGrid g;
@@ -420,6 +444,24 @@ TEST(ReportDrawing, PictureModes)
             EXPECT_EQ(seen, p.colour) << "at " << p.x << "," << p.y;
         }
     }
+    // A picture loaded from the file path held as the text; a path to no image draws nothing.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("二维码.png"));
+    ASSERT_TRUE(picture.save(path));
+    for (const QString& held : {path, dir.filePath(QStringLiteral("missing.png"))}) {
+        ReportGrid g;
+        make_grid(g, 1, 1, 150, 200);
+        g.set_content_kind(1, 1, cf::kKindPicturePath);
+        g.set_cell_inset(1, 1, 0);
+        g.set_alignment(1, 1, 10);
+        ASSERT_TRUE(g.set_text(1, 1, held));
+        const QImage image = render_image(g, QSize(200, 150));
+        const bool drawn = image.pixelColor(50, 75) == QColor(255, 0, 0) &&
+                           image.pixelColor(150, 75) == QColor(0, 0, 255);
+        EXPECT_EQ(drawn, held == path);
+        if (held != path) EXPECT_FALSE(any_dark(image, image.rect()));  // nor the path as a text
+    }
+
     // Bytes that are no image, and bytes of the hidden kind, draw nothing.
     ReportGrid g;
     make_grid(g, 1, 2, 150, 200);
@@ -428,6 +470,27 @@ TEST(ReportDrawing, PictureModes)
     g.set_content_kind(1, 2, cf::kKindHiddenBytes);
     g.set_bytes(1, 2, bytes);
     EXPECT_FALSE(any_dark(render_image(g, QSize(400, 150)), QRect(0, 0, 400, 150)));
+}
+
+TEST(ReportDrawing, DefaultTemplateDrawsTheQrPictureInItsCell)
+{
+    QImage black(8, 8, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    for (bool with_picture : {true, false}) {
+        SCOPED_TRACE(with_picture);
+        ReportGrid g;
+        g.set_snapshot(default_template());
+        ASSERT_TRUE(g.set_bytes(1, 11, with_picture ? png(black) : QByteArray()));
+        // Cell (1,11), joined with (1,12), right of columns 1-10 and below the top margin; the
+        // picture is fitted into it and centred.
+        const PageSetup& p = g.page_setup();
+        int x = p.margins[0];
+        for (int c = 1; c <= 10; ++c) x += g.column_width(c);
+        const QRect cell(x, p.margins[1], g.column_width(11) + g.column_width(12), g.row_height(1));
+        const QImage image = render_image(g, kA4.toSize());
+        EXPECT_EQ(dark(image.pixel(cell.center())), with_picture);
+        EXPECT_FALSE(dark(image.pixel(cell.left() + 20, cell.center().y())));  // fitted, not stretched
+    }
 }
 
 TEST(ReportDrawing, PageNumberPositions)
