@@ -135,7 +135,9 @@ void OrderEntryWindow::set_clock(std::function<double()> now)
 
 void OrderEntryWindow::reset_order_totals()
 {
-    ui_->进店日期日期框->setDateTime(datetime_to_qt(now_()));
+    // The arrival date is a day; QDateEdit::setDateTime can land on the day before in the first
+    // hours after midnight, so hand it the date alone.
+    ui_->进店日期日期框->setDate(datetime_to_qt(now_()).date());
     ui_->备注编辑框->clear();
     grid_->reset_lines();
     ui_->按钮2->hide();
