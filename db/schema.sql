@@ -44,7 +44,7 @@ CREATE TABLE sfmx (
     ID     INTEGER PRIMARY KEY AUTOINCREMENT,
     wxd_id INTEGER REFERENCES wxd (id) ON DELETE CASCADE,
     sfxm   TEXT(100),   -- charge content
-    xh     TEXT(50),    -- specification
+    xh     TEXT(50),    -- size and model (规格型号)
     sl     DOUBLE,      -- quantity
     dw     TEXT(20),    -- unit
     dj     DOUBLE,      -- unit price
@@ -95,7 +95,7 @@ CREATE TABLE sfxmlb (
     id     INTEGER PRIMARY KEY AUTOINCREMENT,
     xmmc   TEXT(100),   -- item name
     flid   INTEGER,     -- category id (xmfl.id)
-    ggxh   TEXT(50),    -- specification
+    ggxh   TEXT(50),    -- size and model (规格型号)
     dw     TEXT(20),    -- unit
     dj     DOUBLE,      -- unit price
     bz     TEXT(255),   -- remark

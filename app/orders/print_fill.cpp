@@ -27,7 +27,7 @@ const std::array<QString, kPlaceholderCount>& placeholder_words()
 
 // The line placeholders, in the order of a PrintLine's texts.
 constexpr Placeholder kLinePlaceholders[] = {
-    Placeholder::ChargeContent, Placeholder::Specification, Placeholder::Quantity, Placeholder::Unit,
+    Placeholder::ChargeContent, Placeholder::SizeModel, Placeholder::Quantity, Placeholder::Unit,
     Placeholder::UnitPrice,     Placeholder::Amount,        Placeholder::LineRemark,
 };
 
@@ -47,7 +47,7 @@ void put_line(ReportGrid& grid, const PlaceholderCells& cells, int row, int numb
               const PrintLine& line)
 {
     grid.set_text(row, 1, QString::number(number));
-    const QString* texts[] = {&line.content, &line.specification, &line.quantity, &line.unit,
+    const QString* texts[] = {&line.content, &line.size_model, &line.quantity, &line.unit,
                               &line.price,   &line.amount,        &line.remark};
     for (size_t i = 0; i < std::size(kLinePlaceholders); ++i) {
         const CellPos& at = cells[kLinePlaceholders[i]];
@@ -107,7 +107,7 @@ PrintLine charge_line(const QString& sfxm, const QString& xh, double sl, const Q
 {
     PrintLine line;
     line.content = sfxm;
-    line.specification = xh;
+    line.size_model = xh;
     line.quantity = number_to_text(sl);
     line.unit = dw;
     line.price = format_money(dj);
@@ -121,7 +121,7 @@ PrintLine sample_line(int i)
 {
     PrintLine line;
     line.content = QStringLiteral("收费项目") + QString::number(i);
-    line.specification = QStringLiteral("材料") + QString::number(i);
+    line.size_model = QStringLiteral("材料") + QString::number(i);
     line.quantity = QString::number(i);
     line.unit = QStringLiteral("件");
     line.price = format_money(88);

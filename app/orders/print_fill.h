@@ -32,7 +32,7 @@ enum class Placeholder {
     OwnerName,           // $客户姓名
     Phone,               // $联系电话
     ChargeContent,       // $收费项目: its row is the first charge-line row
-    Specification,       // $规格型号
+    SizeModel,           // $规格型号
     Quantity,            // $数量
     Unit,                // $单位
     UnitPrice,           // $单价
@@ -77,7 +77,7 @@ void insert_template_line_row(ReportGrid& grid, int row);
 // One charge line as it prints.
 struct PrintLine {
     QString content;        // $收费项目
-    QString specification;  // $规格型号
+    QString size_model;     // $规格型号
     QString quantity;       // $数量
     QString unit;           // $单位
     QString price;          // $单价

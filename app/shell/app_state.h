@@ -23,7 +23,7 @@ struct ChargeItem {
     int id = 0;
     QString xmmc;   // name
     int flid = 0;   // category id
-    QString ggxh;   // specification
+    QString ggxh;   // size and model (规格型号)
     QString dw;     // unit
     double dj = 0;  // unit price
     QString bz;     // remark

@@ -14,6 +14,7 @@
 #include "order_entry_window.h"
 #include "scripted_dialogs.h"
 #include "test_run_dir.h"
+#include "test_shop.h"
 #include "ui_OrderEntryWindow.h"
 #include "widget_helpers.h"
 
@@ -177,23 +178,14 @@ private:
     QLineEdit* edit_content(int row, const QString& typed);
 
     std::unique_ptr<test::ModalWatchdog> watchdog_;
-    std::unique_ptr<test::TestRunDir> run_;
-    std::unique_ptr<Connection> conn_;
+    orders_test::TestShop shop_;
     std::unique_ptr<OrderEntryWindow> window_;
 };
 
 void ChargeLineGridTest::init()
 {
-    reset_app_state();
     watchdog_ = std::make_unique<test::ModalWatchdog>(10);
-    run_ = std::make_unique<test::TestRunDir>();
-    QVERIFY2(run_->ok(), qPrintable(run_->error()));
-    QVERIFY(run_->has_database());
-    AppState& st = app_state();
-    st.database_path = run_->database_path();
-    conn_ = std::make_unique<Connection>();
-    QVERIFY(connect_database(*conn_, st.database_path));
-    st.shared_connection = conn_.get();
+    QVERIFY2(shop_.open(), qPrintable(shop_.error()));
     const QStringList seed = {
         "insert into khb (khmc, qcxh, VIN, zsxm) values ('京A12345', '大众朗逸', NULL, '张三')",
         "insert into xmfl (flmc, px) values ('保养', 1)",
@@ -204,16 +196,14 @@ void ChargeLineGridTest::init()
         "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) values ('刹车片', 2, '前轮', '副', 12.5, NULL, 'scp')",
     };
     for (const QString& sql : seed)
-        QVERIFY2(conn_->execute(sql), qPrintable(conn_->error_text()));
+        QVERIFY2(shop_.conn().execute(sql), qPrintable(shop_.conn().error_text()));
 }
 
 void ChargeLineGridTest::cleanup()
 {
     window_.reset();
     watchdog_.reset();
-    app_state().shared_connection = nullptr;
-    conn_.reset();
-    run_.reset();
+    shop_.close();
 }
 
 OrderEntryWindow* ChargeLineGridTest::open_window()
@@ -616,7 +606,7 @@ void ChargeLineGridTest::pick_button_only_in_the_content_cell_and_follows_scroll
 
 void ChargeLineGridTest::cache_in_table_order_and_reloaded_afresh()
 {
-    EditHost host(conn_.get());
+    EditHost host(&shop_.conn());
     QCOMPARE(host.cache.size(), 4);
     load_charge_items(*host.rs, host.cache);
     QCOMPARE(host.cache.size(), 4);
@@ -636,9 +626,9 @@ void ChargeLineGridTest::cache_in_table_order_and_reloaded_afresh()
 
 void ChargeLineGridTest::edit_grid_setup_and_widths()
 {
-    const QString ini = run_->file(QStringLiteral("position.ini"));
+    const QString ini = shop_.dir().file(QStringLiteral("position.ini"));
     QVERIFY(ini_write_string(ini, QStringLiteral("grd6"), QStringLiteral("2"), QStringLiteral("180")));
-    EditHost host(conn_.get());
+    EditHost host(&shop_.conn());
     host.show();
     DataGrid* grid = host.grid;
     QCOMPARE(grid->col_count(), 9);
@@ -670,7 +660,7 @@ void ChargeLineGridTest::edit_grid_setup_and_widths()
 
 void ChargeLineGridTest::edit_grid_edit_rules()
 {
-    EditHost host(conn_.get());
+    EditHost host(&shop_.conn());
     host.show();
     DataGrid* grid = host.grid;
     // No customer is asked for; the line number and the line id are never edited.
@@ -693,7 +683,7 @@ void ChargeLineGridTest::edit_grid_edit_rules()
 
 void ChargeLineGridTest::edit_grid_keeps_list_on_move()
 {
-    EditHost host(conn_.get());
+    EditHost host(&shop_.conn());
     host.show();
     host.grid->set_current_cell(1, kChargeContent);
     host.lines->quick_pick_search(QStringLiteral("by"));
@@ -707,7 +697,7 @@ void ChargeLineGridTest::edit_grid_keeps_list_on_move()
 
 void ChargeLineGridTest::edit_grid_chooser_needs_an_order_and_keeps_line_id()
 {
-    EditHost host(conn_.get());
+    EditHost host(&shop_.conn());
     host.show();
     DataGrid* grid = host.grid;
     grid->set_text(1, kChargeContent, QStringLiteral("机油"));

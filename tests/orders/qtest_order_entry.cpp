@@ -23,6 +23,7 @@
 #include "stored_secret.h"
 #include "template_file.h"
 #include "test_run_dir.h"
+#include "test_shop.h"
 #include "text.h"
 #include "ui_OrderEntryWindow.h"
 #include "widget_helpers.h"
@@ -149,27 +150,19 @@ private:
     DataGrid* grid() const { return window_->ui()->高级表格1; }
 
     std::unique_ptr<test::ModalWatchdog> watchdog_;
-    std::unique_ptr<test::TestRunDir> run_;
-    std::unique_ptr<Connection> conn_;
+    orders_test::TestShop shop_;
     std::unique_ptr<OrderEntryWindow> window_;
     double now_ = kNow;
 };
 
 void OrderEntryTest::init()
 {
-    reset_app_state();
     now_ = kNow;
     watchdog_ = std::make_unique<test::ModalWatchdog>(10);
-    run_ = std::make_unique<test::TestRunDir>();
-    QVERIFY2(run_->ok(), qPrintable(run_->error()));
-    QVERIFY(run_->has_database());
+    QVERIFY2(shop_.open(), qPrintable(shop_.error()));
     AppState& st = app_state();
-    st.database_path = run_->database_path();
-    conn_ = std::make_unique<Connection>();
-    QVERIFY(connect_database(*conn_, st.database_path));
-    st.shared_connection = conn_.get();
     {
-        RecordSet rs(conn_.get());
+        RecordSet rs(&shop_.conn());
         QVERIFY(rs.open_sql(QStringLiteral("select id from yhb where yh = ?"), {test::kTestAdminName}));
         st.current_user_id = int(rs.integer(0));
     }
@@ -191,16 +184,14 @@ void OrderEntryTest::init()
         "insert into fwxm (xmmc, bybj) values ('维修', 0)",
     };
     for (const QString& sql : seed)
-        QVERIFY2(conn_->execute(sql), qPrintable(conn_->error_text()));
+        QVERIFY2(shop_.conn().execute(sql), qPrintable(shop_.conn().error_text()));
 }
 
 void OrderEntryTest::cleanup()
 {
     window_.reset();
     watchdog_.reset();
-    app_state().shared_connection = nullptr;
-    conn_.reset();
-    run_.reset();
+    shop_.close();
 }
 
 OrderEntryWindow* OrderEntryTest::open_window()
@@ -215,7 +206,7 @@ OrderEntryWindow* OrderEntryTest::open_window()
 
 int OrderEntryTest::customer_id(const QString& plate)
 {
-    RecordSet rs(conn_.get());
+    RecordSet rs(&shop_.conn());
     if (!rs.open_sql(QStringLiteral("select id from khb where khmc = ?"), {plate}) || rs.eof())
         return 0;
     return int(rs.integer(0));
@@ -223,7 +214,7 @@ int OrderEntryTest::customer_id(const QString& plate)
 
 int OrderEntryTest::count(const QString& table)
 {
-    RecordSet rs(conn_.get());
+    RecordSet rs(&shop_.conn());
     if (!rs.open_sql(QStringLiteral("select count(*) from ") + table) || rs.eof())
         return -1;
     return int(rs.integer(0));
@@ -395,7 +386,7 @@ void OrderEntryTest::column_width_remembered()
 {
     open_window();
     grid()->horizontalHeader()->resizeSection(1, 180);
-    QCOMPARE(ini_read_string(run_->file(QStringLiteral("position.ini")), QStringLiteral("grd1"),
+    QCOMPARE(ini_read_string(shop_.dir().file(QStringLiteral("position.ini")), QStringLiteral("grd1"),
                              QStringLiteral("2"), QString()),
              QStringLiteral("180"));
     window_.reset();
@@ -640,7 +631,7 @@ void OrderEntryTest::pick_loads_customer()
 void OrderEntryTest::pick_lists_every_match()
 {
     for (int i = 1; i <= 25; ++i)
-        QVERIFY(conn_->execute(QStringLiteral("insert into khb (khmc, zsxm) values (?, ?)"),
+        QVERIFY(shop_.conn().execute(QStringLiteral("insert into khb (khmc, zsxm) values (?, ?)"),
                                {QStringLiteral("粤C1%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("客户%1").arg(i)}));
     open_window();
     window_->ui()->查找编辑框->setText(QStringLiteral("粤C1"));
@@ -899,7 +890,7 @@ void OrderEntryTest::quick_pick_without_match_or_cache()
     window_->load_order_customer(1);
     // An item added after the window opened is listed but not in the cache: picking fills
     // nothing and still recomputes.
-    QVERIFY(conn_->execute(QStringLiteral(
+    QVERIFY(shop_.conn().execute(QStringLiteral(
         "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, kssr) values ('雨刮', 2, '通用', '对', 20, 'yg')")));
     grid()->set_current_cell(1, 1);
     for (const QString& typed : {QStringLiteral("zz"), QStringLiteral("b'"), QStringLiteral("x%")}) {
@@ -1166,9 +1157,9 @@ void OrderEntryTest::chooser_placement()
 
 void OrderEntryTest::chooser_shows_items_by_category()
 {
-    QVERIFY(conn_->execute(QStringLiteral("insert into xmfl (flmc, px) values ('洗美', 0)")));
+    QVERIFY(shop_.conn().execute(QStringLiteral("insert into xmfl (flmc, px) values ('洗美', 0)")));
     // 刹车片 loses its category: it is no longer offered.
-    QVERIFY(conn_->execute(QStringLiteral("delete from xmfl where flmc = '维修'")));
+    QVERIFY(shop_.conn().execute(QStringLiteral("delete from xmfl where flmc = '维修'")));
     open_window();
     app_state().charge_pick_target = window_.get();
     ChargeItemTreeWindow chooser(window_.get());
@@ -1311,7 +1302,7 @@ void OrderEntryTest::stored_fields()
     fill_line(2, QStringLiteral("工时"), QString(), QString());
     save_order(Answer::no);
 
-    RecordSet order(conn_.get());
+    RecordSet order(&shop_.conn());
     QVERIFY(order.open_sql(QStringLiteral("select * from wxd")));
     QCOMPARE(order.record_count(), 1);
     auto field = [&order](const char* name) -> QVariant {
@@ -1331,7 +1322,7 @@ void OrderEntryTest::stored_fields()
     QVERIFY(!order.is_null(QStringLiteral("kdsj")));
     const int id = int(order.integer(QStringLiteral("id")));
 
-    RecordSet lines(conn_.get());
+    RecordSet lines(&shop_.conn());
     QVERIFY(lines.open_sql(QStringLiteral("select * from sfmx where wxd_id = ? order by ID"), {id}));
     QCOMPARE(lines.record_count(), 2);
     QCOMPARE(lines.text(QStringLiteral("sfxm")), QStringLiteral("机油"));
@@ -1370,7 +1361,7 @@ void OrderEntryTest::failed_write_keeps_input()
     QFETCH(QString, title);
     open_window();
     Ui::OrderEntryWindow* ui = window_->ui();
-    QVERIFY(conn_->execute(QStringLiteral("create trigger fail_lines before insert on ") + table +
+    QVERIFY(shop_.conn().execute(QStringLiteral("create trigger fail_lines before insert on ") + table +
                            QStringLiteral(" begin select raise(abort, 'forced line failure'); end")));
     window_->load_order_customer(1);
     ui->备注编辑框->setText(QStringLiteral("换机油"));
@@ -1400,7 +1391,7 @@ void OrderEntryTest::failed_write_keeps_input()
 
     // Once the cause is gone the same input saves, after the five seconds that the failed save
     // started.
-    QVERIFY(conn_->execute(QStringLiteral("drop trigger fail_lines")));
+    QVERIFY(shop_.conn().execute(QStringLiteral("drop trigger fail_lines")));
     now_ += 3 * kSecond;
     {
         ScriptedDialogs dialogs;
@@ -1451,7 +1442,7 @@ void OrderEntryTest::print_answer_yes_prints_then_clears()
 void OrderEntryTest::saved_order_prints_to_pdf()
 {
     AppState& st = app_state();
-    st.template_path = run_->file(QStringLiteral("muban.db"));
+    st.template_path = shop_.dir().file(QStringLiteral("muban.db"));
     QVERIFY(write_template_file(st.template_path, default_template(), template_password()));
     st.printer_name = QStringLiteral("Wrenfold Test Printer");
     st.form_line_count = 10;
@@ -1543,7 +1534,7 @@ void OrderEntryTest::service_items_window()
 
 void OrderEntryTest::service_item_delete_is_immediate()
 {
-    QVERIFY(conn_->execute(QStringLiteral("insert into fwxm (xmmc, bybj) values ('洗车', 0)")));
+    QVERIFY(shop_.conn().execute(QStringLiteral("insert into fwxm (xmmc, bybj) values ('洗车', 0)")));
     ServiceItemListWindow items;
     items.show();
     auto* g = items.findChild<DataGrid*>(QStringLiteral("高级表格1"));
@@ -1552,7 +1543,7 @@ void OrderEntryTest::service_item_delete_is_immediate()
     QTest::mouseClick(items.findChild<QPushButton*>(QStringLiteral("按钮2")), Qt::LeftButton);
     QCOMPARE(g->row_count(), 3);
     QCOMPARE(count("fwxm"), 2);
-    RecordSet rs(conn_.get());
+    RecordSet rs(&shop_.conn());
     QVERIFY(rs.open_sql(QStringLiteral("select xmmc from fwxm order by id")));
     QCOMPARE(rs.text(0), QStringLiteral("常规保养"));
     rs.move_next();
@@ -1571,9 +1562,9 @@ void OrderEntryTest::service_item_delete_is_immediate()
 // that fails keeps its row. Once the cause is gone the same input saves, an empty name as NULL.
 void OrderEntryTest::service_item_write_failures()
 {
-    QVERIFY(conn_->execute(QStringLiteral(
+    QVERIFY(shop_.conn().execute(QStringLiteral(
         "create trigger fail_items before insert on fwxm begin select raise(abort, 'forced item failure'); end")));
-    QVERIFY(conn_->execute(QStringLiteral(
+    QVERIFY(shop_.conn().execute(QStringLiteral(
         "create trigger keep_items before delete on fwxm begin select raise(abort, 'forced delete failure'); end")));
     ServiceItemListWindow items;
     items.show();
@@ -1581,7 +1572,7 @@ void OrderEntryTest::service_item_write_failures()
     auto button = [&items](const char* name) { return items.findChild<QPushButton*>(QString::fromUtf8(name)); };
     auto names = [this] {
         QStringList list;
-        RecordSet rs(conn_.get());
+        RecordSet rs(&shop_.conn());
         if (rs.open_sql(QStringLiteral("select xmmc from fwxm order by id")))
             for (; !rs.eof(); rs.move_next())
                 list.append(rs.is_null(0) ? QStringLiteral("<NULL>") : rs.text(0));
@@ -1623,8 +1614,8 @@ void OrderEntryTest::service_item_write_failures()
     QCOMPARE(g->text(2, 1), QStringLiteral("维修"));
     QCOMPARE(names(), stored);
 
-    QVERIFY(conn_->execute(QStringLiteral("drop trigger fail_items")));
-    QVERIFY(conn_->execute(QStringLiteral("drop trigger keep_items")));
+    QVERIFY(shop_.conn().execute(QStringLiteral("drop trigger fail_items")));
+    QVERIFY(shop_.conn().execute(QStringLiteral("drop trigger keep_items")));
     g->set_text(3, 1, QString());
     {
         ScriptedDialogs dialogs;
@@ -1637,7 +1628,7 @@ void OrderEntryTest::service_item_write_failures()
 
 void OrderEntryTest::service_items_from_empty_table()
 {
-    QVERIFY(conn_->execute(QStringLiteral("delete from fwxm")));
+    QVERIFY(shop_.conn().execute(QStringLiteral("delete from fwxm")));
     ServiceItemListWindow items;
     items.show();
     QCOMPARE(items.windowTitle(), QStringLiteral("服务项目列表"));
@@ -1660,7 +1651,7 @@ void OrderEntryTest::service_items_from_empty_table()
     }
     // Closed after the first save: there is no second one.
     QVERIFY(!items.isVisible());
-    RecordSet rs(conn_.get());
+    RecordSet rs(&shop_.conn());
     QVERIFY(rs.open_sql(QStringLiteral("select xmmc, bybj + 0 from fwxm")));
     QCOMPARE(rs.record_count(), 1);
     QCOMPARE(rs.text(0), QStringLiteral("洗车"));
@@ -1678,7 +1669,7 @@ void OrderEntryTest::service_item_untick_writes_zero()
     ScriptedDialogs dialogs;
     dialogs.expect(QStringLiteral("保存完成"));
     QTest::mouseClick(items.findChild<QPushButton*>(QStringLiteral("按钮3")), Qt::LeftButton);
-    RecordSet rs(conn_.get());
+    RecordSet rs(&shop_.conn());
     QVERIFY(rs.open_sql(QStringLiteral("select xmmc, bybj + 0 from fwxm order by id")));
     QCOMPARE(rs.record_count(), 2);
     QCOMPARE(rs.text(0), QStringLiteral("常规保养"));

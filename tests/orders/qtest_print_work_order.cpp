@@ -5,7 +5,7 @@
 #include "db.h"
 #include "default_template.h"
 #include "print_settings.h"
-#include "print_test_util.h"
+#include "test_shop.h"
 #include "print_work_order.h"
 #include "report_grid.h"
 #include "report_preview.h"
@@ -76,7 +76,7 @@ private:
     static void close_preview();
     static QString pdf_text(const QString& pdf, int page = 0);
 
-    orders_test::PrintShop shop_;
+    orders_test::TestShop shop_;
 };
 
 void PrintWorkOrderTest::init()

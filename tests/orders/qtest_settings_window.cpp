@@ -10,7 +10,7 @@
 #include "main_window.h"
 #include "navigation.h"
 #include "print_settings.h"
-#include "print_test_util.h"
+#include "test_shop.h"
 #include "run_directory.h"
 #include "scripted_dialogs.h"
 #include "settings_window.h"
@@ -98,7 +98,7 @@ private:
     QVariant stored(const QString& sql);
     void make_table_refuse_writes(const QString& table);
 
-    orders_test::PrintShop shop_;
+    orders_test::TestShop shop_;
     std::unique_ptr<test::ModalWatchdog> watchdog_;
 };
 

@@ -81,7 +81,7 @@ TEST(DefaultTemplate, HoldsEveryPlaceholderOnceAndTheReservedCells)
     // The line placeholders stand in the charge-line row, in the columns printing merges.
     const int b = rows::kChargeLine;
     EXPECT_EQ(cells[Placeholder::ChargeContent], (CellPos{b, 2}));
-    EXPECT_EQ(cells[Placeholder::Specification], (CellPos{b, 5}));
+    EXPECT_EQ(cells[Placeholder::SizeModel], (CellPos{b, 5}));
     EXPECT_EQ(cells[Placeholder::Quantity], (CellPos{b, 7}));
     EXPECT_EQ(cells[Placeholder::Unit], (CellPos{b, 8}));
     EXPECT_EQ(cells[Placeholder::UnitPrice], (CellPos{b, 9}));
@@ -305,7 +305,7 @@ TEST(FillPrintTemplate, HeaderValuesTotalsAndFooter)
     EXPECT_EQ(at(Placeholder::UnitPrice), QStringLiteral("823.00"));
     EXPECT_EQ(at(Placeholder::Amount), QStringLiteral("1234.50"));
     EXPECT_EQ(at(Placeholder::LineRemark), QStringLiteral("原厂件"));
-    EXPECT_EQ(at(Placeholder::Specification), QString());
+    EXPECT_EQ(at(Placeholder::SizeModel), QString());
     EXPECT_EQ(at(Placeholder::Total), QStringLiteral("￥：1234.50"));
     EXPECT_EQ(at(Placeholder::TotalCapital), QStringLiteral("人民币大写（壹仟贰佰叁拾肆元伍角整）"));
 

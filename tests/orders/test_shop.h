@@ -1,5 +1,5 @@
 #pragma once
-// What the tests of the printing windows set up alike: a fresh installed database opened as the
+// What the order-window and printing tests set up alike: a fresh installed database opened as the
 // shared connection, and the print settings of a shop that prints its A4 form.
 #include "app_state.h"
 #include "db.h"
@@ -11,7 +11,7 @@
 
 namespace orders_test {
 
-class PrintShop {
+class TestShop {
 public:
     // From init(): the app state reset, a throwaway run directory, its database as the shared
     // connection. False, with error(), when the run directory or the connection failed.
@@ -23,6 +23,11 @@ public:
             error_ = QStringLiteral("run directory: ") + dir_->error();
             return false;
         }
+        if (!dir_->has_database()) {
+            error_ = QStringLiteral("run directory without a database");
+            return false;
+        }
+        wf::app_state().database_path = dir_->database_path();
         conn_ = std::make_unique<wf::Connection>();
         if (!wf::connect_database(*conn_, dir_->database_path())) {
             error_ = QStringLiteral("database: ") + conn_->error_text();
