@@ -7,10 +7,10 @@
 // Counters: bare_ms is the bare SQLCipher query that reads the same ten rows (LIMIT/OFFSET),
 // measured in the same process; ratio = our time / bare time. Opening includes the record
 // count, which the bare page query does not; bare_count_ms is count(*) over the same statement.
-#include "bench_support.h"
-#include "customer_query.h"
-#include "customer_store.h"
-#include "db.h"
+#include "bench/bench_support.h"
+#include "app/customers/customer_query.h"
+#include "app/customers/customer_store.h"
+#include "platform/db/db.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,8 +10,8 @@
 // ratio = RecordSet time / bare time. Page 1 includes the record count, which the bare page
 // query does not; bare_count_ms is count(*) over the bare statement, for comparison.
 // Build with -DCMAKE_BUILD_TYPE=Release for figures worth comparing.
-#include "bench_support.h"
-#include "db.h"
+#include "bench/bench_support.h"
+#include "platform/db/db.h"
 
 #include <benchmark/benchmark.h>
 

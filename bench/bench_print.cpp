@@ -5,15 +5,15 @@
 //
 // Counters: bare_ms is the bare SQLCipher query of the same rows (the order with its customer,
 // and its 40 lines), measured in the same process on the same connection; ratio = time / bare.
-#include "bench_support.h"
-#include "db.h"
-#include "default_template.h"
-#include "print_fill.h"
-#include "print_work_order.h"
-#include "report_grid.h"
-#include "report_render.h"
-#include "stored_secret.h"
-#include "template_file.h"
+#include "bench/bench_support.h"
+#include "platform/db/db.h"
+#include "common/default_template.h"
+#include "app/orders/print_fill.h"
+#include "app/orders/print_work_order.h"
+#include "platform/report/report_grid.h"
+#include "platform/report/report_render.h"
+#include "common/stored_secret.h"
+#include "common/template_file.h"
 
 #include <benchmark/benchmark.h>
 

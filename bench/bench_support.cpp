@@ -1,7 +1,7 @@
-#include "bench_support.h"
+#include "bench/bench_support.h"
 
-#include "create_database.h"
-#include "run_directory.h"
+#include "db/create_database.h"
+#include "common/run_directory.h"
 
 #include <QElapsedTimer>
 

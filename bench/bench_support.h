@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmarks share: a shop database made in a throwaway run directory, and the bare
 // SQLCipher queries that every benchmark compares itself with.
-#include "db.h"
+#include "platform/db/db.h"
 
 #include <sqlite3.h>
 

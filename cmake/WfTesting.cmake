@@ -25,19 +25,17 @@ function(wf_add_qttest name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${WF_TEST_ENV}" TIMEOUT 300)
 endfunction()
 
-# wf_add_test_folder(LIBS x y): every test_*.cpp in the calling folder becomes one GoogleTest
-# executable, every qtest_*.cpp one QtTest executable, each linked with LIBS. One file per
-# executable keeps a half-finished file from breaking the others' builds.
+# wf_add_test_folder(PREFIX p_ TESTS test_a.cpp qtest_b.cpp LIBS x y): every test_*.cpp named
+# becomes one GoogleTest executable, every qtest_*.cpp one QtTest executable, each linked with
+# LIBS. One file per executable keeps a half-finished file from breaking the others' builds.
 function(wf_add_test_folder)
-  cmake_parse_arguments(A "" "PREFIX" "LIBS" ${ARGN})
-  file(GLOB gtests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
-  foreach(src ${gtests})
+  cmake_parse_arguments(A "" "PREFIX" "TESTS;LIBS" ${ARGN})
+  foreach(src ${A_TESTS})
     get_filename_component(stem ${src} NAME_WE)
-    wf_add_gtest(${A_PREFIX}${stem} SOURCES ${src} LIBS ${A_LIBS})
-  endforeach()
-  file(GLOB qtests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qtest_*.cpp)
-  foreach(src ${qtests})
-    get_filename_component(stem ${src} NAME_WE)
-    wf_add_qttest(${A_PREFIX}${stem} SOURCES ${src} LIBS ${A_LIBS})
+    if(stem MATCHES "^qtest_")
+      wf_add_qttest(${A_PREFIX}${stem} SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${src} LIBS ${A_LIBS})
+    else()
+      wf_add_gtest(${A_PREFIX}${stem} SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${src} LIBS ${A_LIBS})
+    endif()
   endforeach()
 endfunction()

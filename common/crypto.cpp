@@ -2,7 +2,7 @@
 // published descriptions (FIPS 46-3, the RC4 algorithm, RFC 4648) because the stored values depend
 // on two details no library offers: the key bits are read least significant first, and Base64
 // decoding keeps the quirks of the original routine.
-#include "crypto.h"
+#include "common/crypto.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "default_template.h"
+#include "common/default_template.h"
 
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <QString>
 

@@ -17,7 +17,7 @@
 // Rows 1-6 are the fixed rows: a long order repeats them at the top of every page, which is
 // numbered "第 n 页" at the bottom centre. Table lines print around every cell
 // (print_grid_lines), so the line rows that printing adds are ruled like the rest of the form.
-#include "grid_snapshot.h"
+#include "common/grid_snapshot.h"
 
 namespace wf {
 

@@ -1,9 +1,9 @@
 // GBK INI files with the behaviour of the Windows profile functions (GetPrivateProfileString,
 // GetPrivateProfileInt, WritePrivateProfileString) that cfg.data, position.ini and secrets.ini
 // rely on. A write touches only the one line it changes; every other line keeps its bytes.
-#include "ini.h"
+#include "common/ini.h"
 
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <QFile>
 #include <QFileInfo>

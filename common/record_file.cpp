@@ -1,6 +1,6 @@
-#include "record_file.h"
+#include "common/record_file.h"
 
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <QDir>
 #include <QFileInfo>

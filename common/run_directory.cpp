@@ -1,5 +1,5 @@
 // The run directory: where the executables stand, unless a test or tool points it elsewhere.
-#include "run_directory.h"
+#include "common/run_directory.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 // The stored secrets. Each is kept only sealed (method 2 under a plain key) and is
 // opened at each use; nothing here keeps, logs or shows an opened secret.
-#include "stored_secret.h"
+#include "common/stored_secret.h"
 
-#include "crypto.h"
-#include "ini.h"
-#include "run_directory.h"
-#include "text.h"
+#include "common/crypto.h"
+#include "common/ini.h"
+#include "common/run_directory.h"
+#include "platform/text/text.h"
 
 namespace wf {
 

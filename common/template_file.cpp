@@ -1,6 +1,6 @@
-#include "template_file.h"
+#include "common/template_file.h"
 
-#include "crypto.h"
+#include "common/crypto.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // The print template file (muban.db): the method-1 value (crypto_encrypt) of a grid snapshot
 // under the template password, written raw, with no header and no Base64. stencora writes it
 // under template_password(), Wrenfold reads it under credential_key(); the two are the same text.
-#include "grid_snapshot.h"
+#include "common/grid_snapshot.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "create_database.h"
+#include "db/create_database.h"
 
-#include "db.h"
+#include "platform/db/db.h"
 #include "schema_sql.h"
-#include "stored_secret.h"
-#include "text.h"
+#include "common/stored_secret.h"
+#include "platform/text/text.h"
 
 #include <sqlite3.h>
 

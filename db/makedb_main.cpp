@@ -6,9 +6,9 @@
 //
 // The database password is the one the programs of the run directory use: its secrets.ini is
 // read from DIR, by default the folder above the database's folder (run/db/db.accdb -> run).
-#include "create_database.h"
-#include "record_file.h"
-#include "run_directory.h"
+#include "db/create_database.h"
+#include "common/record_file.h"
+#include "common/run_directory.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 // Writes the default print template, enciphered under the template password, to the path it is
 // given (the build passes the run directory's muban.db). A template that is already there is
 // the shop's own and is kept; --force replaces it.
-#include "default_template.h"
-#include "run_directory.h"
-#include "stored_secret.h"
-#include "template_file.h"
+#include "common/default_template.h"
+#include "common/run_directory.h"
+#include "common/stored_secret.h"
+#include "common/template_file.h"
 
 #include <QFileInfo>
 #include <QString>

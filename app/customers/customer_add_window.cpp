@@ -1,12 +1,12 @@
-#include "customer_add_window.h"
+#include "app/customers/customer_add_window.h"
 
-#include "app_state.h"
-#include "customer_form.h"
-#include "db.h"
-#include "dialogs.h"
-#include "province_list.h"
+#include "app/shell/app_state.h"
+#include "app/customers/customer_form.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "app/customers/province_list.h"
 #include "ui_CustomerAddWindow.h"
-#include "window_keys.h"
+#include "platform/ui/window_keys.h"
 
 namespace wf {
 

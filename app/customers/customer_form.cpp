@@ -1,8 +1,8 @@
-#include "customer_form.h"
+#include "app/customers/customer_form.h"
 
-#include "customer_query.h"
-#include "dialogs.h"
-#include "gbk_length_limit.h"
+#include "app/customers/customer_query.h"
+#include "platform/ui/dialogs.h"
+#include "app/customers/gbk_length_limit.h"
 
 #include <QLineEdit>
 

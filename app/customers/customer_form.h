@@ -2,7 +2,7 @@
 // The seven customer boxes that the add, edit and view windows share: reading them into a
 // Customer, filling them from one, their byte limits, the "no plate" refusal and the load of
 // one customer by id. Each window passes its own boxes.
-#include "customer_store.h"
+#include "app/customers/customer_store.h"
 
 class QLineEdit;
 class QWidget;

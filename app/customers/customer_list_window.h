@@ -2,7 +2,7 @@
 // CustomerListWindow ("客户管理"): the customer register, ten customers a page, newest first,
 // with a search by plate or owner name, page links, add and modify, and for administrators a
 // double click to the read-only view.
-#include "customer_query.h"
+#include "app/customers/customer_query.h"
 
 #include <QDialog>
 

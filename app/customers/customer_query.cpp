@@ -1,4 +1,4 @@
-#include "customer_query.h"
+#include "app/customers/customer_query.h"
 
 namespace wf {
 

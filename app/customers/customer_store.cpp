@@ -1,7 +1,7 @@
-#include "customer_store.h"
+#include "app/customers/customer_store.h"
 
-#include "db.h"
-#include "text.h"
+#include "platform/db/db.h"
+#include "platform/text/text.h"
 
 namespace wf {
 

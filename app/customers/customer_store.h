@@ -1,7 +1,7 @@
 #pragma once
 // Reading and writing one customer (table khb) for the customer windows, without widgets. Each
 // function works on the calling window's record set, attached to the shared connection.
-#include "customer_query.h"
+#include "app/customers/customer_query.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "customer_view_window.h"
+#include "app/customers/customer_view_window.h"
 
-#include "app_state.h"
-#include "customer_form.h"
-#include "db.h"
-#include "session.h"
-#include "text.h"
+#include "app/shell/app_state.h"
+#include "app/customers/customer_form.h"
+#include "platform/db/db.h"
+#include "app/shell/session.h"
+#include "platform/text/text.h"
 #include "ui_CustomerViewWindow.h"
 
 namespace wf {

@@ -1,8 +1,8 @@
-#include "customer_windows.h"
+#include "app/customers/customer_windows.h"
 
-#include "customer_add_window.h"
-#include "customer_list_window.h"
-#include "navigation.h"
+#include "app/customers/customer_add_window.h"
+#include "app/customers/customer_list_window.h"
+#include "app/shell/navigation.h"
 
 namespace wf {
 

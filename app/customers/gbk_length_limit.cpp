@@ -1,6 +1,6 @@
-#include "gbk_length_limit.h"
+#include "app/customers/gbk_length_limit.h"
 
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
-#include "province_list.h"
+#include "app/customers/province_list.h"
 
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <QApplication>
 #include <QEvent>

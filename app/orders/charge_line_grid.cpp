@@ -1,13 +1,13 @@
-#include "charge_line_grid.h"
+#include "app/orders/charge_line_grid.h"
 
-#include "app_state.h"
-#include "charge_item_tree_window.h"
-#include "charge_lines.h"
-#include "data_grid.h"
-#include "db.h"
-#include "dialogs.h"
-#include "numeric_edit.h"
-#include "row_highlight.h"
+#include "app/shell/app_state.h"
+#include "app/charges/charge_item_tree_window.h"
+#include "app/orders/charge_lines.h"
+#include "platform/grid/data_grid.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "app/shell/numeric_edit.h"
+#include "app/shell/row_highlight.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
-#include "charge_lines.h"
+#include "app/orders/charge_lines.h"
 
-#include "app_state.h"
-#include "text.h"
+#include "app/shell/app_state.h"
+#include "platform/text/text.h"
 
 namespace wf {
 

@@ -1,18 +1,18 @@
-#include "customer_pick_window.h"
+#include "app/orders/customer_pick_window.h"
 
 #include "ui_CustomerPickWindow.h"
 
-#include "app_state.h"
-#include "customer_add_window.h"
-#include "customer_query.h"
-#include "customer_view_window.h"
-#include "data_grid.h"
-#include "db.h"
-#include "dialogs.h"
-#include "order_entry_window.h"
-#include "row_highlight.h"
-#include "session.h"
-#include "text.h"
+#include "app/shell/app_state.h"
+#include "app/customers/customer_add_window.h"
+#include "app/customers/customer_query.h"
+#include "app/customers/customer_view_window.h"
+#include "platform/grid/data_grid.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "app/orders/order_entry_window.h"
+#include "app/shell/row_highlight.h"
+#include "app/shell/session.h"
+#include "platform/text/text.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // one through the pick window), fills the header (arrival date, service item, mileage and
 // interval, payment method, remark), types the charge lines and saves; after a save the window
 // clears the customer and the lines and stays open for the next order.
-#include "customer_add_window.h"
+#include "app/customers/customer_add_window.h"
 
 #include <QDialog>
 

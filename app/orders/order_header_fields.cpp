@@ -1,7 +1,7 @@
-#include "order_header_fields.h"
+#include "app/orders/order_header_fields.h"
 
-#include "db.h"
-#include "text.h"
+#include "platform/db/db.h"
+#include "platform/text/text.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "order_windows.h"
+#include "app/orders/order_windows.h"
 
-#include "navigation.h"
-#include "order_entry_window.h"
+#include "app/shell/navigation.h"
+#include "app/orders/order_entry_window.h"
 
 namespace wf {
 

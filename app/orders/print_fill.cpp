@@ -1,8 +1,8 @@
-#include "print_fill.h"
+#include "app/orders/print_fill.h"
 
-#include "app_state.h"
-#include "report_grid.h"
-#include "text.h"
+#include "app/shell/app_state.h"
+#include "platform/report/report_grid.h"
+#include "platform/text/text.h"
 
 #include <algorithm>
 

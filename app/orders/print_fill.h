@@ -3,7 +3,7 @@
 // charge-line rows, the blank rows with their note, the summary rows that move down with the
 // lines, the footer, the reserved cells and the page settings, all on a report grid. The work
 // order and the test page differ only in the values they hand in (PrintFill).
-#include "print_settings.h"
+#include "app/orders/print_settings.h"
 
 #include <QByteArray>
 #include <QDateTime>

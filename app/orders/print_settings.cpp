@@ -1,10 +1,10 @@
-#include "print_settings.h"
+#include "app/orders/print_settings.h"
 
-#include "app_state.h"
-#include "db.h"
-#include "dialogs.h"
-#include "print_work_order.h"
-#include "text.h"
+#include "app/shell/app_state.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "app/orders/print_work_order.h"
+#include "platform/text/text.h"
 
 #include <algorithm>
 #include <climits>

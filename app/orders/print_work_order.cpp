@@ -1,15 +1,15 @@
-#include "print_work_order.h"
+#include "app/orders/print_work_order.h"
 
-#include "app_state.h"
-#include "db.h"
-#include "dialogs.h"
-#include "main_window.h"
-#include "print_fill.h"
-#include "report_grid.h"
-#include "report_preview.h"
-#include "stored_secret.h"
-#include "template_file.h"
-#include "text.h"
+#include "app/shell/app_state.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "app/shell/main_window.h"
+#include "app/orders/print_fill.h"
+#include "platform/report/report_grid.h"
+#include "platform/report/report_preview.h"
+#include "common/stored_secret.h"
+#include "common/template_file.h"
+#include "platform/text/text.h"
 
 #include <QApplication>
 #include <QDateTime>

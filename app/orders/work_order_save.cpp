@@ -1,8 +1,8 @@
-#include "work_order_save.h"
+#include "app/orders/work_order_save.h"
 
-#include "charge_lines.h"
-#include "db.h"
-#include "text.h"
+#include "app/orders/charge_lines.h"
+#include "platform/db/db.h"
+#include "platform/text/text.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "app_state.h"
+#include "app/shell/app_state.h"
 
 namespace wf {
 

@@ -1,9 +1,9 @@
-#include "backup.h"
+#include "app/shell/backup.h"
 
-#include "app_state.h"
-#include "ini.h"
-#include "run_directory.h"
-#include "text.h"
+#include "app/shell/app_state.h"
+#include "common/ini.h"
+#include "common/run_directory.h"
+#include "platform/text/text.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "clock.h"
+#include "app/shell/clock.h"
 
-#include "text.h"
+#include "platform/text/text.h"
 
 namespace wf {
 

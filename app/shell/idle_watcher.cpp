@@ -1,4 +1,4 @@
-#include "idle_watcher.h"
+#include "app/shell/idle_watcher.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

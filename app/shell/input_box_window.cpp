@@ -1,7 +1,7 @@
-#include "input_box_window.h"
+#include "app/shell/input_box_window.h"
 
-#include "app_state.h"
-#include "text.h"
+#include "app/shell/app_state.h"
+#include "platform/text/text.h"
 #include "ui_InputBoxWindow.h"
 
 #include <QValidator>

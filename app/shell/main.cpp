@@ -1,26 +1,17 @@
 // Wrenfold, the main program.
-#include "startup.h"
-
-#ifdef WF_HAVE_CUSTOMERS
-#include "customer_windows.h"
-#endif
-#ifdef WF_HAVE_ORDERS
-#include "order_windows.h"
-#include "settings_window.h"
-#endif
+#include "app/customers/customer_windows.h"
+#include "app/orders/order_windows.h"
+#include "app/settings/settings_window.h"
+#include "app/shell/startup.h"
 
 namespace {
 // Each subsystem registers the windows it provides for the main window's buttons and toolbar
 // (navigation.h).
 void register_subsystem_windows()
 {
-#ifdef WF_HAVE_CUSTOMERS
     wf::register_customer_windows();
-#endif
-#ifdef WF_HAVE_ORDERS
     wf::register_order_windows();
     wf::register_settings_window();
-#endif
 }
 }  // namespace
 

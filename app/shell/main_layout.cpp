@@ -1,4 +1,4 @@
-#include "main_layout.h"
+#include "app/shell/main_layout.h"
 
 namespace wf {
 

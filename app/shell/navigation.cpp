@@ -1,4 +1,4 @@
-#include "navigation.h"
+#include "app/shell/navigation.h"
 
 #include <map>
 

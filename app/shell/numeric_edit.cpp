@@ -1,6 +1,6 @@
-#include "numeric_edit.h"
+#include "app/shell/numeric_edit.h"
 
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

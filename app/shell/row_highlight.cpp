@@ -1,7 +1,7 @@
-#include "row_highlight.h"
+#include "app/shell/row_highlight.h"
 
-#include "app_state.h"
-#include "data_grid.h"
+#include "app/shell/app_state.h"
+#include "platform/grid/data_grid.h"
 
 namespace wf {
 

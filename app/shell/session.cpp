@@ -1,13 +1,13 @@
-#include "session.h"
+#include "app/shell/session.h"
 
-#include "app_state.h"
-#include "db.h"
-#include "dialogs.h"
-#include "ini.h"
-#include "main_window.h"
-#include "run_directory.h"
-#include "stored_secret.h"
-#include "text.h"
+#include "app/shell/app_state.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "common/ini.h"
+#include "app/shell/main_window.h"
+#include "common/run_directory.h"
+#include "common/stored_secret.h"
+#include "platform/text/text.h"
 #include "ui_MainWindow.h"
 
 #include <QAction>

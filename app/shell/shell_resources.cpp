@@ -1,4 +1,4 @@
-#include "shell_resources.h"
+#include "app/shell/shell_resources.h"
 
 #include <QtCore/qglobal.h>
 #include <QDir>

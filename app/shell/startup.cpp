@@ -1,9 +1,9 @@
-#include "startup.h"
+#include "app/shell/startup.h"
 
-#include "app_state.h"
-#include "login_window.h"
-#include "run_directory.h"
-#include "shell_resources.h"
+#include "app/shell/app_state.h"
+#include "app/shell/login_window.h"
+#include "common/run_directory.h"
+#include "app/shell/shell_resources.h"
 
 #include <QApplication>
 #include <QDir>

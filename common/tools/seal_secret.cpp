@@ -3,8 +3,8 @@
 // NAME is database_password or credential_key (template_password follows credential_key).
 // Without SECRET, or with "-", the secret is read from the first line of standard input, so that
 // it need not stand in the shell history or the process list. The secret itself is never printed.
-#include "stored_secret.h"
-#include "text.h"
+#include "common/stored_secret.h"
+#include "platform/text/text.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "db.h"
-#include "db_internal.h"
+#include "platform/db/db.h"
+#include "platform/db/db_internal.h"
 
-#include "stored_secret.h"
+#include "common/stored_secret.h"
 
 #include <QFileInfo>
 
@@ -355,6 +355,30 @@ bool connect_database(Connection& conn, const QString& database_path)
     password.fill('\0');
     password.clear();
     return ok;
+}
+
+Transaction::Transaction(Connection& conn) : conn_(conn) { active_ = conn_.begin(); }
+
+Transaction::~Transaction()
+{
+    if (active_)
+        conn_.rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!active_)
+        return false;
+    active_ = false;
+    return conn_.commit();
+}
+
+void Transaction::rollback()
+{
+    if (!active_)
+        return;
+    active_ = false;
+    conn_.rollback();
 }
 
 }  // namespace wf

@@ -98,6 +98,28 @@ private:
     std::vector<RecordSet*> record_sets_;
 };
 
+// A transaction for the length of a scope: begun by the constructor, rolled back by the
+// destructor unless commit() was called. Every save that writes more than one statement uses
+// one, so no return path can leave half of it stored.
+class Transaction {
+public:
+    explicit Transaction(Connection& conn);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // False when the transaction could not be begun (the error text is on the connection).
+    bool begun() const { return active_; }
+    // Commits; false (everything rolled back, the error text kept) on failure.
+    bool commit();
+    // Rolls back now; the destructor then does nothing.
+    void rollback();
+
+private:
+    Connection& conn_;
+    bool active_ = false;
+};
+
 // Opens conn on database_path with the database password, opened fresh for this call and
 // cleared afterwards. False on any failure; nothing is shown.
 bool connect_database(Connection& conn, const QString& database_path);

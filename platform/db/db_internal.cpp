@@ -1,6 +1,6 @@
-#include "db_internal.h"
+#include "platform/db/db_internal.h"
 
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariantList>
 
-#include "db.h"
+#include "platform/db/db.h"
 
 namespace wf::db_detail {
 

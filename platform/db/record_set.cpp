@@ -1,8 +1,8 @@
-#include "db.h"
-#include "db_internal.h"
-#include "sql_shape.h"
+#include "platform/db/db.h"
+#include "platform/db/db_internal.h"
+#include "platform/db/sql_shape.h"
 
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "sql_shape.h"
+#include "platform/db/sql_shape.h"
 
 #include <QList>
 

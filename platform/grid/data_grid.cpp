@@ -1,8 +1,8 @@
-#include "data_grid.h"
+#include "platform/grid/data_grid.h"
 
-#include "ini.h"
-#include "run_directory.h"
-#include "text.h"
+#include "common/ini.h"
+#include "common/run_directory.h"
+#include "platform/text/text.h"
 
 #include <QComboBox>
 #include <QDoubleValidator>

@@ -3,7 +3,7 @@
 // grid snapshot, with the operations the print fill and the designer call. Rows and columns
 // count from 1; a position outside the grid is ignored by setters and gives an empty or zero
 // value from getters. No widgets: the renderer (report_render.h) draws it.
-#include "grid_snapshot.h"
+#include "common/grid_snapshot.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "report_preview.h"
+#include "platform/report/report_preview.h"
 
-#include "report_render.h"
+#include "platform/report/report_render.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The print-preview window of a report grid ("打印预览"): modeless, one per grid, drawn by the
 // same renderer as the printer. The user prints from it on the printer it was opened with.
 // The grid must outlive its preview.
-#include "report_grid.h"
+#include "platform/report/report_grid.h"
 
 #include <QObject>
 #include <QPointer>

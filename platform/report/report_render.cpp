@@ -1,6 +1,6 @@
-#include "report_render.h"
+#include "platform/report/report_render.h"
 
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

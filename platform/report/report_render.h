@@ -2,7 +2,7 @@
 // The one renderer of the report grid: paginates its rows onto the paper of its page setup and
 // draws the cells, for the print preview, the printer, PDF files and the designer's view alike.
 // Everything is laid out in 0.1 mm; the painter's device resolution gives the pixel size.
-#include "report_grid.h"
+#include "platform/report/report_grid.h"
 
 #include <QList>
 #include <QPageSize>

@@ -1,7 +1,7 @@
 // Date-times as day counts since 1899-12-30, in local time. Before that day the count is
 // negative but the fraction still runs forward from midnight of its date: -1.25 is
 // 1899-12-29 06:00, as the old automation dates count.
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <cmath>
 #include <optional>

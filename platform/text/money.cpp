@@ -1,7 +1,7 @@
 // Chinese capital-money words, written by the bank rules for bills. The amount is taken in
 // whole fen after the same rounding as every other amount, so the words always match the
 // figure printed beside them.
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <cmath>
 #include <vector>

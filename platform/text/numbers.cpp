@@ -1,7 +1,7 @@
 // Texts as numbers and numbers as texts. Everything here is locale-independent on purpose:
 // Qt sets the C locale from the environment, and a shop machine must not read "1,5" one day
 // and "1.5" the next.
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <charconv>
 #include <climits>

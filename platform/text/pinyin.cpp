@@ -1,5 +1,5 @@
 // Pinyin initials of GB2312 Chinese characters, from the generated table in data/.
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <QStringEncoder>
 
@@ -16,7 +16,7 @@ constexpr int kCellsPerRow = 94;  // second byte 0xA1..0xFE
 
 // Readings per GB2312 position, first reading first, e.g. "chang2 zhang3".
 constexpr const char* kReadings[] = {
-#include "pinyin_gb2312.inc"
+#include "data/pinyin_gb2312.inc"
 };
 static_assert(std::size(kReadings) == (kLastRow - kFirstRow + 1) * kCellsPerRow);
 

@@ -1,4 +1,4 @@
-#include "dialogs.h"
+#include "platform/ui/dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "window_keys.h"
+#include "platform/ui/window_keys.h"
 
 #include <QDialog>
 #include <QEvent>

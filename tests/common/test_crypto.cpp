@@ -1,7 +1,7 @@
 // The enciphered-value routine against published vectors (FIPS 46-3 / NBS SP 500-20
 // DES, RFC 6229 RC4, RFC 4648 Base64) and the format's own edge cases. The byte formats are binding:
 // stored passwords, role values and template files depend on them bit for bit.
-#include "crypto.h"
+#include "common/crypto.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "grid_snapshot.h"
+#include "common/grid_snapshot.h"
 
 #include <gtest/gtest.h>
 

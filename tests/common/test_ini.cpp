@@ -2,8 +2,8 @@
 // functions: defaults for what is missing, names matched without regard to case, writes that
 // create the file and the section and change only their own line, values up to 10240 bytes, and
 // failed writes that leave the old file as it was.
-#include "ini.h"
-#include "text.h"
+#include "common/ini.h"
+#include "platform/text/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // RecordFile (the format of login.db) and the three login.db operations.
-#include "record_file.h"
-#include "text.h"
+#include "common/record_file.h"
+#include "platform/text/text.h"
 
 #include <QDir>
 #include <QFile>

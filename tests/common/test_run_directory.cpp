@@ -1,5 +1,5 @@
 // The run directory: the executables' folder by default, or what a test or tool sets.
-#include "run_directory.h"
+#include "common/run_directory.h"
 
 #include <gtest/gtest.h>
 

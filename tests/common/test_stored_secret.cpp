@@ -1,11 +1,11 @@
 // Stored secrets: the compiled-in pairs, the secrets.ini override of an
 // installation, and the sealing of user passwords and role values. Secrets are compared without
 // being printed: a failure names the check, never the value.
-#include "crypto.h"
-#include "ini.h"
-#include "run_directory.h"
-#include "stored_secret.h"
-#include "text.h"
+#include "common/crypto.h"
+#include "common/ini.h"
+#include "common/run_directory.h"
+#include "common/stored_secret.h"
+#include "platform/text/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "template_file.h"
+#include "common/template_file.h"
 
-#include "crypto.h"
-#include "stored_secret.h"
+#include "common/crypto.h"
+#include "common/stored_secret.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #pragma once
 // A fresh installed database opened as the main window's shared connection, a logged-in role,
 // and customers and orders put straight into the tables.
-#include "app_state.h"
-#include "db.h"
-#include "dialogs.h"
-#include "scripted_dialogs.h"
-#include "stored_secret.h"
-#include "test_run_dir.h"
+#include "app/shell/app_state.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "tests/support/scripted_dialogs.h"
+#include "common/stored_secret.h"
+#include "tests/support/test_run_dir.h"
 
 #include <QString>
 #include <QVariant>

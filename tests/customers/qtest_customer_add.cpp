@@ -1,11 +1,11 @@
 // The customer add window: the plate-prefix suggestions under the plate box, the byte limits of
 // the boxes, and saving a new customer.
-#include "customer_add_window.h"
-#include "customer_test_util.h"
-#include "province_list.h"
-#include "scripted_dialogs.h"
+#include "app/customers/customer_add_window.h"
+#include "tests/customers/customer_test_util.h"
+#include "app/customers/province_list.h"
+#include "tests/support/scripted_dialogs.h"
 #include "ui_CustomerAddWindow.h"
-#include "widget_helpers.h"
+#include "tests/support/widget_helpers.h"
 
 #include <QApplication>
 #include <QListWidget>

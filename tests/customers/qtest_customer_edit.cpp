@@ -1,12 +1,12 @@
 // The customer view and edit windows: loading, the administrator guard, saving changes with a
 // rollback on every failure, and deleting, which the database refuses while orders exist.
-#include "customer_edit_window.h"
-#include "customer_test_util.h"
-#include "customer_view_window.h"
-#include "scripted_dialogs.h"
+#include "app/customers/customer_edit_window.h"
+#include "tests/customers/customer_test_util.h"
+#include "app/customers/customer_view_window.h"
+#include "tests/support/scripted_dialogs.h"
 #include "ui_CustomerEditWindow.h"
 #include "ui_CustomerViewWindow.h"
-#include "widget_helpers.h"
+#include "tests/support/widget_helpers.h"
 
 #include <QLineEdit>
 #include <QtTest>

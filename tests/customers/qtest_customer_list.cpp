@@ -1,17 +1,17 @@
 // The customer list: pages, search, rights, and the add, modify and view windows opened from it.
-#include "customer_add_window.h"
-#include "customer_edit_window.h"
-#include "customer_list_window.h"
-#include "customer_test_util.h"
-#include "customer_view_window.h"
-#include "data_grid.h"
-#include "ini.h"
-#include "scripted_dialogs.h"
+#include "app/customers/customer_add_window.h"
+#include "app/customers/customer_edit_window.h"
+#include "app/customers/customer_list_window.h"
+#include "tests/customers/customer_test_util.h"
+#include "app/customers/customer_view_window.h"
+#include "platform/grid/data_grid.h"
+#include "common/ini.h"
+#include "tests/support/scripted_dialogs.h"
 #include "ui_CustomerAddWindow.h"
 #include "ui_CustomerEditWindow.h"
 #include "ui_CustomerListWindow.h"
 #include "ui_CustomerViewWindow.h"
-#include "widget_helpers.h"
+#include "tests/support/widget_helpers.h"
 
 #include <QHeaderView>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to Base64 and the two cipher methods. The input is split into a password
 // (its first byte gives the length) and the data, so passwords with zero bytes and odd lengths
 // get their share. Every method must undo itself, and no decoding may grow its input.
-#include "crypto.h"
+#include "common/crypto.h"
 
 #include <algorithm>
 #include <cstdint>

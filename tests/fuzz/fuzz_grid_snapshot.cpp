@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the grid snapshot reader. Whatever it accepts must write back to
 // bytes that read again to the same snapshot.
-#include "grid_snapshot.h"
+#include "common/grid_snapshot.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the INI reader as the contents of a file, reads the keys the programs
 // use, then writes one of them. Reading never fails loudly; a value never exceeds the GBK byte
 // limit; a written key reads back as written and leaves every other key's value alone.
-#include "fuzz_temp_file.h"
-#include "ini.h"
-#include "text.h"
+#include "tests/fuzz/fuzz_temp_file.h"
+#include "common/ini.h"
+#include "platform/text/text.h"
 
 #include <array>
 #include <cstdint>

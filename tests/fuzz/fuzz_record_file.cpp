@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the record file reader as login.db: lists the remembered users,
 // remembers one, lists again, forgets them all. A damaged file must give an empty list and be
 // left alone; a file that opens must take the new name and must be empty after clearing.
-#include "fuzz_temp_file.h"
-#include "record_file.h"
-#include "text.h"
+#include "tests/fuzz/fuzz_temp_file.h"
+#include "common/record_file.h"
+#include "platform/text/text.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,12 +2,12 @@
 // undecipherable, which must be said cleanly) and as the plain text inside a well-formed
 // method-1 value, which reaches the snapshot reader. A template that reads must write back to a
 // file that reads to the same snapshot; a failed read never hands out a partial snapshot.
-#include "crypto.h"
-#include "fuzz_temp_file.h"
-#include "grid_snapshot.h"
-#include "run_directory.h"
-#include "stored_secret.h"
-#include "template_file.h"
+#include "common/crypto.h"
+#include "tests/fuzz/fuzz_temp_file.h"
+#include "common/grid_snapshot.h"
+#include "common/run_directory.h"
+#include "common/stored_secret.h"
+#include "common/template_file.h"
 
 #include <cstdint>
 #include <cstdlib>

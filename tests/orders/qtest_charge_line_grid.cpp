@@ -3,20 +3,20 @@
 // lines, the row highlight, the "…" button) and in a bare host set up as the edit window sets it
 // up (nine columns with the line id, its own width section, no customer check, the quick-pick
 // list kept on a move, the chooser gated by an order).
-#include "app_state.h"
-#include "charge_item_tree_window.h"
-#include "charge_line_grid.h"
-#include "charge_lines.h"
-#include "data_grid.h"
-#include "db.h"
-#include "ini.h"
-#include "numeric_edit.h"
-#include "order_entry_window.h"
-#include "scripted_dialogs.h"
-#include "test_run_dir.h"
-#include "test_shop.h"
+#include "app/shell/app_state.h"
+#include "app/charges/charge_item_tree_window.h"
+#include "app/orders/charge_line_grid.h"
+#include "app/orders/charge_lines.h"
+#include "platform/grid/data_grid.h"
+#include "platform/db/db.h"
+#include "common/ini.h"
+#include "app/shell/numeric_edit.h"
+#include "app/orders/order_entry_window.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/test_run_dir.h"
+#include "tests/orders/test_shop.h"
 #include "ui_OrderEntryWindow.h"
-#include "widget_helpers.h"
+#include "tests/support/widget_helpers.h"
 
 #include <QHeaderView>
 #include <QLabel>

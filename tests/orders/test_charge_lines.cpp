@@ -1,9 +1,9 @@
 // The widget-free rules of the charge lines and of saving a new order.
-#include "charge_lines.h"
-#include "order_header_fields.h"
-#include "work_order_save.h"
+#include "app/orders/charge_lines.h"
+#include "app/orders/order_header_fields.h"
+#include "app/orders/work_order_save.h"
 
-#include "app_state.h"
+#include "app/shell/app_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The print fill on the report-grid model: placeholders, charge-line rows, blank rows and their
 // note, summary rows, footer, reserved cells and page settings, on the default template and on
 // small hand-made templates.
-#include "app_state.h"
-#include "default_template.h"
-#include "print_fill.h"
-#include "report_grid.h"
-#include "report_render.h"
-#include "text.h"
+#include "app/shell/app_state.h"
+#include "common/default_template.h"
+#include "app/orders/print_fill.h"
+#include "platform/report/report_grid.h"
+#include "platform/report/report_render.h"
+#include "platform/text/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 // What the order-window and printing tests set up alike: a fresh installed database opened as the
 // shared connection, and the print settings of a shop that prints its A4 form.
-#include "app_state.h"
-#include "db.h"
-#include "test_run_dir.h"
+#include "app/shell/app_state.h"
+#include "platform/db/db.h"
+#include "tests/support/test_run_dir.h"
 
 #include <QString>
 

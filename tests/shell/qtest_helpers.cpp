@@ -1,17 +1,17 @@
 // The shared helpers: numeric edit style, input box, row highlight, navigation, main window
 // layout arithmetic, the idle watcher and the backup rule.
-#include "app_state.h"
-#include "backup.h"
-#include "data_grid.h"
-#include "idle_watcher.h"
-#include "input_box_window.h"
-#include "main_layout.h"
-#include "navigation.h"
-#include "numeric_edit.h"
-#include "row_highlight.h"
-#include "text.h"
+#include "app/shell/app_state.h"
+#include "app/shell/backup.h"
+#include "platform/grid/data_grid.h"
+#include "app/shell/idle_watcher.h"
+#include "app/shell/input_box_window.h"
+#include "app/shell/main_layout.h"
+#include "app/shell/navigation.h"
+#include "app/shell/numeric_edit.h"
+#include "app/shell/row_highlight.h"
+#include "platform/text/text.h"
 #include "ui_InputBoxWindow.h"
-#include "widget_helpers.h"
+#include "tests/support/widget_helpers.h"
 
 #include <QApplication>
 #include <QClipboard>

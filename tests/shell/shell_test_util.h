@@ -1,10 +1,10 @@
 #pragma once
 // Small helpers shared by the shell's widget tests.
-#include "app_state.h"
-#include "db.h"
-#include "login_window.h"
-#include "main_window.h"
-#include "stored_secret.h"
+#include "app/shell/app_state.h"
+#include "platform/db/db.h"
+#include "app/shell/login_window.h"
+#include "app/shell/main_window.h"
+#include "common/stored_secret.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "scripted_dialogs.h"
+#include "tests/support/scripted_dialogs.h"
 
-#include "test_failure.h"
+#include "tests/support/test_failure.h"
 
 namespace wf::test {
 

@@ -9,7 +9,7 @@
 //
 // In every test executable that links wf_test_support, the dialogs outside a ScriptedDialogs
 // fail the test the same way (end_program included), so no test ever blocks or exits.
-#include "dialogs.h"
+#include "platform/ui/dialogs.h"
 
 #include <QList>
 #include <QPointer>

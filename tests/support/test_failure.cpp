@@ -1,4 +1,4 @@
-#include "test_failure.h"
+#include "tests/support/test_failure.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

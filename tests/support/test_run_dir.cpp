@@ -1,14 +1,12 @@
-#include "test_run_dir.h"
+#include "tests/support/test_run_dir.h"
 
-#include "record_file.h"
-#include "run_directory.h"
-#include "test_failure.h"
+#include "common/record_file.h"
+#include "common/run_directory.h"
+#include "tests/support/test_failure.h"
 
 #include <QDir>
 
-#ifdef WF_HAVE_DBCREATE
 #include "db/create_database.h"
-#endif
 
 namespace wf::test {
 
@@ -32,7 +30,6 @@ TestRunDir::TestRunDir(const Options& options)
         fail(QStringLiteral("cannot make db/ and backup/"));
     if (options.login_db && !create_recent_user_file(file(QStringLiteral("login.db"))))
         fail(QStringLiteral("cannot write login.db"));
-#ifdef WF_HAVE_DBCREATE
     if (options.database) {
         QString error;
         if (create_database(database_path(), options.admin_name, options.admin_password, &error))
@@ -40,7 +37,6 @@ TestRunDir::TestRunDir(const Options& options)
         else
             fail(QStringLiteral("cannot create the database: %1").arg(error));
     }
-#endif
 }
 
 TestRunDir::~TestRunDir() { set_run_directory(QString()); }
@@ -51,13 +47,6 @@ QString TestRunDir::file(const QString& relative) const { return dir_.filePath(r
 
 QString TestRunDir::database_path() const { return file(QStringLiteral("db/db.accdb")); }
 
-bool TestRunDir::can_create_database()
-{
-#ifdef WF_HAVE_DBCREATE
-    return true;
-#else
-    return false;
-#endif
-}
+bool TestRunDir::can_create_database() { return true; }
 
 }  // namespace wf::test

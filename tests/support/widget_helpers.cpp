@@ -1,6 +1,6 @@
-#include "widget_helpers.h"
+#include "tests/support/widget_helpers.h"
 
-#include "test_failure.h"
+#include "tests/support/test_failure.h"
 
 #include <QApplication>
 #include <QComboBox>

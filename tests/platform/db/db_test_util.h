@@ -1,10 +1,10 @@
 #pragma once
 // A fresh installed database in a temporary folder (made by the function that makes the real
 // one) with an open connection, for the database layer's tests.
-#include "create_database.h"
-#include "db.h"
-#include "run_directory.h"
-#include "stored_secret.h"
+#include "db/create_database.h"
+#include "platform/db/db.h"
+#include "common/run_directory.h"
+#include "common/stored_secret.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Opening the database and the connection's transactions and error text, against real files.
-#include "db_test_util.h"
+#include "tests/platform/db/db_test_util.h"
 
-#include "ini.h"
+#include "common/ini.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // The installed database as create_database makes it: tables and fields, the one-record tables,
 // the first user, and what it refuses to do.
-#include "db_test_util.h"
+#include "tests/platform/db/db_test_util.h"
 
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <QFile>
 

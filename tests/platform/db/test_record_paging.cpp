@@ -1,8 +1,8 @@
 // Record count and positioning over results of a few thousand rows, for every form of SELECT
 // the record set may get: each record it shows at any position must be the one the statement
 // itself yields there.
-#include "db_test_util.h"
-#include "sql_shape.h"
+#include "tests/platform/db/db_test_util.h"
+#include "platform/db/sql_shape.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
 // The record set: field access with the NULL rules, writing, and what the schema's relations
 // and totals do through it.
-#include "db_test_util.h"
+#include "tests/platform/db/db_test_util.h"
 
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <QDate>
 #include <QRandomGenerator>

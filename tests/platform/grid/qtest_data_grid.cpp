@@ -1,10 +1,10 @@
 // DataGrid: the windows' row and column numbers, cells and their kinds, the current cell, row
 // colours and the column widths remembered in position.ini.
-#include "data_grid.h"
-#include "ini.h"
-#include "run_directory.h"
-#include "scripted_dialogs.h"
-#include "test_run_dir.h"
+#include "platform/grid/data_grid.h"
+#include "common/ini.h"
+#include "common/run_directory.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/test_run_dir.h"
 
 #include <QComboBox>
 #include <QHeaderView>

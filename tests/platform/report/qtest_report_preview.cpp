@@ -1,5 +1,5 @@
 // The print preview: one modeless window per grid, refreshed and raised when asked again.
-#include "report_preview.h"
+#include "platform/report/report_preview.h"
 
 #include <QDialog>
 #include <QMainWindow>

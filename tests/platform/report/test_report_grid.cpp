@@ -1,6 +1,6 @@
-#include "report_grid.h"
+#include "platform/report/report_grid.h"
 
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <gtest/gtest.h>
 

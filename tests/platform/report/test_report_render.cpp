@@ -1,7 +1,7 @@
 // The renderer: pagination, drawing (checked on images at 1 pixel = 0.1 mm) and PDF output.
-#include "report_render.h"
+#include "platform/report/report_render.h"
 
-#include "default_template.h"
+#include "common/default_template.h"
 
 #include <gtest/gtest.h>
 

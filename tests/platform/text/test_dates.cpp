@@ -1,5 +1,5 @@
 // Day-count date-times, their Qt conversions and their text forms. Tests run with TZ fixed.
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // GBK at the byte boundaries: encoding, lengths in bytes and byte-wise comparison.
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <gtest/gtest.h>
 

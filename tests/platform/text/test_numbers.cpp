@@ -1,5 +1,5 @@
 // Texts as numbers, numbers as texts, money rounding and the order/customer number forms.
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Pinyin initials: the plate-prefix keys, the quick-entry codes and the table as a whole.
-#include "text.h"
+#include "platform/text/text.h"
 
 #include <gtest/gtest.h>
 

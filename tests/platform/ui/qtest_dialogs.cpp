@@ -1,9 +1,9 @@
 // The message box, file dialogs and text prompt: the real Qt dialogs behind them, and the
 // scripted answers that tests use.
-#include "dialogs.h"
-#include "scripted_dialogs.h"
-#include "test_failure.h"
-#include "widget_helpers.h"
+#include "platform/ui/dialogs.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/test_failure.h"
+#include "tests/support/widget_helpers.h"
 
 #include <QFileDialog>
 #include <QInputDialog>

@@ -1,11 +1,11 @@
 // The test support the window tests rely on: the modal watchdog and driver, Chinese typing and
 // the throwaway run directory.
-#include "dialogs.h"
-#include "record_file.h"
-#include "run_directory.h"
-#include "test_failure.h"
-#include "test_run_dir.h"
-#include "widget_helpers.h"
+#include "platform/ui/dialogs.h"
+#include "common/record_file.h"
+#include "common/run_directory.h"
+#include "tests/support/test_failure.h"
+#include "tests/support/test_run_dir.h"
+#include "tests/support/widget_helpers.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -1,5 +1,5 @@
 // Esc must not close a data-entry window, while Esc inside its controls keeps working.
-#include "window_keys.h"
+#include "platform/ui/window_keys.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

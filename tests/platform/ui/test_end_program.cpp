@@ -1,5 +1,5 @@
 // end_program in the running program: the process ends at once with the code.
-#include "dialogs.h"
+#include "platform/ui/dialogs.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // Under GoogleTest, the failures of the dialog seam reach the running test.
-#include "dialogs.h"
-#include "scripted_dialogs.h"
-#include "widget_helpers.h"
+#include "platform/ui/dialogs.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/widget_helpers.h"
 
 #include <QApplication>
 #include <QLineEdit>

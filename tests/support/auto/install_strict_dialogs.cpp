@@ -1,8 +1,8 @@
 // Compiled into every test executable that links wf_test_support: outside a ScriptedDialogs,
 // a message box, file dialog, text prompt or end_program fails the running test and answers
 // its default, so a test can neither block on a box nor end the process and pass.
-#include "dialogs.h"
-#include "test_failure.h"
+#include "platform/ui/dialogs.h"
+#include "tests/support/test_failure.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "service_item_list_window.h"
+#include "app/charges/service_item_list_window.h"
 
 #include "ui_ServiceItemListWindow.h"
 
-#include "app_state.h"
-#include "data_grid.h"
-#include "db.h"
-#include "dialogs.h"
-#include "text.h"
-#include "window_keys.h"
+#include "app/shell/app_state.h"
+#include "platform/grid/data_grid.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "platform/text/text.h"
+#include "platform/ui/window_keys.h"
 
 #include <QPushButton>
 

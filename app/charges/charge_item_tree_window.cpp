@@ -1,12 +1,12 @@
-#include "charge_item_tree_window.h"
+#include "app/charges/charge_item_tree_window.h"
 
 #include "ui_ChargeItemTreeWindow.h"
 
-#include "app_state.h"
-#include "charge_line_grid.h"
-#include "charge_lines.h"
-#include "data_grid.h"
-#include "db.h"
+#include "app/shell/app_state.h"
+#include "app/orders/charge_line_grid.h"
+#include "app/orders/charge_lines.h"
+#include "platform/grid/data_grid.h"
+#include "platform/db/db.h"
 
 #include <QTreeWidget>
 
