@@ -6,6 +6,7 @@
 #include "ui_ColumnWidthDialog.h"
 
 #include <QCloseEvent>
+#include <QSignalBlocker>
 
 namespace wf {
 
@@ -32,6 +33,8 @@ ColumnWidthDialog::~ColumnWidthDialog() = default;
 
 void ColumnWidthDialog::fill_column_list()
 {
+    // Filling chooses nothing: the first item added must not count as a choice.
+    const QSignalBlocker quiet(ui_->组合框1);
     ui_->组合框1->clear();
     // The last column is not offered.
     for (int i = 1; i < grid_->column_count(); ++i)

@@ -53,6 +53,7 @@ void ColumnWidthDialogTest::offers_every_column_but_the_last()
         QCOMPARE(d.ui()->组合框1->itemData(k).toInt(), start_[k]);
     }
     QCOMPARE(d.ui()->组合框1->currentIndex(), -1);
+    QCOMPARE(d.ui()->编辑框1->text(), QString());
 }
 
 void ColumnWidthDialogTest::width_before_a_column_changes_nothing()

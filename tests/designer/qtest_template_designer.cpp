@@ -338,6 +338,14 @@ void TemplateDesignerTest::zoom_and_layout()
     QCOMPARE(w_->ui()->缩放标签->text(), QStringLiteral("250%"));
     QCOMPARE(view->zoom(), 250);
     QVERIFY(qAbs(view->cell_rect(2, 1).width() - width_at_100 * 2.5) <= 2);
+    // The renderer draws where the view hit-tests: the edge line between (2,2) and (2,3) lies on
+    // the block's left side.
+    const QRect value = view->cell_rect(2, 3);
+    const QImage shot = view->viewport()->grab().toImage();
+    int darkest = 255;
+    for (int dx = -1; dx <= 1; ++dx) darkest = qMin(darkest, qGray(shot.pixel(value.left() + dx, value.center().y())));
+    QVERIFY2(darkest < 128, qPrintable(QString::number(darkest)));
+    QVERIFY(qGray(shot.pixel(value.left() + 6, value.bottom() - 3)) > 128);
     QCOMPARE(w_->ui()->滑块条1->minimum(), 20);
     QCOMPARE(w_->ui()->滑块条1->maximum(), 500);
     // The zoom is the view's only: the template is unchanged.
