@@ -65,6 +65,7 @@ public:
         }
     }
     const Region& at(int r, int c) const { return regions_[owner(r, c)]; }
+    const QList<Region>& regions() const { return regions_; }
 
 private:
     int owner(int r, int c) const { return owner_[qsizetype(r) * columns_ + c]; }
@@ -554,6 +555,16 @@ bool render_report_to_pdf(const ReportGrid& grid, const QString& path, int* page
         *pages = int(paginate_report(grid, paper).pages.size());
     }
     return render_report(grid, printer);
+}
+
+QList<QRect> merged_blocks(const GridSnapshot& snapshot)
+{
+    QList<QRect> blocks;
+    const MergeMap merges(snapshot);
+    for (const Region& r : merges.regions())
+        if (r.bottom > r.top || r.right > r.left)
+            blocks.append(QRect(QPoint(r.left + 1, r.top + 1), QPoint(r.right + 1, r.bottom + 1)));
+    return blocks;
 }
 
 void paint_grid_on_screen(QPainter& painter, const ReportGrid& grid)

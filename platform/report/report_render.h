@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPageSize>
+#include <QRect>
 #include <QSizeF>
 #include <QString>
 
@@ -53,6 +54,10 @@ bool render_report(const ReportGrid& grid, QPrinter& printer);
 
 // Renders the grid with its page setup to a PDF file; pages (optional) receives the count.
 bool render_report_to_pdf(const ReportGrid& grid, const QString& path, int* pages = nullptr);
+
+// The merged blocks of more than one cell as the renderer draws them: x is the column and y the
+// row, 1-based, as the grid counts them.
+QList<QRect> merged_blocks(const GridSnapshot& snapshot);
 
 // Draws the whole grid, unpaginated, with its top-left corner at the painter's origin and the
 // painter's transform in 0.1 mm (the designer's view scales it by its zoom). On screen the
