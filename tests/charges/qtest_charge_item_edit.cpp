@@ -119,7 +119,7 @@ void ChargeItemEditTest::byte_limits_data()
     QTest::addColumn<int>("limit");
     QTest::newRow("name") << "编辑框1" << 20;
     QTest::newRow("quick-entry code") << "编辑框2" << 20;
-    QTest::newRow("specification") << "编辑框3" << 30;
+    QTest::newRow("size and model") << "编辑框3" << 30;
     QTest::newRow("unit") << "编辑框4" << 10;
 }
 
