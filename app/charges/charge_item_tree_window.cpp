@@ -3,9 +3,6 @@
 #include "ui_ChargeItemTreeWindow.h"
 
 #include "app/shell/app_state.h"
-#include "app/orders/charge_line_grid.h"
-#include "app/orders/charge_lines.h"
-#include "platform/grid/data_grid.h"
 #include "platform/db/db.h"
 
 #include <QTreeWidget>
@@ -18,8 +15,8 @@ constexpr int kNodeIdRole = Qt::UserRole;
 
 }  // namespace
 
-ChargeItemTreeWindow::ChargeItemTreeWindow(QWidget* owner)
-    : QDialog(owner), ui_(std::make_unique<Ui::ChargeItemTreeWindow>())
+ChargeItemTreeWindow::ChargeItemTreeWindow(QWidget* owner, PickHandler on_pick)
+    : QDialog(owner), ui_(std::make_unique<Ui::ChargeItemTreeWindow>()), on_pick_(std::move(on_pick))
 {
     ui_->setupUi(this);
     connect(ui_->树型框1, &QTreeWidget::itemDoubleClicked, this,
@@ -61,24 +58,16 @@ void ChargeItemTreeWindow::fill_charge_item_tree()
     RecordSet rs(st.shared_connection);
     load_charge_items(rs, st.charge_tree_charge_items);
 
-    QList<QPair<int, QString>> categories;
-    {
-        if (rs.open_sql(QStringLiteral("select * from xmfl order by px asc"))) {
-            while (!rs.eof()) {
-                categories.append({rs.integer(QStringLiteral("id")), rs.text(QStringLiteral("flmc"))});
-                rs.move_next();
-            }
-        }
-        rs.close();
-    }
-    for (const auto& [id, name] : categories) {
-        auto* node = new QTreeWidgetItem(tree, QStringList(name));
-        node->setData(0, kNodeIdRole, id);
+    QVector<ChargeCategory> categories;
+    load_categories(categories);
+    for (const ChargeCategory& category : std::as_const(categories)) {
+        auto* node = new QTreeWidgetItem(tree, QStringList(category.flmc));
+        node->setData(0, kNodeIdRole, category.id);
         QFont bold = node->font(0);
         bold.setBold(true);
         node->setFont(0, bold);
         for (const ChargeItem& item : std::as_const(st.charge_tree_charge_items)) {
-            if (item.flid != id)
+            if (item.flid != category.id)
                 continue;
             const QString text = item.xmmc + QStringLiteral("  ") + item.ggxh + QStringLiteral("  ") +
                                  QString::asprintf("%.2f", item.dj);
@@ -95,23 +84,8 @@ void ChargeItemTreeWindow::add_picked_charge_item()
         return;
     AppState& st = app_state();
     const ChargeItem* item = find_charge_item(st.charge_tree_charge_items, node->data(0, kNodeIdRole).toInt());
-    if (!item) {
-        accept();
-        return;
-    }
-    QWidget* target = st.charge_pick_target;
-    DataGrid* grid = target ? target->findChild<DataGrid*>(QStringLiteral("高级表格1")) : nullptr;
-    if (grid) {
-        grid->setFocus();
-        // The row is read anew before each cell, as the grid may move it.
-        const PickedLineTexts texts = picked_line_texts(*item);
-        grid->set_text(grid->current_row(), kChargeContent, texts.content);
-        grid->set_text(grid->current_row(), kChargeSpec, texts.spec);
-        grid->set_text(grid->current_row(), kChargeQuantity, texts.quantity);
-        grid->set_text(grid->current_row(), kChargeUnit, texts.unit);
-        grid->set_text(grid->current_row(), kChargePrice, texts.price);
-        grid->set_text(grid->current_row(), kChargeRemark, texts.remark);
-    }
+    if (item && on_pick_)
+        on_pick_(*item);
     accept();
 }
 

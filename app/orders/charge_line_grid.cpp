@@ -19,26 +19,6 @@
 
 namespace wf {
 
-void load_charge_items(RecordSet& rs, QVector<ChargeItem>& cache)
-{
-    cache.clear();
-    if (!rs.open_table(QStringLiteral("sfxmlb")))
-        return;
-    while (!rs.eof()) {
-        ChargeItem item;
-        item.id = rs.integer(QStringLiteral("id"));
-        item.xmmc = rs.text(QStringLiteral("xmmc"));
-        item.flid = rs.integer(QStringLiteral("flid"));
-        item.ggxh = rs.text(QStringLiteral("ggxh"));
-        item.dw = rs.text(QStringLiteral("dw"));
-        item.dj = rs.number(QStringLiteral("dj"));
-        item.bz = rs.text(QStringLiteral("bz"));
-        cache.append(item);
-        rs.move_next();
-    }
-    rs.close();
-}
-
 // The in-place editor of the charge cells: the content cell feeds the quick pick, quantity and
 // unit price take only numbers (10 characters at most) and are normalised when the edit ends.
 class ChargeCellDelegate : public QStyledItemDelegate {
@@ -419,7 +399,18 @@ void ChargeLineGrid::open_charge_pick()
     st.charge_pick_anchor_bottom = rect.bottom() + 1;
     st.charge_pick_target = units_.window;
     {
-        ChargeItemTreeWindow chooser(units_.window);
+        ChargeItemTreeWindow chooser(units_.window, [this](const ChargeItem& item) {
+            DataGrid* grid = units_.grid;
+            grid->setFocus();
+            // The row is read anew before each cell, as the grid may move it.
+            const PickedLineTexts texts = picked_line_texts(item);
+            grid->set_text(grid->current_row(), kChargeContent, texts.content);
+            grid->set_text(grid->current_row(), kChargeSpec, texts.spec);
+            grid->set_text(grid->current_row(), kChargeQuantity, texts.quantity);
+            grid->set_text(grid->current_row(), kChargeUnit, texts.unit);
+            grid->set_text(grid->current_row(), kChargePrice, texts.price);
+            grid->set_text(grid->current_row(), kChargeRemark, texts.remark);
+        });
         chooser.exec();
     }
     on_order_cell_edited();

@@ -4,6 +4,8 @@
 // quantity and unit price, the line amounts and the totals in figures and capital-money words,
 // adding and deleting lines, the "…" button that opens the charge-content chooser, and the row
 // highlight. One copy serves both windows; what differs between them is in ChargeGridOptions.
+#include "app/charges/charge_items.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -52,9 +54,6 @@ struct ChargeGridOptions {
     // Whether the "…" button may open the chooser (a customer, or an order, is chosen).
     std::function<bool()> chooser_allowed;
 };
-
-// Fills the cache from sfxmlb in table order; a failed read leaves it empty.
-void load_charge_items(RecordSet& rs, QVector<ChargeItem>& cache);
 
 class ChargeLineGrid : public QObject {
     Q_OBJECT

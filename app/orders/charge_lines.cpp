@@ -114,13 +114,4 @@ PickedLineTexts picked_line_texts(const ChargeItem& item)
     return {item.xmmc, item.ggxh, QStringLiteral("1"), item.dw, number_to_text(item.dj), item.bz};
 }
 
-const ChargeItem* find_charge_item(const QVector<ChargeItem>& cache, int id)
-{
-    for (const ChargeItem& item : cache) {
-        if (item.id == id)
-            return &item;
-    }
-    return nullptr;
-}
-
 }  // namespace wf

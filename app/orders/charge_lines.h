@@ -2,13 +2,13 @@
 // The rules of the charge lines of a work order, free of widgets so that the order windows and
 // their tests share one copy: the columns, the number forms of quantity, unit price and amount,
 // the totals in figures and in capital-money words, the incomplete-line rule and the quick pick.
+#include "app/charges/charge_items.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 namespace wf {
-
-struct ChargeItem;
 
 // Grid columns; row 0 is the header row, lines are rows 1..n.
 enum ChargeColumn {
@@ -70,7 +70,5 @@ struct PickedLineTexts {
     QString content, spec, quantity, unit, price, remark;
 };
 PickedLineTexts picked_line_texts(const ChargeItem& item);
-// The first cached item with this id, or nullptr.
-const ChargeItem* find_charge_item(const QVector<ChargeItem>& cache, int id);
 
 }  // namespace wf

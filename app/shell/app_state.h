@@ -104,6 +104,7 @@ struct AppState {
     int customer_list_marked_row = 0;
     int customer_pick_marked_row = 0;
     int order_entry_marked_row = 0;
+    int charge_item_marked_row = 0;
 
     // The shared connection of the main window (opened by init_main_window); null before.
     Connection* shared_connection = nullptr;

@@ -1,4 +1,5 @@
 // Wrenfold, the main program.
+#include "app/charges/charge_windows.h"
 #include "app/customers/customer_windows.h"
 #include "app/orders/order_windows.h"
 #include "app/settings/settings_window.h"
@@ -10,6 +11,7 @@ namespace {
 void register_subsystem_windows()
 {
     wf::register_customer_windows();
+    wf::register_charge_windows();
     wf::register_order_windows();
     wf::register_settings_window();
 }

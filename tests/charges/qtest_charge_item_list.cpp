@@ -1,0 +1,386 @@
+// The charge item list: the filter and the one page, the grid, rights, and modify, delete, add
+// and the categories window opened from it.
+#include "app/charges/charge_category_window.h"
+#include "app/charges/charge_item_edit_window.h"
+#include "app/charges/charge_item_list_window.h"
+#include "app/charges/charge_windows.h"
+#include "app/shell/navigation.h"
+#include "common/ini.h"
+#include "common/run_directory.h"
+#include "platform/grid/data_grid.h"
+#include "tests/charges/charge_test_util.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/widget_helpers.h"
+#include "ui_ChargeItemEditWindow.h"
+#include "ui_ChargeItemListWindow.h"
+
+#include <QHeaderView>
+#include <QtTest>
+
+using namespace wf;
+using charges_test::Shop;
+
+class ChargeItemListTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { watchdog_ = std::make_unique<test::ModalWatchdog>(); }
+    void cleanup() { watchdog_.reset(); }
+
+    void filter_lists_by_category();
+    void one_page_data();
+    void one_page();
+    void grid_layout_and_widths();
+    void normal_user_only_looks();
+    void modify_in_place();
+    void modify_and_delete_need_the_marked_row();
+    void delete_asks_first();
+    void refused_delete_changes_nothing();
+    void add_lists_the_new_item_first();
+    void category_window_refills_the_filter();
+    void opened_from_the_main_window();
+
+private:
+    std::unique_ptr<test::ModalWatchdog> watchdog_;
+};
+
+namespace {
+
+QColor text_colour(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
+
+// Column c of the data rows, top to bottom.
+QStringList column(const DataGrid* grid, int c)
+{
+    QStringList out;
+    for (int r = 1; r < grid->row_count(); ++r)
+        out << grid->text(r, c);
+    return out;
+}
+
+QStringList filter_items(const QComboBox* combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+
+// The user clicks a row of the list.
+void click_row(DataGrid* grid, int row)
+{
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(row - 1, 2)).center());
+}
+
+}  // namespace
+
+void ChargeItemListTest::filter_lists_by_category()
+{
+    Shop shop;
+    QVERIFY(shop.ok());
+    const int care = shop.add_category(QStringLiteral("保养"), 2);
+    const int repair = shop.add_category(QStringLiteral("维修"), 1);
+    shop.add_item(QStringLiteral("机油"), care, 12.35, QStringLiteral("5W-30"), QStringLiteral("桶"));
+    shop.add_item(QStringLiteral("刹车片"), repair, 12.5);
+    shop.add_item(QStringLiteral("机滤"), care, 30);
+    shop.add_item(QStringLiteral("雨刮"), 42, 20);  // its category is gone
+
+    ChargeItemListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    DataGrid* grid = ui->高级表格1;
+    QCOMPARE(window.windowTitle(), QStringLiteral("收费项目管理"));
+    QCOMPARE(filter_items(ui->组合框1), QStringList({"- 查看全部 -", "维修", "保养"}));
+    QCOMPARE(ui->组合框1->currentIndex(), 0);
+    // All, newest first.
+    QCOMPARE(column(grid, 2), QStringList({"雨刮", "机滤", "刹车片", "机油"}));
+    QCOMPARE(column(grid, 0), QStringList({"1", "2", "3", "4"}));
+    QCOMPARE(column(grid, 1), QStringList({"分类 - ", "分类 - 保养", "分类 - 维修", "分类 - 保养"}));
+    QCOMPARE(column(grid, 5), QStringList({"20.00", "30.00", "12.50", "12.35"}));
+    QCOMPARE(column(grid, 7), QStringList({"4", "3", "2", "1"}));
+    QCOMPARE(grid->text(4, 3), QStringLiteral("5W-30"));
+    QCOMPARE(grid->text(4, 4), QStringLiteral("桶"));
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 4 条记录"));
+
+    ui->组合框1->setCurrentIndex(2);  // 保养
+    QCOMPARE(column(grid, 2), QStringList({"机滤", "机油"}));
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 2 条记录"));
+    ui->组合框1->setCurrentIndex(1);  // 维修
+    QCOMPARE(column(grid, 2), QStringList({"刹车片"}));
+    ui->组合框1->setCurrentIndex(0);
+    QCOMPARE(column(grid, 2), QStringList({"雨刮", "机滤", "刹车片", "机油"}));
+}
+
+void ChargeItemListTest::one_page_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<QString>("count_text");
+    QTest::addColumn<QString>("page_text");
+    QTest::newRow("none") << 0 << "共 0 条记录" << "第1页/共1页";  // the page text stays as it was
+    QTest::newRow("50 on one page") << 50 << "共 50 条记录" << "第1页/共1页";
+}
+
+void ChargeItemListTest::one_page()
+{
+    QFETCH(int, items);
+    QFETCH(QString, count_text);
+    QFETCH(QString, page_text);
+    Shop shop;
+    QVERIFY(shop.ok());
+    const int care = shop.add_category(QStringLiteral("保养"), 1);
+    for (int i = 1; i <= items; ++i)
+        shop.add_item(QStringLiteral("项目%1").arg(i), care, i);
+    ChargeItemListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    DataGrid* grid = ui->高级表格1;
+    QCOMPARE(grid->row_count(), items + 1);
+    QCOMPARE(ui->记录数量标签->text(), count_text);
+    QCOMPARE(ui->页码标签->text(), page_text);
+    if (items > 0) {
+        QCOMPARE(grid->text(items, 0), QString::number(items));
+        QCOMPARE(grid->text(items, 2), QStringLiteral("项目1"));
+        for (QLabel* link : {ui->上一页标签, ui->下一页标签}) {
+            QVERIFY(!link->isEnabled());
+            QCOMPARE(text_colour(link), QColor(128, 128, 128));
+        }
+    }
+}
+
+void ChargeItemListTest::grid_layout_and_widths()
+{
+    Shop shop;
+    QVERIFY(shop.ok());
+    shop.add_item(QStringLiteral("机油"), 0, 12.35);
+    const QString ini = run_path(QStringLiteral("position.ini"));
+    QVERIFY(ini_write_string(ini, QStringLiteral("grd4"), QStringLiteral("3"), QStringLiteral("300")));
+    QVERIFY(ini_write_string(ini, QStringLiteral("grd4"), QStringLiteral("4"), QStringLiteral("wide")));
+    {
+        ChargeItemListWindow window;
+        window.show();
+        DataGrid* grid = window.ui()->高级表格1;
+        QCOMPARE(grid->col_count(), 8);
+        QCOMPARE(column(grid, 0).size(), 1);
+        const QStringList titles = {"序号", "分类", "收费项目名称", "规格型号", "单位", "单价", "备注", ""};
+        const QList<int> widths = {50, 150, 300, 0, 100, 120, 200, 0};
+        for (int c = 0; c < 8; ++c) {
+            QCOMPARE(grid->text(0, c), titles[c]);
+            QCOMPARE(grid->col_width(c), widths[c]);
+            QCOMPARE(grid->background(0, c), QColor(216, 226, 226));
+        }
+        QVERIFY(grid->item(0, 5)->textAlignment() & Qt::AlignRight);
+        QVERIFY(!grid->is_editable());
+        grid->horizontalHeader()->resizeSection(6, 260);  // as a drag does
+    }
+    QCOMPARE(ini_read_string(ini, QStringLiteral("grd4"), QStringLiteral("7"), QString()), QStringLiteral("260"));
+    ChargeItemListWindow again;
+    QCOMPARE(again.ui()->高级表格1->col_width(6), 260);
+}
+
+void ChargeItemListTest::normal_user_only_looks()
+{
+    Shop shop;
+    QVERIFY(shop.ok());
+    const int care = shop.add_category(QStringLiteral("保养"), 1);
+    shop.add_item(QStringLiteral("机油"), care, 12.35);
+    shop.add_item(QStringLiteral("刹车片"), 0, 12.5);
+    Shop::set_administrator(false);
+    ChargeItemListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    for (QPushButton* button :
+         {ui->分类管理按钮, ui->添加收费项目按钮, ui->修改收费项目按钮, ui->删除收费项目按钮})
+        QVERIFY(!button->isEnabled());
+    QCOMPARE(column(ui->高级表格1, 2), QStringList({"刹车片", "机油"}));
+    ui->组合框1->setCurrentIndex(1);
+    QCOMPARE(column(ui->高级表格1, 2), QStringList({"机油"}));
+    // Even when reached, deleting does nothing for a normal user.
+    QVERIFY(!window.delete_charge_item(QStringLiteral("1")));
+    QCOMPARE(shop.value(QStringLiteral("select count(*) from sfxmlb")), QStringLiteral("2"));
+}
+
+void ChargeItemListTest::modify_in_place()
+{
+    Shop shop;
+    QVERIFY(shop.ok());
+    const int care = shop.add_category(QStringLiteral("保养"), 1);
+    const int oil = shop.add_item(QStringLiteral("机油"), care, 12.35);
+    shop.add_item(QStringLiteral("机滤"), care, 30);
+    shop.add_item(QStringLiteral("刹车片"), 0, 12.5);
+    app_state().charge_item_marked_row = 0;
+    ChargeItemListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    ui->组合框1->setCurrentIndex(1);
+    DataGrid* grid = ui->高级表格1;
+    click_row(grid, 2);
+    QCOMPARE(app_state().charge_item_marked_row, 2);
+    QCOMPARE(grid->background(2, 1), kGridHighlightColour);
+
+    test::ModalDriver driver([&](QWidget* modal) {
+        auto* editor = qobject_cast<ChargeItemEditWindow*>(modal);
+        QVERIFY(editor);
+        QCOMPARE(editor->parentWidget(), static_cast<QWidget*>(&window));
+        QCOMPARE(editor->windowTitle(), QStringLiteral("修改收费项目"));
+        QCOMPARE(editor->ui()->编辑框1->text(), QStringLiteral("机油"));
+        editor->ui()->编辑框1->setText(QStringLiteral("全合成机油"));
+        editor->ui()->编辑框5->setText(QStringLiteral("88"));
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("修改完成"));
+        QTest::mouseClick(editor->ui()->超级按钮1, Qt::LeftButton);
+    });
+    QTest::mouseClick(ui->修改收费项目按钮, Qt::LeftButton);
+    QVERIFY(driver.done());
+    QCOMPARE(app_state().item_edit_mode, 0);
+    // Listed again under the same filter, the item in its place.
+    QCOMPARE(ui->组合框1->currentIndex(), 1);
+    QCOMPARE(column(grid, 2), QStringList({"机滤", "全合成机油"}));
+    QCOMPARE(grid->text(2, 5), QStringLiteral("88.00"));
+    QCOMPARE(shop.value(QStringLiteral("select xmmc from sfxmlb where id = ?"), {oil}), QStringLiteral("全合成机油"));
+}
+
+void ChargeItemListTest::modify_and_delete_need_the_marked_row()
+{
+    Shop shop;
+    QVERIFY(shop.ok());
+    shop.add_item(QStringLiteral("机油"), 0, 12.35);
+    shop.add_item(QStringLiteral("机滤"), 0, 30);
+    app_state().charge_item_marked_row = 2;  // from an earlier opening
+    ChargeItemListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    // No row clicked yet: nothing opens, nothing is asked.
+    test::ModalWatchdog watchdog(1);
+    QTest::mouseClick(ui->修改收费项目按钮, Qt::LeftButton);
+    QTest::mouseClick(ui->删除收费项目按钮, Qt::LeftButton);
+    QCOMPARE(watchdog.closed(), 0);
+    QCOMPARE(shop.value(QStringLiteral("select count(*) from sfxmlb")), QStringLiteral("2"));
+}
+
+void ChargeItemListTest::delete_asks_first()
+{
+    Shop shop;
+    QVERIFY(shop.ok());
+    shop.add_item(QStringLiteral("机油"), 0, 12.35);
+    const int filter_id = shop.add_item(QStringLiteral("机滤"), 0, 30);
+    ChargeItemListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    DataGrid* grid = ui->高级表格1;
+    click_row(grid, 1);
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("真的要删除 \"机滤\" 吗？"), Answer::no);
+        QTest::mouseClick(ui->删除收费项目按钮, Qt::LeftButton);
+        dialogs.verify_done();
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("询问"));
+        QCOMPARE(dialogs.boxes()[0].icon, Icon::question);
+        QCOMPARE(dialogs.boxes()[0].buttons, Buttons::yes_no);
+    }
+    QCOMPARE(column(grid, 2), QStringList({"机滤", "机油"}));
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("真的要删除 \"机滤\" 吗？"), Answer::yes);
+        dialogs.expect(QStringLiteral("删除完成"));
+        QTest::mouseClick(ui->删除收费项目按钮, Qt::LeftButton);
+        dialogs.verify_done();
+        QCOMPARE(dialogs.boxes().size(), 2);
+        QCOMPARE(dialogs.boxes()[1].title, QStringLiteral("成功"));
+    }
+    QCOMPARE(column(grid, 2), QStringList({"机油"}));
+    QCOMPARE(shop.value(QStringLiteral("select count(*) from sfxmlb where id = ?"), {filter_id}), QStringLiteral("0"));
+}
+
+void ChargeItemListTest::refused_delete_changes_nothing()
+{
+    Shop shop;
+    QVERIFY(shop.ok());
+    shop.add_item(QStringLiteral("机油"), 0, 12.35);
+    QVERIFY(shop.refuse(QStringLiteral("sfxmlb"), QStringLiteral("delete")));
+    ChargeItemListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    click_row(ui->高级表格1, 1);
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("真的要删除 \"机油\" 吗？"), Answer::yes);
+        dialogs.answer(Answer::ok);
+        QTest::mouseClick(ui->删除收费项目按钮, Qt::LeftButton);
+        QCOMPARE(dialogs.boxes().size(), 2);
+        const auto box = dialogs.boxes()[1];
+        QVERIFY2(box.text.startsWith(QStringLiteral("删除收费项目失败！下面是错误信息！\r\n")), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("refused by the test")), qPrintable(box.text));
+        QCOMPARE(box.title, QStringLiteral("删除失败"));
+        QCOMPARE(box.icon, Icon::error);
+    }
+    QCOMPARE(column(ui->高级表格1, 2), QStringList({"机油"}));
+    QCOMPARE(shop.value(QStringLiteral("select count(*) from sfxmlb")), QStringLiteral("1"));
+}
+
+void ChargeItemListTest::add_lists_the_new_item_first()
+{
+    Shop shop;
+    QVERIFY(shop.ok());
+    const int care = shop.add_category(QStringLiteral("保养"), 1);
+    shop.add_category(QStringLiteral("维修"), 2);
+    shop.add_item(QStringLiteral("机油"), care, 12.35);
+    ChargeItemListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    ui->组合框1->setCurrentIndex(2);  // 维修: empty
+    test::ModalDriver driver([&](QWidget* modal) {
+        auto* editor = qobject_cast<ChargeItemEditWindow*>(modal);
+        QVERIFY(editor);
+        QVERIFY(!editor->parentWidget());
+        QCOMPARE(editor->windowTitle(), QStringLiteral("添加收费项目"));
+        editor->ui()->编辑框1->setText(QStringLiteral("刹车片"));
+        editor->ui()->组合框1->setCurrentIndex(1);
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("已添加收费项目完成,是否继续添加？"), Answer::no);
+        QTest::mouseClick(editor->ui()->超级按钮1, Qt::LeftButton);
+    });
+    QTest::mouseClick(ui->添加收费项目按钮, Qt::LeftButton);
+    QVERIFY(driver.done());
+    QCOMPARE(ui->组合框1->currentIndex(), 0);
+    QCOMPARE(column(ui->高级表格1, 2), QStringList({"刹车片", "机油"}));
+    QCOMPARE(column(ui->高级表格1, 1), QStringList({"分类 - 维修", "分类 - 保养"}));
+}
+
+void ChargeItemListTest::category_window_refills_the_filter()
+{
+    Shop shop;
+    QVERIFY(shop.ok());
+    shop.add_category(QStringLiteral("保养"), 1);
+    ChargeItemListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    ui->组合框1->setCurrentIndex(1);
+    test::ModalDriver driver([&](QWidget* modal) {
+        QVERIFY(qobject_cast<ChargeCategoryWindow*>(modal));
+        QVERIFY(!modal->parentWidget());
+        shop.add_category(QStringLiteral("维修"), 2);  // as if saved there
+        modal->close();
+    });
+    QTest::mouseClick(ui->分类管理按钮, Qt::LeftButton);
+    QVERIFY(driver.done());
+    QCOMPARE(filter_items(ui->组合框1), QStringList({"- 查看全部 -", "保养", "维修"}));
+    QCOMPARE(ui->组合框1->currentIndex(), 0);
+}
+
+void ChargeItemListTest::opened_from_the_main_window()
+{
+    Shop shop;
+    QVERIFY(shop.ok());
+    register_charge_windows();
+    test::ModalDriver driver([](QWidget* modal) {
+        QVERIFY(qobject_cast<ChargeItemListWindow*>(modal));
+        modal->close();
+    });
+    QVERIFY(open_destination(Destination::ChargeItemList, nullptr));
+    QVERIFY(driver.done());
+    set_opener(Destination::ChargeItemList, nullptr);
+}
+
+QTEST_MAIN(ChargeItemListTest)
+#include "qtest_charge_item_list.moc"
