@@ -2,6 +2,7 @@
 #include "app/customers/customer_windows.h"
 #include "app/orders/order_windows.h"
 #include "app/settings/settings_window.h"
+#include "app/shell/about_window.h"
 #include "app/shell/startup.h"
 
 namespace {
@@ -12,6 +13,7 @@ void register_subsystem_windows()
     wf::register_customer_windows();
     wf::register_order_windows();
     wf::register_settings_window();
+    wf::register_about_window();
 }
 }  // namespace
 
