@@ -83,7 +83,7 @@ void AboutWindow::open_link(const QString& target)
 
 void AboutWindow::on_about_link(const QString& link)
 {
-    if (link != QLatin1String("检测升级")) return;
+    if (link != QStringLiteral("检测升级")) return;
     if (check_for_update() == 1) {
         open_update_notice();
         return;

@@ -15,6 +15,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTimer>
 
@@ -109,6 +110,14 @@ private:
     bool finished_ = false;
 };
 
+// JSON travels as UTF-8; a reply that is no UTF-8 is read as GBK, the shop's own code page.
+QString reply_text(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? from_gbk(bytes) : text;
+}
+
 }  // namespace
 
 QString program_version() { return kProgramVersion; }
@@ -191,7 +200,7 @@ int evaluate_update_reply(const QByteArray& body)
     QByteArray text = body;
     const qsizetype zero = text.indexOf('\0');
     if (zero >= 0) text.truncate(zero);
-    json.load(from_gbk(cut_html_fragment(text)));
+    json.load(reply_text(cut_html_fragment(text)));
     const QString versions = json.get_text(QStringLiteral("versions"));
     const QString url = json.get_text(QStringLiteral("url"));
     const QString description = json.get_text(QStringLiteral("description"));
