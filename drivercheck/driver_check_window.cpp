@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScreen>
 
 namespace wf {
 
@@ -41,6 +42,9 @@ DriverCheckWindow::DriverCheckWindow(QWidget* parent)
       数据库连接1(std::make_unique<Connection>())
 {
     ui_->setupUi(this);
+    // Without a caption no window manager places it: it stands in the middle of the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 DriverCheckWindow::~DriverCheckWindow() = default;
