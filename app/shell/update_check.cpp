@@ -54,6 +54,7 @@ public:
                           QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"));
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         reply_ = manager_.get(request);
+        reply_->setReadBufferSize(g_max_reply_bytes + 1);  // memory stays bounded however much comes
         connect(reply_, &QIODevice::readyRead, this, &UpdateFetch::read_some);
         connect(reply_, &QNetworkReply::finished, this, &UpdateFetch::finish);
         deadline_.setSingleShot(true);
