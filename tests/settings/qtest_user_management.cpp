@@ -68,6 +68,8 @@ private slots:
     void delete_user_data();
     void delete_user();
     void refused_save_keeps_the_editor_open();
+    void user_deleted_meanwhile_is_not_saved();
+    void refused_delete_says_so();
     void login_with_a_user_just_added();
     void lowered_role_loses_rights_at_next_login();
 
@@ -482,6 +484,36 @@ void UserManagementTest::refused_save_keeps_the_editor_open()
     QVERIFY(dialogs.boxes()[0].text.contains(QStringLiteral("disk is read-only")));
     QVERIFY(!dialogs.boxes()[0].text.contains(QStringLiteral("12345")));
     QCOMPARE(stored_users().size(), 1);
+}
+
+void UserManagementTest::user_deleted_meanwhile_is_not_saved()
+{
+    const int id = add_user_directly(QStringLiteral("Wang"), QStringLiteral("wang1"), false);
+    auto w = open_settings();
+    select(*w, QStringLiteral("Wang"));
+    QVERIFY(shop_.conn().execute(QStringLiteral("delete from yhb where id = ?"), {id}));
+    test::ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("保存失败！"));
+    QVERIFY(!run_editor(*w, w->ui()->修改按钮, {std::nullopt, 1, "12345", "12345"}));
+    QCOMPARE(dialogs.boxes().size(), 1);
+    QCOMPARE(stored_users().size(), 1);
+}
+
+void UserManagementTest::refused_delete_says_so()
+{
+    add_user_directly(QStringLiteral("Wang"), QStringLiteral("wang1"), false);
+    QVERIFY(shop_.conn().execute(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON yhb "
+                                                "BEGIN SELECT RAISE(ABORT, 'disk is read-only'); END")));
+    auto w = open_settings();
+    select(*w, QStringLiteral("Wang"));
+    test::ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("你确定要删除此用户吗？"), Answer::ok).answer(Answer::ok);
+    QTest::mouseClick(w->ui()->删除按钮, Qt::LeftButton);
+    QCOMPARE(dialogs.boxes().size(), 2);
+    QVERIFY(dialogs.boxes()[1].text.startsWith(QStringLiteral("删除失败！\r\n")));
+    QVERIFY(dialogs.boxes()[1].text.contains(QStringLiteral("disk is read-only")));
+    QCOMPARE(stored_users().size(), 2);
+    QCOMPARE(w->ui()->超级列表框1->topLevelItemCount(), 2);
 }
 
 void UserManagementTest::login_with_a_user_just_added()
