@@ -38,7 +38,8 @@ bool write_test_database(const QString& path)
 QString driver_installer_path() { return run_path(QStringLiteral("数据库驱动")); }
 
 DriverCheckWindow::DriverCheckWindow(QWidget* parent)
-    : QWidget(parent, Qt::FramelessWindowHint), ui_(std::make_unique<Ui::DriverCheckWindow>()),
+    : QWidget(parent, Qt::FramelessWindowHint),
+      ui_(std::make_unique<Ui::DriverCheckWindow>()),
       数据库连接1(std::make_unique<Connection>())
 {
     ui_->setupUi(this);

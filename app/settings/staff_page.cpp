@@ -91,11 +91,12 @@ void delete_user(SettingsWindow* window)
     QTreeWidget* list = window->ui()->超级列表框1;
     const int id = selected_user_id(list);
     if (id == 1) {
-        show_message(window, QStringLiteral("你不能删除超级管理员用户！"), QStringLiteral("错误"), Icon::warning);
+        show_message(window, QStringLiteral("你不能删除超级管理员用户！"), QStringLiteral("错误"),
+                     Icon::warning);
         return;
     }
-    if (show_message(window, QStringLiteral("你确定要删除此用户吗？"), QStringLiteral("删除提醒"), Icon::question,
-                     Buttons::ok_cancel) != Answer::ok)
+    if (show_message(window, QStringLiteral("你确定要删除此用户吗？"), QStringLiteral("删除提醒"),
+                     Icon::question, Buttons::ok_cancel) != Answer::ok)
         return;
     Connection* conn = app_state().shared_connection;
     if (!conn) return;

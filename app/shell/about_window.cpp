@@ -53,11 +53,12 @@ void register_about_window()
 
 QString build_about_text()
 {
-    return QStringLiteral("</html><br><h4> ") + opened(kHeading) + QStringLiteral("</h4><br><br> 软件版本：") +
-           program_version() + QStringLiteral("          <a event=检测升级 >检测升级</a><br><br> ") +
-           opened(kLine1) + QStringLiteral("<br><br> ") + opened(kLine2) + QStringLiteral("<br><br> ") +
-           opened(kLine3) + QStringLiteral("<br><br> 官方网站：<a href= ") + kWebAddress + QStringLiteral(" >") +
-           kWebAddress + QStringLiteral(" </a><br><br> <font color=red>") + opened(kClosing) +
+    return QStringLiteral("</html><br><h4> ") + opened(kHeading) +
+           QStringLiteral("</h4><br><br> 软件版本：") + program_version() +
+           QStringLiteral("          <a event=检测升级 >检测升级</a><br><br> ") + opened(kLine1) +
+           QStringLiteral("<br><br> ") + opened(kLine2) + QStringLiteral("<br><br> ") + opened(kLine3) +
+           QStringLiteral("<br><br> 官方网站：<a href= ") + kWebAddress + QStringLiteral(" >") + kWebAddress +
+           QStringLiteral(" </a><br><br> <font color=red>") + opened(kClosing) +
            QStringLiteral("</font></html>");
 }
 

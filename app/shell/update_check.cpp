@@ -171,8 +171,9 @@ int compare_versions(const QString& remote, const QString& program)
 
 void format_update_notice(const QString& versions, const QString& url, const QString& description)
 {
-    app_state().update_notice_text = QStringLiteral("新版本号：") + versions + QStringLiteral("\r\n下载地址：\r\n") +
-                                     url + QStringLiteral("\r\n更新内容：\r\n") + description;
+    app_state().update_notice_text = QStringLiteral("新版本号：") + versions +
+                                     QStringLiteral("\r\n下载地址：\r\n") + url +
+                                     QStringLiteral("\r\n更新内容：\r\n") + description;
 }
 
 void show_update_notice()

@@ -77,7 +77,8 @@ private:
     std::unique_ptr<SettingsWindow> open_settings();
     // Clicks opener, types input into the editor that opens and presses 按钮1; true when the
     // editor closed (a refused save leaves it open; the test then closes it).
-    bool run_editor(SettingsWindow& w, QPushButton* opener, const EditorInput& input, QString* caption = nullptr);
+    bool run_editor(SettingsWindow& w, QPushButton* opener, const EditorInput& input,
+                    QString* caption = nullptr);
     void select(SettingsWindow& w, const QString& name);
     QList<StoredUser> stored_users();
     std::optional<StoredUser> stored_user(const QString& name);
@@ -155,8 +156,7 @@ QList<StoredUser> UserManagementTest::stored_users()
     QList<StoredUser> users;
     RecordSet rs(&shop_.conn());
     if (!rs.open_sql(QStringLiteral("select id, yh, mm, qx from yhb order by id"))) return users;
-    for (; !rs.eof(); rs.move_next())
-        users.append({int(rs.integer(0)), rs.text(1), rs.text(2), rs.text(3)});
+    for (; !rs.eof(); rs.move_next()) users.append({int(rs.integer(0)), rs.text(1), rs.text(2), rs.text(3)});
     return users;
 }
 
@@ -190,7 +190,8 @@ void UserManagementTest::staff_page_lists_users()
 {
     const int clerk = add_user_directly(QStringLiteral("小王"), QStringLiteral("xw2025"), false);
     const int manager = add_user_directly(QStringLiteral("Li"), QStringLiteral("li2025"), true);
-    QVERIFY(shop_.conn().execute(QStringLiteral("insert into yhb (yh, mm, qx) values ('damaged', 'x', '!!notsealed')")));
+    QVERIFY(shop_.conn().execute(
+        QStringLiteral("insert into yhb (yh, mm, qx) values ('damaged', 'x', '!!notsealed')")));
     auto w = open_settings();
     QTreeWidget* list = w->ui()->超级列表框1;
     QCOMPARE(list->columnCount(), 3);
@@ -256,20 +257,33 @@ void UserManagementTest::add_checks_data()
     const QString differ = QStringLiteral("两次输入密码不一致，请重新输入");
     const QString too_short = QStringLiteral("密码长度太短");
     const QString saved = QStringLiteral("数据已保存");
-    QTest::newRow("empty name") << "" << 0 << "12345" << "12345" << bad_name;
-    QTest::newRow("1-byte name") << "a" << 0 << "12345" << "12345" << bad_name;
-    QTest::newRow("2-byte name") << "张" << 0 << "12345" << "12345" << saved;
-    QTest::newRow("no role") << "ab" << -1 << "12345" << "12345" << QStringLiteral("请选择用户权限。");
-    QTest::newRow("equality before length") << "ab" << 0 << "123" << "124" << differ;
-    QTest::newRow("passwords differ") << "ab" << 0 << "12345" << "12346" << differ;
-    QTest::newRow("4-byte password") << "ab" << 0 << "1234" << "1234" << too_short;
-    QTest::newRow("5-byte password") << "ab" << 1 << "12345" << "12345" << saved;
-    QTest::newRow("two Chinese characters, 4 bytes") << "ab" << 0 << "密码" << "密码" << too_short;
-    QTest::newRow("5 bytes with Chinese") << "ab" << 0 << "密码1" << "密码1" << saved;
+    QTest::newRow("empty name") << "" << 0 << "12345"
+                                << "12345" << bad_name;
+    QTest::newRow("1-byte name") << "a" << 0 << "12345"
+                                 << "12345" << bad_name;
+    QTest::newRow("2-byte name") << "张" << 0 << "12345"
+                                 << "12345" << saved;
+    QTest::newRow("no role") << "ab" << -1 << "12345"
+                             << "12345" << QStringLiteral("请选择用户权限。");
+    QTest::newRow("equality before length") << "ab" << 0 << "123"
+                                            << "124" << differ;
+    QTest::newRow("passwords differ") << "ab" << 0 << "12345"
+                                      << "12346" << differ;
+    QTest::newRow("4-byte password") << "ab" << 0 << "1234"
+                                     << "1234" << too_short;
+    QTest::newRow("5-byte password") << "ab" << 1 << "12345"
+                                     << "12345" << saved;
+    QTest::newRow("two Chinese characters, 4 bytes") << "ab" << 0 << "密码"
+                                                     << "密码" << too_short;
+    QTest::newRow("5 bytes with Chinese") << "ab" << 0 << "密码1"
+                                          << "密码1" << saved;
     QTest::newRow("duplicate, other case")
-        << "ADMIN" << 0 << "12345" << "12345" << QStringLiteral("用户名 ADMIN 已经使用！请更换用户名。");
-    QTest::newRow("name containing a listed name") << "admin2" << 0 << "12345" << "12345" << saved;
-    QTest::newRow("quote in the name") << "o'neil" << 0 << "12345" << "12345" << saved;
+        << "ADMIN" << 0 << "12345"
+        << "12345" << QStringLiteral("用户名 ADMIN 已经使用！请更换用户名。");
+    QTest::newRow("name containing a listed name") << "admin2" << 0 << "12345"
+                                                   << "12345" << saved;
+    QTest::newRow("quote in the name") << "o'neil" << 0 << "12345"
+                                       << "12345" << saved;
 }
 
 void UserManagementTest::add_checks()
@@ -287,7 +301,8 @@ void UserManagementTest::add_checks()
     QCOMPARE(dialogs.boxes().size(), 1);
     const QString title = saves ? QStringLiteral("提示") : QStringLiteral("错误");
     QCOMPARE(dialogs.boxes()[0].title, title);
-    QCOMPARE(dialogs.boxes()[0].icon, message.startsWith(QStringLiteral("用户名 ")) ? Icon::warning : Icon::information);
+    QCOMPARE(dialogs.boxes()[0].icon,
+             message.startsWith(QStringLiteral("用户名 ")) ? Icon::warning : Icon::information);
 
     QCOMPARE(stored_users().size(), saves ? 2 : 1);
     QCOMPARE(w->ui()->超级列表框1->topLevelItemCount(), saves ? 2 : 1);
@@ -502,8 +517,9 @@ void UserManagementTest::user_deleted_meanwhile_is_not_saved()
 void UserManagementTest::refused_delete_says_so()
 {
     add_user_directly(QStringLiteral("Wang"), QStringLiteral("wang1"), false);
-    QVERIFY(shop_.conn().execute(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON yhb "
-                                                "BEGIN SELECT RAISE(ABORT, 'disk is read-only'); END")));
+    QVERIFY(
+        shop_.conn().execute(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON yhb "
+                                            "BEGIN SELECT RAISE(ABORT, 'disk is read-only'); END")));
     auto w = open_settings();
     select(*w, QStringLiteral("Wang"));
     test::ScriptedDialogs dialogs;

@@ -31,7 +31,8 @@ using namespace wf;
 
 namespace {
 
-const QByteArray kNewer = R"({"versions":"1.2.6.3","url":"http://example.invalid/setup.exe","description":"修正打印"})";
+const QByteArray kNewer =
+    R"({"versions":"1.2.6.3","url":"http://example.invalid/setup.exe","description":"修正打印"})";
 
 // Answers every GET with one HTTP/1.0 reply: the body, or nothing at all when silent.
 class LocalHttpServer : public QObject {
@@ -201,9 +202,12 @@ void UpdateCheckTest::check_against_server_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("result");
     QTest::newRow("newer") << kNewer << 1;
-    QTest::newRow("newer in GBK") << QByteArray(R"({"versions":"1.2.6.3","url":"http://example.invalid/setup.exe","description":")") +
-                                          to_gbk(QStringLiteral("修正打印")) + "\"}" << 1;
-    QTest::newRow("newer as integers") << QByteArray(R"({"versions":"1.2.10.0","url":"u","description":"d"})") << 1;
+    QTest::newRow("newer in GBK")
+        << QByteArray(R"({"versions":"1.2.6.3","url":"http://example.invalid/setup.exe","description":")") +
+               to_gbk(QStringLiteral("修正打印")) + "\"}"
+        << 1;
+    QTest::newRow("newer as integers")
+        << QByteArray(R"({"versions":"1.2.10.0","url":"u","description":"d"})") << 1;
     QTest::newRow("same") << QByteArray(R"({"versions":"1.2.6.2","url":"u","description":"d"})") << 0;
     QTest::newRow("older") << QByteArray(R"({"versions":"1.2.5.9","url":"u","description":"d"})") << 0;
     QTest::newRow("three parts") << QByteArray(R"({"versions":"1.2.7","url":"u","description":"d"})") << -1;
@@ -216,7 +220,8 @@ void UpdateCheckTest::check_against_server_data()
     QTest::newRow("empty") << QByteArray() << -1;
     // Several megabytes: given up at the size limit, so nothing is read.
     QTest::newRow("several megabytes")
-        << QByteArray(R"({"versions":"1.2.6.3","url":"u","description":")") + QByteArray(6 << 20, 'a') + "\"}" << -1;
+        << QByteArray(R"({"versions":"1.2.6.3","url":"u","description":")") + QByteArray(6 << 20, 'a') + "\"}"
+        << -1;
 }
 
 void UpdateCheckTest::check_against_server()
@@ -235,7 +240,8 @@ void UpdateCheckTest::check_against_server()
     if (QTest::currentDataTag() == QByteArrayLiteral("newer") ||
         QTest::currentDataTag() == QByteArrayLiteral("newer in GBK")) {
         QCOMPARE(app_state().update_notice_text,
-                 QStringLiteral("新版本号：1.2.6.3\r\n下载地址：\r\nhttp://example.invalid/setup.exe\r\n更新内容：\r\n修正打印"));
+                 QStringLiteral("新版本号：1.2.6.3\r\n下载地址：\r\nhttp://example.invalid/"
+                                "setup.exe\r\n更新内容：\r\n修正打印"));
     }
 }
 
@@ -284,9 +290,11 @@ void UpdateCheckTest::one_day_rule_data()
     QTest::addColumn<QString>("tip");
     QTest::addColumn<bool>("shown");
     QTest::newRow("never shown") << QString() << QString() << true;
-    QTest::newRow("24 hours ago") << "2026年3月4日10时" << "yes" << true;
+    QTest::newRow("24 hours ago") << "2026年3月4日10时"
+                                  << "yes" << true;
     QTest::newRow("a week ago") << "2026年2月26日9时30分" << QString() << true;
-    QTest::newRow("23 hours 59 minutes ago") << "2026年3月4日10时1分" << "yes" << false;
+    QTest::newRow("23 hours 59 minutes ago") << "2026年3月4日10时1分"
+                                             << "yes" << false;
     QTest::newRow("an hour ago") << "2026年3月5日9时" << QString() << false;
     QTest::newRow("unreadable date") << "gestern" << QString() << true;
     QTest::newRow("tip no") << QString() << "no" << false;
@@ -301,10 +309,12 @@ void UpdateCheckTest::one_day_rule()
     if (!date.isNull()) registry().setValue(QStringLiteral("date"), date);
     if (!tip.isNull()) registry().setValue(QStringLiteral("tip"), tip);
     int notices = 0;
-    test::ModalDriver driver([&](QWidget* modal) {
-        notices += qobject_cast<UpdateNoticeWindow*>(modal) != nullptr;
-        modal->close();
-    }, 1000);
+    test::ModalDriver driver(
+        [&](QWidget* modal) {
+            notices += qobject_cast<UpdateNoticeWindow*>(modal) != nullptr;
+            modal->close();
+        },
+        1000);
     if (!shown) driver.cancel();
     QCOMPARE(evaluate_update_reply(kNewer), 1);
     QCOMPARE(notices, shown ? 1 : 0);
@@ -351,7 +361,9 @@ void UpdateCheckTest::start_up_check_opens_the_notice()
     update_check_thread();  // returns before the reply has come
     QVERIFY(!driver.done());
     QTRY_VERIFY(driver.done());
-    QCOMPARE(text, QStringLiteral("新版本号：1.2.6.3\n下载地址：\nhttp://example.invalid/setup.exe\n更新内容：\n修正打印"));
+    QCOMPARE(text,
+             QStringLiteral(
+                 "新版本号：1.2.6.3\n下载地址：\nhttp://example.invalid/setup.exe\n更新内容：\n修正打印"));
     QCOMPARE(registry().value(QStringLiteral("tip")).toString(), QStringLiteral("yes"));
 }
 
@@ -393,7 +405,8 @@ void UpdateCheckTest::about_text()
 {
     const QString text = build_about_text();
     QVERIFY(text.startsWith(QStringLiteral("</html><br><h4> ")));
-    QVERIFY(text.contains(QStringLiteral("</h4><br><br> 软件版本：1.2.6.2          <a event=检测升级 >检测升级</a><br><br> ")));
+    QVERIFY(text.contains(
+        QStringLiteral("</h4><br><br> 软件版本：1.2.6.2          <a event=检测升级 >检测升级</a><br><br> ")));
     QVERIFY(text.contains(QStringLiteral("<br><br> 官方网站：<a href= http")));
     QVERIFY(text.endsWith(QStringLiteral("</font></html>")));
     // The five stored texts open: no empty piece between the fixed ones.
