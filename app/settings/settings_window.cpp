@@ -1,4 +1,5 @@
 #include "app/settings/settings_window.h"
+#include "app/settings/staff_page.h"
 
 #include "ui_SettingsWindow.h"
 
@@ -93,6 +94,7 @@ SettingsWindow::SettingsWindow(QWidget* owner)
     }
 
     init_settings_window();
+    init_staff_page(this);
 }
 
 SettingsWindow::~SettingsWindow()

@@ -3,6 +3,7 @@
 #include "app/customers/customer_windows.h"
 #include "app/orders/order_windows.h"
 #include "app/settings/settings_window.h"
+#include "app/shell/about_window.h"
 #include "app/shell/startup.h"
 
 namespace {
@@ -14,6 +15,7 @@ void register_subsystem_windows()
     wf::register_charge_windows();
     wf::register_order_windows();
     wf::register_settings_window();
+    wf::register_about_window();
 }
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "app/shell/login_window.h"
 #include "common/run_directory.h"
 #include "app/shell/shell_resources.h"
+#include "app/shell/update_check.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,8 +39,8 @@ LoginWindow* run_startup()
     }
     login->show();
 
-    // The update check (update_check_thread) starts here once that subsystem exists; it runs
-    // off the main thread and start-up does not wait for it. Nothing is started yet.
+    // The update check: start-up does not wait for it, and its reply is handled when it comes.
+    update_check_thread();
 
     return login;
 }

@@ -1,0 +1,68 @@
+#pragma once
+// The update check: asks the update server for the newest version, compares it with the
+// program's own, and when the server names a newer one writes the notice text and shows the
+// new-version notice (at most once a day, never after "不在提示").
+//
+// The request goes through Qt Network without blocking: at start-up the reply is handled when
+// it arrives, on the GUI thread, where every window lives. The reply is data only: it is cut to
+// a size limit, read as JSON and never run, and a request that takes too long is given up.
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace wf {
+
+// The product version of the main program.
+QString program_version();
+
+// The update server's address: cfg.data, section SET, key update_server; the built-in default
+// when the key is missing or empty.
+QString update_server_address();
+// The address followed by "/plenko/versions.php?v=" and the program version; an empty URL when
+// the address is no http or https address.
+QUrl update_url();
+
+// The longest reply that is read (bytes) and how long a request may take (ms); tests shorten
+// them. Zero or less restores the default.
+void set_update_check_limits(int timeout_ms, qint64 max_reply_bytes);
+
+// When the reply contains "<html>", the 200 bytes from its first occurrence (or all of the rest
+// when fewer follow) are removed; the text before and after stays.
+QByteArray cut_html_fragment(const QByteArray& reply);
+
+// 1 when remote is newer than program, 0 when it is the same or older, -1 when either has
+// fewer than four parts. Parts are split at "." (an empty part at the end does not count) and
+// compared as integers from their leading digits; a part that the program version lacks counts
+// as 0.
+int compare_versions(const QString& remote, const QString& program);
+
+// Sets the notice text: "新版本号：" + versions + "\r\n下载地址：\r\n" + url + "\r\n更新内容：\r\n"
+// + description.
+void format_update_notice(const QString& versions, const QString& url, const QString& description);
+
+// Opens the new-version notice, modal and without an owner, unless the registry says "no" or it
+// was shown less than a day ago (by the shell clock), or it is open already.
+void show_update_notice();
+// Opens the notice unless it is open already (no rules).
+void open_update_notice();
+
+// Steps after the request: the reply body (up to its first zero byte, the HTML fragment cut)
+// read as JSON, versions compared and, when newer, the notice text written and the notice
+// shown. Returns the comparison's result.
+int evaluate_update_reply(const QByteArray& body);
+
+// GETs the update URL without blocking; done receives the body, empty when the request failed,
+// timed out or the reply was longer than the limit. done runs on the calling thread, from its
+// event loop.
+void fetch_update_reply(std::function<void(const QByteArray& body)> done);
+
+// The whole check, waiting for the reply (user input is held back meanwhile): the about
+// window's link.
+int check_for_update();
+// The check at start-up: starts the request and returns at once; the reply is evaluated when
+// it arrives.
+void update_check_thread();
+
+}  // namespace wf
