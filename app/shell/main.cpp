@@ -1,8 +1,10 @@
 // Wrenfold, the main program.
+#include "app/customers/customer_export.h"
 #include "app/customers/customer_windows.h"
 #include "app/orders/order_windows.h"
 #include "app/settings/settings_window.h"
 #include "app/shell/startup.h"
+#include "app/statistics/statistics_window.h"
 
 namespace {
 // Each subsystem registers the windows it provides for the main window's buttons and toolbar
@@ -12,6 +14,8 @@ void register_subsystem_windows()
     wf::register_customer_windows();
     wf::register_order_windows();
     wf::register_settings_window();
+    wf::register_customer_export();
+    wf::register_statistics_window();
 }
 }  // namespace
 
