@@ -26,6 +26,7 @@ void ProgressWindow::open_modeless()
 void ProgressWindow::set_loading_text(const QString& text)
 {
     ui_->标签1->setText(text);
+    emit loading_text_changed(text);
     if (!isVisible())
         return;
     if (!last_paint_.isValid() || last_paint_.elapsed() >= 40) {

@@ -26,6 +26,9 @@ public:
     // while rows are counted, so the count does not slow the export down.
     void set_loading_text(const QString& text);
 
+signals:
+    void loading_text_changed(const QString& text);
+
 private:
     std::unique_ptr<Ui::ProgressWindow> ui_;
     QElapsedTimer last_paint_;
