@@ -95,7 +95,7 @@ void write_statistics_sheet(XlsxWorkbook& book, const QString& company_name, con
     const int total = orders + 4;
     book.write(total, 1, QStringLiteral("总计"), right);
     for (const QChar c : {QLatin1Char('G'), QLatin1Char('H'), QLatin1Char('I')})
-        book.write_formula(total, c.unicode() - 'A' + 1, QStringLiteral("SUM(%14:%1%2)").arg(c).arg(orders + 3),
+        book.write_formula(total, c.unicode() - 'A' + 1, QStringLiteral("SUM(%1%2:%1%3)").arg(c).arg(4).arg(orders + 3),
                            right);
 }
 
