@@ -43,7 +43,7 @@ StatisticsSql statistics_sql(const QString& from, const QString& to, const QStri
         const QDateTime last = datetime_to_qt(text_to_datetime(to));
         if (!first.isValid())
             q.ok = false;
-        conditions << QStringLiteral("wxd.jdrq between ? and ?");
+        conditions << QStringLiteral("+wxd.jdrq between ? and ?");
         // A missing end date compares as NULL, so the period matches nothing.
         q.params << first.date() << (last.isValid() ? QVariant(last.date()) : QVariant());
     }
@@ -52,6 +52,7 @@ StatisticsSql statistics_sql(const QString& from, const QString& to, const QStri
         "left join sfmx_hj on sfmx_hj.wxd_id = wxd.id left join khb on wxd.kh_id = khb.id");
     if (!conditions.isEmpty())
         q.sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+    q.sql += QStringLiteral(" order by wxd.id");
     return q;
 }
 

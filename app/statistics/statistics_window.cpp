@@ -11,6 +11,7 @@
 #include "ui_StatisticsWindow.h"
 
 #include <QCoreApplication>
+#include <QSignalBlocker>
 
 namespace wf {
 
@@ -130,15 +131,23 @@ bool StatisticsWindow::query_income_statistics(const QString& from, const QStrin
         for (int r = 1; r <= n + 1; ++r)
             grid->set_background(r, kAmountColumn, kAmountColour);
     }
-    const StatisticsRowReader reader(*记录集1);
-    while (!记录集1->eof()) {
-        const int row = 记录集1->position() + 1;
-        const QStringList texts = reader.row(*记录集1);
-        for (int c = 0; c < kColumns; ++c)
-            grid->set_text(row, c, texts[c]);
-        align_amount(grid, row);
-        记录集1->move_next();
+    {
+        // A year holds tens of thousands of cells: the view hears of them once, at the end,
+        // instead of once per cell.
+        QAbstractItemModel* model = grid->model();
+        const QSignalBlocker quiet(model);
+        const StatisticsRowReader reader(*记录集1);
+        while (!记录集1->eof()) {
+            const int row = 记录集1->position() + 1;
+            const QStringList texts = reader.row(*记录集1);
+            for (int c = 0; c < kColumns; ++c)
+                grid->set_text(row, c, texts[c]);
+            align_amount(grid, row);
+            记录集1->move_next();
+        }
     }
+    if (n > 0)
+        emit grid->model()->dataChanged(grid->model()->index(0, 0), grid->model()->index(n - 1, kColumns - 1));
     if (n > 0)
         add_statistics_total_row(grid);
     grid->setUpdatesEnabled(true);
