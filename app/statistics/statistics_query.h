@@ -23,8 +23,8 @@ struct StatisticsSql {
     bool ok = true;  // false when `from` is not a date
 };
 
-// The orders with their customer's plate, model and VIN and their total hj (NULL for an order
-// without lines): the plate condition when plate is not empty (a part of the plate, bound as a
+// The orders, in order-number order, with their customer's plate, model and VIN and their
+// total hj (NULL for an order without lines): the plate condition when plate is not empty (a part of the plate, bound as a
 // parameter), the period from `from` to `to` ("%y-%m-%d") when from is not empty.
 StatisticsSql statistics_sql(const QString& from, const QString& to, const QString& plate);
 
