@@ -4,6 +4,7 @@
 // a user who is not an administrator.
 #include "app/customers/customer_export.h"
 #include "app/shell/app_state.h"
+#include "app/shell/navigation.h"
 #include "app/shell/window_mask.h"
 #include "tests/customers/customer_test_util.h"
 #include "tests/platform/xlsx/xlsx_read_back.h"
@@ -170,9 +171,13 @@ private slots:
     {
         shop_->add_customers(2);
         {
+            // From the main window's button "客户资料导出".
+            register_customer_export();
             test::ExportDialogs dialogs;
             dialogs.save_file(QString());
-            export_customers_xlsx(main_.get());
+            QVERIFY(open_destination(Destination::CustomerExport, main_.get()));
+            set_opener(Destination::CustomerExport, nullptr);
+            QVERIFY(dialogs.masked_at_dialog);
             QVERIFY(dialogs.boxes().isEmpty());
             QVERIFY(QDir(out_->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         }

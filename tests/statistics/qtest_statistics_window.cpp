@@ -3,6 +3,7 @@
 // exported workbook read back by an independent reader.
 #include "app/shell/app_state.h"
 #include "app/shell/clock.h"
+#include "app/shell/navigation.h"
 #include "app/shell/window_mask.h"
 #include "app/statistics/statistics_window.h"
 #include "common/ini.h"
@@ -200,6 +201,12 @@ private slots:
         StatisticsWindow window;
         QVERIFY(window.ended());
         QCOMPARE(dialogs.end_codes(), QList<int>{0});
+
+        // From the main window's button: the program ends and the window is never shown.
+        register_statistics_window();
+        QVERIFY(open_destination(Destination::Statistics, nullptr));
+        QCOMPARE(dialogs.end_codes(), (QList<int>{0, 0}));
+        set_opener(Destination::Statistics, nullptr);
     }
 
     void export_writes_the_grid()
