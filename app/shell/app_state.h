@@ -105,6 +105,8 @@ struct AppState {
     int customer_pick_marked_row = 0;
     int order_entry_marked_row = 0;
     int charge_item_marked_row = 0;
+    // Every window mask opened, in order; a mask that went with its window reads as null.
+    QList<QPointer<QWidget>> window_mask_list;
 
     // The shared connection of the main window (opened by init_main_window); null before.
     Connection* shared_connection = nullptr;

@@ -1,10 +1,12 @@
 // Wrenfold, the main program.
 #include "app/charges/charge_windows.h"
+#include "app/customers/customer_export.h"
 #include "app/customers/customer_windows.h"
 #include "app/orders/order_windows.h"
 #include "app/settings/settings_window.h"
 #include "app/shell/about_window.h"
 #include "app/shell/startup.h"
+#include "app/statistics/statistics_window.h"
 
 namespace {
 // Each subsystem registers the windows it provides for the main window's buttons and toolbar
@@ -16,6 +18,8 @@ void register_subsystem_windows()
     wf::register_order_windows();
     wf::register_settings_window();
     wf::register_about_window();
+    wf::register_customer_export();
+    wf::register_statistics_window();
 }
 }  // namespace
 

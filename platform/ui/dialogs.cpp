@@ -113,11 +113,13 @@ QString choose_open_file(QWidget* owner, const QString& title, const QString& di
 }
 
 QString choose_save_file(QWidget* owner, const QString& title, const QString& dir,
-                         const QString& filter)
+                         const QString& filter, bool confirm_overwrite)
 {
     if (g_handler)
         return g_handler->file(FileDialogKind::save, owner, title, dir, filter);
-    return QFileDialog::getSaveFileName(owner_window(owner), title, dir, filter);
+    return QFileDialog::getSaveFileName(owner_window(owner), title, dir, filter, nullptr,
+                                        confirm_overwrite ? QFileDialog::Options()
+                                                          : QFileDialog::DontConfirmOverwrite);
 }
 
 std::optional<QString> ask_text(QWidget* owner, const QString& title, const QString& label,

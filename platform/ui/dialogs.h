@@ -40,8 +40,9 @@ Answer show_message(QWidget* owner, const QString& text, const QString& title,
 // folder or a proposed file. The result is the chosen path, empty when the user cancelled.
 QString choose_open_file(QWidget* owner, const QString& title, const QString& dir = QString(),
                          const QString& filter = QString());
+// confirm_overwrite false: the caller asks its own question when the chosen file exists.
 QString choose_save_file(QWidget* owner, const QString& title, const QString& dir = QString(),
-                         const QString& filter = QString());
+                         const QString& filter = QString(), bool confirm_overwrite = true);
 
 // A one-line text prompt; no value when the user cancelled.
 std::optional<QString> ask_text(QWidget* owner, const QString& title, const QString& label,

@@ -1,0 +1,134 @@
+#include "app/customers/customer_export.h"
+
+#include "app/shell/app_state.h"
+#include "app/shell/navigation.h"
+#include "app/shell/progress_window.h"
+#include "app/shell/session.h"
+#include "app/shell/window_mask.h"
+#include "platform/db/db.h"
+#include "platform/ui/dialogs.h"
+#include "platform/xlsx/xlsx.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <memory>
+
+namespace wf {
+
+namespace {
+
+const QString kFont = QStringLiteral("宋体");
+
+}  // namespace
+
+int write_customer_sheet(XlsxWorkbook& book, RecordSet& customers, const QString& company_name,
+                         const std::function<void(int, int)>& progress)
+{
+    const int widths[] = {80, 180, 180, 150, 150, 150, 150, 150, 150};  // A .. I
+    for (int c = 0; c < 9; ++c)
+        book.set_column_width(c + 1, widths[c]);
+    book.merge(1, 1, 1, 8);
+    book.set_row_height(1, 40);
+
+    const int title = book.add_style(kFont, 16, true);
+    book.set_style_align(title, XlsxAlign::centre);
+    book.write(1, 1, company_name + QStringLiteral("客户资料"), title);
+
+    const int header = book.add_style(kFont, 12, true);
+    const QString headers[] = {QStringLiteral("序号"),       QStringLiteral("车牌号码"),
+                               QStringLiteral("汽车型号"),   QStringLiteral("车辆识别码"),
+                               QStringLiteral("发动机号码"), QStringLiteral("客户姓名"),
+                               QStringLiteral("联系方式"),   QStringLiteral("备注")};
+    for (int c = 0; c < 8; ++c)
+        book.write(2, c + 1, headers[c], header);
+
+    const int number_style = book.add_style(kFont, 12, false);
+    book.set_style_align(number_style, XlsxAlign::left);
+    const int data_style = book.add_style(kFont, 12, false);
+    book.set_style_align(data_style, XlsxAlign::left);
+
+    const int count = customers.record_count();
+    const QString fields[] = {QStringLiteral("khmc"), QStringLiteral("qcxh"), QStringLiteral("VIN"),
+                              QStringLiteral("fdjhm"), QStringLiteral("zsxm"), QStringLiteral("lxdh"),
+                              QStringLiteral("bz")};
+    int written = 0;
+    while (!customers.eof()) {
+        const int n = customers.position() + 1;
+        if (progress)
+            progress(n, count);
+        book.write(n + 2, 1, QString::number(n), number_style);
+        for (int c = 0; c < 7; ++c)
+            book.write(n + 2, c + 2, customers.text(fields[c]), data_style);
+        ++written;
+        customers.move_next();
+    }
+    return written;
+}
+
+void export_customers_xlsx(QWidget* main_window)
+{
+    if (end_if_not_administrator())
+        return;
+    AppState& st = app_state();
+
+    auto progress = std::make_unique<ProgressWindow>(main_window);
+    progress->open_modeless();
+    open_window_mask(main_window);
+    QCoreApplication::processEvents();
+    progress->set_loading_text(QStringLiteral("准备导出客户数据"));
+
+    // Whatever way the export ends, the progress window closes and the masks go.
+    struct Cleanup {
+        std::unique_ptr<ProgressWindow>& progress;
+        ~Cleanup()
+        {
+            progress.reset();
+            close_window_masks();
+        }
+    } cleanup{progress};
+
+    QString path = choose_save_file(main_window, QStringLiteral("另存为"), QString(),
+                                    QStringLiteral("EXCEL文件 (*.xlsx)"), false);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xlsx");
+    if (QFileInfo::exists(path) &&
+        show_message(progress.get(), QStringLiteral("文件已经存在，点击 是 原文件会被覆盖！"),
+                     QStringLiteral("文件已经存在"), Icon::information, Buttons::yes_no) != Answer::yes)
+        return;
+
+    XlsxWorkbook book(path);
+    RecordSet customers(st.shared_connection);
+    progress->set_loading_text(QStringLiteral("开始读取数据"));
+    const bool opened = st.shared_connection && customers.open_sql(QStringLiteral("select * from khb"));
+    QCoreApplication::processEvents();
+    if (opened) {
+        ProgressWindow* window = progress.get();
+        write_customer_sheet(book, customers, st.company_name, [window](int n, int count) {
+            window->set_loading_text(QStringLiteral("正在读取数据 %1/%2").arg(n).arg(count));
+        });
+        customers.close();
+    }
+
+    progress->set_loading_text(QStringLiteral("开始保存到EXCEL文件"));
+    book.set_properties({QStringLiteral("Wrenfold"), QStringLiteral("客户信息"), st.current_user_name,
+                         st.company_name, QString()});
+    // A register that could not be read is not saved as if it were empty.
+    const QString error = opened ? book.save() : QStringLiteral("the customers could not be read");
+    if (error.isEmpty()) {
+        progress->set_loading_text(QStringLiteral("导出数据完成！"));
+    } else {
+        progress->set_loading_text(QStringLiteral("保存数据失败！"));
+        show_message(progress.get(), QStringLiteral("保存文件失败！"), QStringLiteral("错误"), Icon::information);
+    }
+}
+
+void register_customer_export()
+{
+    set_opener(Destination::CustomerExport, [](QWidget* owner) { export_customers_xlsx(owner); });
+}
+
+}  // namespace wf

@@ -1,0 +1,89 @@
+#include "app/statistics/statistics_query.h"
+
+#include "platform/db/db.h"
+#include "platform/text/text.h"
+
+namespace wf {
+
+void statistics_period_days(int index, double now, QDate* first, QDate* last)
+{
+    const QDate today = datetime_to_qt(now).date();
+    switch (StatisticsPeriod(index)) {
+    case StatisticsPeriod::today:
+        *first = *last = today;
+        break;
+    case StatisticsPeriod::yesterday:
+        *first = *last = today.addDays(-1);
+        break;
+    case StatisticsPeriod::this_month:
+        *first = QDate(today.year(), today.month(), 1);
+        *last = QDate(today.year(), today.month(), today.daysInMonth());
+        break;
+    case StatisticsPeriod::last_month: {
+        const QDate month = today.addMonths(-1);
+        *first = QDate(month.year(), month.month(), 1);
+        *last = QDate(month.year(), month.month(), month.daysInMonth());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+StatisticsSql statistics_sql(const QString& from, const QString& to, const QString& plate)
+{
+    StatisticsSql q;
+    QStringList conditions;
+    if (!plate.isEmpty()) {
+        conditions << QStringLiteral("khb.khmc like ?");
+        q.params << QStringLiteral("%") + plate + QStringLiteral("%");
+    }
+    if (!from.isEmpty()) {
+        const QDateTime first = datetime_to_qt(text_to_datetime(from));
+        const QDateTime last = datetime_to_qt(text_to_datetime(to));
+        if (!first.isValid())
+            q.ok = false;
+        // In order-number order the record set reads the rows by key, a chunk at a time; the
+        // "+" keeps the database from taking the date index and sorting the period for every
+        // chunk.
+        conditions << QStringLiteral("+wxd.jdrq between ? and ?");
+        // A missing end date compares as NULL, so the period matches nothing.
+        q.params << first.date() << (last.isValid() ? QVariant(last.date()) : QVariant());
+    }
+    q.sql = QStringLiteral(
+        "select wxd.*, khb.khmc, khb.qcxh, khb.vin, sfmx_hj.hj from wxd "
+        "left join sfmx_hj on sfmx_hj.wxd_id = wxd.id left join khb on wxd.kh_id = khb.id");
+    if (!conditions.isEmpty())
+        q.sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+    q.sql += QStringLiteral(" order by wxd.id");
+    return q;
+}
+
+StatisticsRowReader::StatisticsRowReader(const RecordSet& rs)
+    : id_(rs.field_index(QStringLiteral("id"))), khmc_(rs.field_index(QStringLiteral("khmc"))),
+      qcxh_(rs.field_index(QStringLiteral("qcxh"))), vin_(rs.field_index(QStringLiteral("vin"))),
+      jdrq_(rs.field_index(QStringLiteral("jdrq"))), hj_(rs.field_index(QStringLiteral("hj"))),
+      bz_(rs.field_index(QStringLiteral("bz")))
+{
+}
+
+double StatisticsRowReader::amount(const RecordSet& rs) const { return rs.number(hj_); }
+
+QStringList StatisticsRowReader::row(const RecordSet& rs) const
+{
+    return {QString::number(rs.position() + 1),
+            format_order_number(int(rs.integer(id_))),
+            rs.text(khmc_),
+            rs.text(qcxh_),
+            rs.text(vin_),
+            format_date_short(rs.datetime(jdrq_)),
+            format_money(rs.number(hj_)),
+            rs.text(bz_)};
+}
+
+QString statistics_count_text(int n, double total)
+{
+    return QStringLiteral("共 %1 条数据，收入总计 %2 元").arg(n).arg(number_to_text(total));
+}
+
+}  // namespace wf

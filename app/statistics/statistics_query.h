@@ -1,0 +1,47 @@
+#pragma once
+// The income statistics without windows: the period rules of the period box, the query of the
+// orders of a period and plate text with their totals, and the texts of one grid row.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace wf {
+
+class RecordSet;
+
+// The periods of 时间组合框, by item index.
+enum class StatisticsPeriod { none = 0, today = 1, yesterday = 2, this_month = 3, last_month = 4, custom = 5 };
+
+// The first and last day of a period on the day `now` (a day count); for 不限时间 and 自定义
+// nothing is changed.
+void statistics_period_days(int index, double now, QDate* first, QDate* last);
+
+struct StatisticsSql {
+    QString sql;
+    QVariantList params;
+    bool ok = true;  // false when `from` is not a date
+};
+
+// The orders, in order-number order, with their customer's plate, model and VIN and their
+// total hj (NULL for an order without lines): the plate condition when plate is not empty (a part of the plate, bound as a
+// parameter), the period from `from` to `to` ("%y-%m-%d") when from is not empty.
+StatisticsSql statistics_sql(const QString& from, const QString& to, const QString& plate);
+
+// Reads the statistics record set row by row: the eight texts of a grid row and the amount.
+class StatisticsRowReader {
+public:
+    explicit StatisticsRowReader(const RecordSet& rs);
+    // The row texts of the current record: 序号 (position + 1), order number, plate, model, VIN,
+    // date, amount "%.2f", remark.
+    QStringList row(const RecordSet& rs) const;
+    double amount(const RecordSet& rs) const;
+
+private:
+    int id_, khmc_, qcxh_, vin_, jdrq_, hj_, bz_;
+};
+
+// "共 n 条数据，收入总计 T 元", T the total in shortest form.
+QString statistics_count_text(int n, double total);
+
+}  // namespace wf

@@ -1,0 +1,51 @@
+#pragma once
+// StatisticsWindow ("收支统计"): the work orders of a period, optionally of the plates that contain
+// a text, one row per order with its amount, a total row, the count and the income; and their
+// export to a workbook. Administrators only.
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class StatisticsWindow;
+}
+
+namespace wf {
+
+class DataGrid;
+class RecordSet;
+
+class StatisticsWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Runs init_statistics_window; for a user who is not an administrator the program is asked
+    // to end and ended() is true (the window must then not be shown).
+    explicit StatisticsWindow(QWidget* owner = nullptr);
+    ~StatisticsWindow() override;
+
+    Ui::StatisticsWindow* ui() const { return ui_.get(); }
+    bool ended() const { return ended_; }
+
+    void setup_statistics_grid();
+    void on_statistics_period(int index);
+    void run_statistics_filter();
+    // Fills the grid and the label; false (grid with its header only, label unchanged) when the
+    // query cannot be run.
+    bool query_income_statistics(const QString& from, const QString& to, const QString& plate);
+    // "导出EXCEL" (statistics_export.cpp).
+    void export_statistics_button();
+
+private:
+    std::unique_ptr<Ui::StatisticsWindow> ui_;
+    std::unique_ptr<RecordSet> 记录集1;
+    bool ended_ = false;
+};
+
+// Writes the total row into the last row of a grid that has n + 2 rows: "总计", the amount
+// column's total of rows 1 .. n, columns 1 to 5 merged.
+void add_statistics_total_row(DataGrid* grid);
+
+// "统计分析" registers the window with the main window's navigation.
+void register_statistics_window();
+
+}  // namespace wf

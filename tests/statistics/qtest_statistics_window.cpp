@@ -1,0 +1,391 @@
+// StatisticsWindow and its export over a real database: the grid, total row and label of a
+// query, the period box, the plate filter (a quote included), the administrator guard, and the
+// exported workbook read back by an independent reader.
+#include "app/shell/app_state.h"
+#include "app/shell/clock.h"
+#include "app/shell/navigation.h"
+#include "app/shell/window_mask.h"
+#include "app/statistics/statistics_window.h"
+#include "common/ini.h"
+#include "common/run_directory.h"
+#include "platform/grid/data_grid.h"
+#include "platform/text/text.h"
+#include "tests/customers/customer_test_util.h"
+#include "tests/platform/xlsx/xlsx_read_back.h"
+#include "tests/shell/export_watch.h"
+#include "ui_StatisticsWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace wf;
+using customers_test::Shop;
+
+namespace {
+
+double at(int y, int m, int d) { return datetime_from_qt(QDateTime(QDate(y, m, d), QTime(9, 15))); }
+
+const QColor kGreen(0, 255, 0);
+const QColor kHeader(216, 226, 226);
+
+}  // namespace
+
+class StatisticsWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        shop_ = std::make_unique<Shop>();
+        QVERIFY(shop_->ok());
+        now_ = at(2024, 3, 5);
+        set_shell_clock([this] { return now_; });
+        app_state().company_name = QStringLiteral("顺达修理厂");
+        out_ = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup()
+    {
+        window_.reset();
+        QVERIFY(app_state().window_mask_list.isEmpty());
+        set_shell_clock(nullptr);
+        shop_.reset();
+    }
+
+    void opens_with_header_only()
+    {
+        ini_write_string(run_path(QStringLiteral("position.ini")), QStringLiteral("grd9"), QStringLiteral("2"),
+                         QStringLiteral("99"));
+        open();
+        auto* ui = window_->ui();
+        QCOMPARE(window_->windowTitle(), QStringLiteral("收支统计"));
+        QCOMPARE(ui->时间组合框->currentIndex(), -1);
+        QCOMPARE(ui->时间组合框->count(), 6);
+        QVERIFY(!ui->图片框1->isVisible());
+        QCOMPARE(ui->记录数标签->text(), QStringLiteral("共0条记录， 消费总计0元，支出总计0元，利润总计0元"));
+        DataGrid* g = grid();
+        QCOMPARE(g->row_count(), 1);
+        const QStringList titles = {"序号", "服务单号", "车牌号码", "汽车型号", "车辆识别代码", "进店日期", "消费金额", "备注"};
+        const int widths[] = {50, 99, 200, 150, 150, 100, 100, 100};
+        for (int c = 0; c < 8; ++c) {
+            QCOMPARE(g->text(0, c), titles[c]);
+            QCOMPARE(g->col_width(c), widths[c]);
+            QCOMPARE(g->background(0, c), c < 7 ? kHeader : QColor());
+            QVERIFY(g->cell_font(0, c).families().contains(QStringLiteral("微软雅黑")));
+        }
+        // A width the user drags is remembered under the column's number.
+        g->horizontalHeader()->resizeSection(3, 180);
+        QCOMPARE(ini_read_string(run_path(QStringLiteral("position.ini")), QStringLiteral("grd9"), QStringLiteral("4"),
+                                 QString()),
+                 QStringLiteral("180"));
+    }
+
+    void three_orders_with_total_row()
+    {
+        const int a = add_customer(QStringLiteral("京A10001"), QStringLiteral("轿车"), QStringLiteral("LSV123"));
+        const int b = add_customer(QStringLiteral("京B20002"), QString(), QString());
+        add_order(a, QDate(2024, 3, 5), QStringLiteral("换油"), {60, 40});
+        add_order(b, QDate(2024, 2, 1), QString(), {50.5});
+        add_order(a, QDate(2023, 12, 31), QString(), {});
+        open();
+        QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+
+        DataGrid* g = grid();
+        QCOMPARE(g->row_count(), 5);
+        const QStringList first = {"1", "0001", "京A10001", "轿车", "LSV123", "2024-3-5", "100.00", "换油"};
+        for (int c = 0; c < 8; ++c)
+            QCOMPARE(g->text(1, c), first[c]);
+        QCOMPARE(g->text(2, 6), QStringLiteral("50.50"));
+        QCOMPARE(g->text(3, 0), QStringLiteral("3"));
+        QCOMPARE(g->text(3, 6), QStringLiteral("0.00"));
+        QCOMPARE(g->text(4, 0), QStringLiteral("总计"));
+        QCOMPARE(g->text(4, 6), QStringLiteral("150.50"));
+        QCOMPARE(g->text(4, 7), QString());
+        QCOMPARE(g->columnSpan(3, 1), 5);  // grid row 4, columns 1 to 5
+        for (int r = 1; r <= 4; ++r)
+            QCOMPARE(g->background(r, 6), kGreen);
+        QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共 3 条数据，收入总计 150.5 元"));
+
+        // No match: the header only, and no merge is left behind.
+        window_->ui()->车牌号码编辑框->setText(QStringLiteral("沪"));
+        QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+        QCOMPARE(g->row_count(), 1);
+        QCOMPARE(g->columnSpan(3, 1), 1);
+        QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共 0 条数据，收入总计 0 元"));
+    }
+
+    void plate_text_is_taken_as_typed()
+    {
+        const int quoted = add_customer(QStringLiteral("京A'01"), QString(), QString());
+        const int other = add_customer(QStringLiteral("京A001"), QString(), QString());
+        add_order(quoted, QDate(2024, 3, 5), QString(), {10});
+        add_order(other, QDate(2024, 3, 5), QString(), {20});
+        open();
+        for (const auto& [typed, plate] : {std::pair{QStringLiteral("A'0"), QStringLiteral("京A'01")},
+                                           std::pair{QStringLiteral("'"), QStringLiteral("京A'01")},
+                                           std::pair{QStringLiteral("a00"), QStringLiteral("京A001")}}) {
+            window_->ui()->车牌号码编辑框->setText(typed);
+            QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+            QCOMPARE(grid()->row_count(), 3);
+            QCOMPARE(grid()->text(1, 2), plate);
+        }
+    }
+
+    void today_and_plate()
+    {
+        const int a1 = add_customer(QStringLiteral("京A1"), QString(), QString());
+        const int a12 = add_customer(QStringLiteral("京A12"), QString(), QString());
+        const int b2 = add_customer(QStringLiteral("京B2"), QString(), QString());
+        add_order(a1, QDate(2024, 3, 5), QString(), {1});
+        add_order(a1, QDate(2024, 3, 4), QString(), {2});
+        add_order(b2, QDate(2024, 3, 5), QString(), {4});
+        add_order(a12, QDate(2024, 3, 5), QString(), {8});
+        open();
+        window_->ui()->时间组合框->setCurrentIndex(1);
+        QCOMPARE(window_->ui()->日期框1->date(), QDate(2024, 3, 5));
+        QCOMPARE(window_->ui()->日期框2->date(), QDate(2024, 3, 5));
+        QVERIFY(!window_->ui()->日期框1->isEnabled());
+        window_->ui()->车牌号码编辑框->setText(QStringLiteral("A1"));
+        QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+        QCOMPARE(grid()->row_count(), 4);
+        QCOMPARE(grid()->text(1, 2), QStringLiteral("京A1"));
+        QCOMPARE(grid()->text(2, 2), QStringLiteral("京A12"));
+        QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共 2 条数据，收入总计 9 元"));
+    }
+
+    void period_box()
+    {
+        now_ = at(2024, 2, 10);
+        const int c = add_customer(QStringLiteral("京C1"), QString(), QString());
+        add_order(c, QDate(2024, 1, 31), QString(), {1});
+        add_order(c, QDate(2024, 2, 1), QString(), {2});
+        add_order(c, QDate(2024, 2, 29), QString(), {4});
+        add_order(c, QDate(2024, 3, 1), QString(), {8});
+        open();
+        auto* ui = window_->ui();
+        ui->时间组合框->setCurrentIndex(3);  // -本月-
+        QVERIFY(ui->图片框1->isVisible());
+        QCOMPARE(ui->日期框1->date(), QDate(2024, 2, 1));
+        QCOMPARE(ui->日期框2->date(), QDate(2024, 2, 29));
+        QVERIFY(!ui->日期框1->isEnabled() && !ui->日期框2->isEnabled());
+        QTest::mouseClick(ui->筛选按钮, Qt::LeftButton);
+        QCOMPARE(ui->记录数标签->text(), QStringLiteral("共 2 条数据，收入总计 6 元"));
+
+        ui->时间组合框->setCurrentIndex(2);  // 昨天
+        QCOMPARE(ui->日期框1->date(), QDate(2024, 2, 9));
+        QCOMPARE(ui->日期框2->date(), QDate(2024, 2, 9));
+
+        ui->时间组合框->setCurrentIndex(5);  // 自定义: the user's dates
+        QVERIFY(ui->日期框1->isEnabled() && ui->日期框2->isEnabled());
+        ui->日期框1->setDate(QDate(2024, 1, 31));
+        ui->日期框2->setDate(QDate(2024, 3, 1));
+        QTest::mouseClick(ui->筛选按钮, Qt::LeftButton);
+        QCOMPARE(ui->记录数标签->text(), QStringLiteral("共 4 条数据，收入总计 15 元"));
+
+        ui->时间组合框->setCurrentIndex(0);  // 不限时间: the dates are not used
+        QVERIFY(!ui->图片框1->isVisible());
+        QTest::mouseClick(ui->筛选按钮, Qt::LeftButton);
+        QCOMPARE(ui->记录数标签->text(), QStringLiteral("共 4 条数据，收入总计 15 元"));
+    }
+
+    void only_for_administrators()
+    {
+        Shop::set_administrator(false);
+        test::ScriptedDialogs dialogs;
+        StatisticsWindow window;
+        QVERIFY(window.ended());
+        QCOMPARE(dialogs.end_codes(), QList<int>{0});
+
+        // From the main window's button: the program ends and the window is never shown.
+        register_statistics_window();
+        QVERIFY(open_destination(Destination::Statistics, nullptr));
+        QCOMPARE(dialogs.end_codes(), (QList<int>{0, 0}));
+        set_opener(Destination::Statistics, nullptr);
+    }
+
+    void export_writes_the_grid()
+    {
+        const int a = add_customer(QStringLiteral("京A10001"), QStringLiteral("轿车"), QStringLiteral("12345678901234567"));
+        add_order(a, QDate(2024, 3, 5), QString(), {100});
+        add_order(a, QDate(2024, 3, 4), QString(), {50.5});
+        add_order(a, QDate(2024, 3, 3), QString(), {});
+        open();
+        QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+
+        const QString path = out_->filePath(QStringLiteral("统计.xlsx"));
+        test::ExportDialogs dialogs;
+        dialogs.save_file(path).answer(Answer::ok);
+        QTest::mouseClick(window_->ui()->按钮3, Qt::LeftButton);
+
+        QVERIFY(dialogs.masked_at_dialog);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.boxes()[0].text, QStringLiteral("保存EXCEL文件完成！"));
+        QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("提示"));
+        QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
+        QCOMPARE(dialogs.texts,
+                 (QStringList{"开始导出数据，请稍后……", "开始读取数据", "开始读取数据 1/3", "开始读取数据 2/3",
+                              "开始读取数据 3/3", "开始保存EXCEL文件", "保存数据到EXCEL文件成功！"}));
+        QVERIFY(!dialogs.progress);  // closed
+
+        QString error;
+        const QJsonObject wb = test::read_back_xlsx(path, &error);
+        QVERIFY2(!wb.isEmpty(), qPrintable(error));
+        QCOMPARE(wb["max_row"].toInt(), 7);
+        QCOMPARE(wb["merges"].toArray(), (QJsonArray{QStringLiteral("A1:I1"), QStringLiteral("A2:I2")}));
+        QCOMPARE(wb["heights"].toObject()["1"].toDouble(), 30.0);
+        const QJsonObject widths = wb["widths"].toObject();
+        QCOMPARE(widths["A"].toDouble(), test::stored_column_width(10));
+        for (char c = 'B'; c <= 'I'; ++c)
+            QCOMPARE(widths[QString(QChar(c))].toDouble(), test::stored_column_width(15));
+
+        const QJsonObject cells = wb["cells"].toObject();
+        auto cell = [&](const QString& ref) { return cells[ref].toObject(); };
+        QCOMPARE(cell("A1")["value"].toString(), QStringLiteral("顺达修理厂统计表"));
+        QVERIFY(cell("A1")["bold"].toBool());
+        QCOMPARE(cell("A1")["align"].toString(), QStringLiteral("center"));
+        QCOMPARE(cell("A2")["value"].toString(), QStringLiteral("统计周期：NULL"));
+        QVERIFY(!cell("A2")["bold"].toBool());
+        QCOMPARE(cell("A2")["align"].toString(), QStringLiteral("left"));
+        const QStringList headers = {"序号", "车牌号码", "车辆类型", "车辆识别码", "合作商", "进店日期", "消费金额", "支出金额", "利润"};
+        for (int c = 0; c < 9; ++c) {
+            QCOMPARE(cell(QString(QChar('A' + c)) + "3")["value"].toString(), headers[c]);
+            QVERIFY(cell(QString(QChar('A' + c)) + "3")["bold"].toBool());
+        }
+        const struct {
+            const char* ref;
+            const char* type;
+            QVariant value;
+            const char* align;
+        } expected[] = {
+            {"A4", "n", 1, "left"},
+            {"B4", "s", QStringLiteral("京A10001"), "left"},
+            {"C4", "s", QStringLiteral("轿车"), "left"},
+            {"D4", "s", QStringLiteral("12345678901234567"), "left"},
+            {"F4", "s", QStringLiteral("2024-3-5"), "left"},
+            {"G4", "n", 100, "right"},
+            {"I4", "f", QStringLiteral("=G4-H4"), "right"},
+            {"G5", "n", 50.5, "right"},
+            {"A6", "n", 3, "left"},
+            {"G6", "n", 0, "right"},
+            {"I6", "f", QStringLiteral("=G6-H6"), "right"},
+            {"A7", "s", QStringLiteral("总计"), "right"},
+            {"G7", "f", QStringLiteral("=SUM(G4:G6)"), "right"},
+            {"H7", "f", QStringLiteral("=SUM(H4:H6)"), "right"},
+            {"I7", "f", QStringLiteral("=SUM(I4:I6)"), "right"},
+        };
+        for (const auto& e : expected) {
+            const QJsonObject c = cell(QLatin1String(e.ref));
+            QVERIFY2(c["type"].toString() == QLatin1String(e.type), e.ref);
+            QVERIFY2(c["value"].toVariant() == e.value, e.ref);
+            QVERIFY2(c["align"].toString() == QLatin1String(e.align), e.ref);
+            QVERIFY2(c["font"].toString() == QStringLiteral("宋体") && c["size"].toDouble() == 12.0, e.ref);
+        }
+        QVERIFY(cell("E4")["value"].isNull());
+        QVERIFY(cell("H4")["value"].isNull());
+
+        const QJsonObject core = wb["core"].toObject();
+        QCOMPARE(core["title"].toString(), QStringLiteral("Wrenfold"));
+        QCOMPARE(core["subject"].toString(), QStringLiteral("统计信息"));
+        QCOMPARE(core["creator"].toString(), QStringLiteral("当前用户"));
+        QCOMPARE(wb["app"].toObject()["Company"].toString(), QStringLiteral("顺达修理厂"));
+    }
+
+    void export_before_a_query_and_with_a_period()
+    {
+        open();
+        window_->ui()->时间组合框->setCurrentIndex(1);  // today, 2024-3-5; no query run
+        const QString path = out_->filePath(QStringLiteral("empty.xlsx"));
+        test::ExportDialogs dialogs;
+        dialogs.save_file(path).answer(Answer::ok);
+        window_->export_statistics_button();
+        QCOMPARE(dialogs.box_texts(), QStringList{QStringLiteral("保存EXCEL文件完成！")});
+        const QJsonObject wb = test::read_back_xlsx(path);
+        QVERIFY(!wb.isEmpty());
+        QCOMPARE(wb["max_row"].toInt(), 4);
+        const QJsonObject cells = wb["cells"].toObject();
+        QCOMPARE(cells["A2"].toObject()["value"].toString(), QStringLiteral("统计周期：2024/3/5—2024/3/5"));
+        QCOMPARE(cells["A4"].toObject()["value"].toString(), QStringLiteral("总计"));
+        QCOMPARE(cells["G4"].toObject()["value"].toString(), QStringLiteral("=SUM(G4:G3)"));
+    }
+
+    void export_ends_without_writing()
+    {
+        open();
+        {
+            test::ExportDialogs dialogs;
+            dialogs.save_file(QString());
+            window_->export_statistics_button();
+            QVERIFY(dialogs.boxes().isEmpty());
+            QVERIFY(QDir(out_->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        }
+        const QString path = out_->filePath(QStringLiteral("old.xlsx"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        {
+            test::ExportDialogs dialogs;
+            dialogs.save_file(path).answer(Answer::no);
+            window_->export_statistics_button();
+            QCOMPARE(dialogs.box_texts(), QStringList{QStringLiteral("文件已经存在，点击 是 原文件会被覆盖！")});
+            QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("文件已经存在"));
+            QCOMPARE(dialogs.boxes()[0].buttons, Buttons::yes_no);
+            QVERIFY(dialogs.boxes()[0].had_owner);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("old"));
+            QCOMPARE(QDir(out_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.xlsx")});
+        }
+        {
+            // A file where the folder should be: no place to write, even for root.
+            test::ExportDialogs dialogs;
+            dialogs.save_file(path + QStringLiteral("/统计.xlsx")).answer(Answer::ok);
+            window_->export_statistics_button();
+            QCOMPARE(dialogs.box_texts(), QStringList{QStringLiteral("保存EXCEL文件失败！")});
+            QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("失败"));
+            QCOMPARE(dialogs.boxes()[0].icon, Icon::error);
+        }
+    }
+
+private:
+    void open()
+    {
+        window_ = std::make_unique<StatisticsWindow>();
+        QVERIFY(!window_->ended());
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    DataGrid* grid() const { return window_->ui()->高级表格1; }
+    int add_customer(const QString& plate, const QString& model, const QString& vin)
+    {
+        auto text = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+        if (!shop_->conn().execute(QStringLiteral("insert into khb (khmc, qcxh, VIN) values (?, ?, ?)"),
+                                   {plate, text(model), text(vin)}))
+            return 0;
+        return int(shop_->conn().last_insert_id());
+    }
+    void add_order(int customer, const QDate& day, const QString& remark, const QList<double>& lines)
+    {
+        auto& conn = shop_->conn();
+        QVERIFY(conn.execute(QStringLiteral("insert into wxd (kh_id, jdrq, bz) values (?, ?, ?)"),
+                             {customer, day, remark.isEmpty() ? QVariant() : QVariant(remark)}));
+        const qint64 id = conn.last_insert_id();
+        for (double je : lines)
+            QVERIFY(conn.execute(QStringLiteral("insert into sfmx (wxd_id, je) values (?, ?)"), {id, je}));
+    }
+
+    std::unique_ptr<Shop> shop_;
+    std::unique_ptr<StatisticsWindow> window_;
+    std::unique_ptr<QTemporaryDir> out_;
+    double now_ = 0;
+};
+
+QTEST_MAIN(StatisticsWindowTest)
+#include "qtest_statistics_window.moc"
