@@ -15,6 +15,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/window_keys.h"
 
+#include <QComboBox>
 #include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
@@ -120,7 +121,10 @@ bool OrderEditWindow::save_work_order_changes()
     order.zffs = stored_payment_method(ui_->支付方式组合框->currentIndex(), ui_->支付方式组合框->currentText());
     order.maintenance = header_->maintenance_selected();
     order.gls = text_to_int(ui_->公里数编辑框->text());
-    order.xcby = selected_interval(ui_->保养建议组合框);
+    // An interval that is no list item (one stored before, shown as loaded) is kept as shown
+    // rather than stored as 0.
+    QComboBox* interval = ui_->保养建议组合框;
+    order.xcby = interval->currentIndex() >= 0 ? selected_interval(interval) : text_to_int(interval->currentText());
 
     DataGrid* grid = ui_->高级表格1;
     QVector<QStringList> rows;
