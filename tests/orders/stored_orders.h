@@ -5,6 +5,7 @@
 #include "app/shell/session.h"
 #include "common/stored_secret.h"
 #include "platform/db/db.h"
+#include "platform/text/text.h"
 #include "tests/support/test_run_dir.h"
 
 #include <QString>
@@ -49,7 +50,7 @@ inline qint64 add_line(wf::Connection& conn, qint64 order, const QString& conten
 {
     if (!conn.execute(QStringLiteral("insert into sfmx (wxd_id, sfxm, xh, sl, dw, dj, je, bz) "
                                      "values (?, ?, '规格', ?, '件', ?, ?, ?)"),
-                      {order, content, quantity, price, qRound64(quantity * price * 100) / 100.0,
+                      {order, content, quantity, price, wf::round2(quantity * price),
                        remark.isEmpty() ? QVariant() : QVariant(remark)}))
         return 0;
     return conn.last_insert_id();
