@@ -6,7 +6,8 @@
 // Beside each figure the bare SQLCipher work of the same result done the cheapest way, measured
 // in the same process: the ten rows by key (page 1: the first ten in key order; the far page:
 // the ten after the previous page's last key, known beforehand) and the cheapest exact count
-// (count(*) over the orders with the same condition, without the joins).
+// (count(*) over the orders with the same condition, without the joins), each the quicker of the
+// condition led by its index and the condition checked on the orders walked by key.
 //
 // Counters: ms of the window; bare_page_ms, bare_count_ms; ratio = window / (bare page + count)
 // for page 1 and window / bare page for a page change; records and page.
@@ -25,6 +26,8 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QElapsedTimer>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -96,9 +99,12 @@ Filter make_filter(const char* name)
 
 QString date_text(const QDate& d) { return d.isValid() ? wf::period_date_text(d) : QString(); }
 
-wf::OrderListConditions conditions_of(const Filter& f)
+// The conditions with the plate and the period led by their indexes, or both checked on the
+// orders walked newest first; the bare figures take the quicker of the two.
+wf::OrderListConditions conditions_of(const Filter& f, bool by_index)
 {
-    return wf::order_list_conditions(f.plate, f.unpaid, date_text(f.from), date_text(f.to));
+    return wf::order_list_conditions(f.plate, f.unpaid, date_text(f.from), date_text(f.to),
+                                     wf::ConditionAccess{by_index, by_index});
 }
 
 // ---- the bare work --------------------------------------------------------------------------
@@ -216,10 +222,13 @@ void BM_Page1(benchmark::State& state, const char* name)
         ns += t.nsecsElapsed();
     }
     const double ours = double(ns) / 1e6 / double(state.iterations());
-    const wf::OrderListConditions c = conditions_of(f);
     qint64 count = 0;
-    const double bare_count = bare_count_ms(c, 3, &count);
-    const double bare_page = bare_keyset_page_ms(c, 0, 10);
+    double bare_count = 1e9, bare_page = 1e9;
+    for (const bool by_index : {true, false}) {
+        const wf::OrderListConditions c = conditions_of(f, by_index);
+        bare_count = std::min(bare_count, bare_count_ms(c, 3, &count));
+        bare_page = std::min(bare_page, bare_keyset_page_ms(c, 0, 10));
+    }
     state.counters["ms"] = ours;
     state.counters["records"] = double(count);
     state.counters["bare_page_ms"] = bare_page;
@@ -248,8 +257,11 @@ void BM_FarPage(benchmark::State& state, const char* name)
         ns += t.nsecsElapsed();
     }
     const double ours = double(ns) / 1e6 / double(state.iterations());
-    const wf::OrderListConditions c = conditions_of(f);
-    const double bare_page = bare_keyset_page_ms(c, key_before_page(c, page), 10);
+    double bare_page = 1e9;
+    for (const bool by_index : {true, false}) {
+        const wf::OrderListConditions c = conditions_of(f, by_index);
+        bare_page = std::min(bare_page, bare_keyset_page_ms(c, key_before_page(c, page), 10));
+    }
     state.counters["ms"] = ours;
     state.counters["page"] = page;
     state.counters["bare_page_ms"] = bare_page;

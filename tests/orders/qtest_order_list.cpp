@@ -251,6 +251,7 @@ void OrderListTest::plate_text_data()
     QTest::newRow("underscore keeps its meaning") << "京_0" << 5;
     QTest::newRow("letters in either case") << "b0000" << 5;
     QTest::newRow("middle of the plate") << "00001" << 25;
+    QTest::newRow("one customer of many") << "沪A00001" << 25;
 }
 
 void OrderListTest::plate_text()
@@ -258,6 +259,10 @@ void OrderListTest::plate_text()
     QFETCH(QString, plate);
     QFETCH(int, count);
     seed_30_orders();
+    // Eighteen more customers without orders: a plate of one customer is then led by the
+    // customers' index, one that matches most customers walks the orders; both find the same.
+    for (int i = 3; i <= 20; ++i)
+        QVERIFY(add_customer(shop_.conn(), QStringLiteral("粤C%1").arg(i, 5, 10, QLatin1Char('0'))) > 0);
     open_window();
     ScriptedDialogs dialogs;  // no box expected
     search(plate);
