@@ -163,7 +163,7 @@ void OrderEditWindow::on_advanced()
 void OrderEditWindow::delete_work_order()
 {
     if (show_message(this, QStringLiteral("确实要删除此工单吗？删除后不可恢复！"), QStringLiteral("提示"),
-                     Icon::question, Buttons::ok_cancel) != Answer::ok)
+                     Icon::question, Buttons::ok_cancel_default_cancel) != Answer::ok)
         return;
     AppState& st = app_state();
     QString error = QStringLiteral("No database connection.");

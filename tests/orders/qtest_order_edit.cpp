@@ -332,7 +332,8 @@ void OrderEditTest::delete_order()
         dialogs.expect(QStringLiteral("确实要删除此工单吗？删除后不可恢复！"), Answer::cancel);
         window_->删除菜单()->actions().at(0)->trigger();
         QCOMPARE(dialogs.boxes().size(), 1);
-        QCOMPARE(dialogs.boxes().at(0).buttons, Buttons::ok_cancel);
+        QCOMPARE(dialogs.boxes().at(0).buttons, Buttons::ok_cancel_default_cancel);
+        QCOMPARE(default_answer(Buttons::ok_cancel_default_cancel), Answer::cancel);
         QCOMPARE(dialogs.boxes().at(0).icon, Icon::question);
         QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("提示"));
     }
