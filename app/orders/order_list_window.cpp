@@ -42,7 +42,6 @@ OrderListWindow::OrderListWindow(QWidget* owner)
     DataGrid* grid = ui_->高级表格1;
     connect(ui_->时间组合框, &QComboBox::currentIndexChanged, this, &OrderListWindow::on_period_changed);
     connect(ui_->查询按钮, &QPushButton::clicked, this, &OrderListWindow::on_search);
-    connect(ui_->车牌号码编辑框, &QLineEdit::returnPressed, this, &OrderListWindow::on_search);
     connect(ui_->按钮2, &QPushButton::clicked, this, &OrderListWindow::open_order_view);
     connect(ui_->服务单修改按钮, &QPushButton::clicked, this, &OrderListWindow::open_order_edit);
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { open_order_view(); });

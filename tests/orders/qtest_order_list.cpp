@@ -49,6 +49,7 @@ private slots:
     void grid_setup_and_opener();
     void pages_of_25_orders();
     void no_match_empties_the_grid();
+    void refused_query_reported();
     void plate_text_data();
     void plate_text();
     void unpaid_lists_orders_without_payment();
@@ -239,6 +240,30 @@ void OrderListTest::no_match_empties_the_grid()
     click(ui->上一页标签);
     for (int r = 1; r <= 10; ++r)
         QVERIFY(cell(r, 1).isEmpty());
+}
+
+void OrderListTest::refused_query_reported()
+{
+    seed_30_orders();
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    // The totals the list joins are missing: the database refuses the statement.
+    QVERIFY(shop_.conn().execute(QStringLiteral("alter table sfmx_hj rename to sfmx_hj_away")));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("查询出错"));
+        search(QStringLiteral("沪A"));
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.boxes().at(0).icon, Icon::information);
+    }
+    for (int r = 1; r <= 10; ++r)
+        QVERIFY(cell(r, 1).isEmpty());
+    // The window stays usable.
+    QVERIFY(shop_.conn().execute(QStringLiteral("alter table sfmx_hj_away rename to sfmx_hj")));
+    search(QStringLiteral("沪A"));
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 25 条记录"));
+    QCOMPARE(cell(1, 1), QStringLiteral("0025"));
 }
 
 void OrderListTest::plate_text_data()
