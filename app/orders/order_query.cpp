@@ -58,13 +58,15 @@ ConditionAccess choose_condition_access(RecordSet& rs, const QString& plate, con
 {
     ConditionAccess access;
     if (!plate.isEmpty()) {
-        const qint64 customers = query_number(rs, QStringLiteral("SELECT count(*) FROM khb"), {});
+        // The highest id stands in for the number of records: it is read at once, and a share
+        // is all that is needed.
+        const qint64 customers = query_number(rs, QStringLiteral("SELECT max(id) FROM khb"), {});
         const qint64 matching = query_number(rs, QStringLiteral("SELECT count(*) FROM khb WHERE khmc LIKE ?"),
                                              {QStringLiteral("%") + plate + QStringLiteral("%")});
         access.plate_by_index = customers < 0 || matching < 0 || matching * 10 <= customers;
     }
     if (!date_from.isEmpty()) {
-        const qint64 orders = query_number(rs, QStringLiteral("SELECT count(*) FROM wxd"), {});
+        const qint64 orders = query_number(rs, QStringLiteral("SELECT max(id) FROM wxd"), {});
         const qint64 in_period =
             query_number(rs, QStringLiteral("SELECT count(*) FROM wxd WHERE jdrq BETWEEN ? AND ?"),
                          {bound_date(date_from), bound_date(date_to)});

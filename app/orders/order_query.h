@@ -38,8 +38,8 @@ OrderListConditions order_list_conditions(const QString& plate, bool unpaid, con
                                           const QString& date_to, ConditionAccess access = {});
 
 // Lets an index lead only for a condition that matches at most a tenth of the orders, judged by
-// the share of customers whose plate matches and by the number of orders in the period. A failed
-// look gives the index-led form.
+// the share of customers whose plate matches and by the number of orders in the period (against
+// the highest ids). A failed look gives the index-led form.
 ConditionAccess choose_condition_access(RecordSet& rs, const QString& plate, const QString& date_from,
                                         const QString& date_to);
 
