@@ -19,6 +19,19 @@
 
 namespace wf {
 
+ChargeGridOptions edit_grid_options(QVector<ChargeItem>* cache, int* marked_row)
+{
+    ChargeGridOptions options;
+    options.width_section = QStringLiteral("grd6");
+    options.column_count = 9;
+    options.pick_list_size = QSize(104, 56);
+    options.hide_pick_list_on_move = false;
+    options.cache = cache;
+    options.marked_row = marked_row;
+    options.chooser_allowed = [] { return app_state().edit_order_id > 0; };
+    return options;
+}
+
 // The in-place editor of the charge cells: the content cell feeds the quick pick, quantity and
 // unit price take only numbers (10 characters at most) and are normalised when the edit ends.
 class ChargeCellDelegate : public QStyledItemDelegate {

@@ -55,6 +55,12 @@ struct ChargeGridOptions {
     std::function<bool()> chooser_allowed;
 };
 
+// The edit window's grid: nine columns (the last, 0 pixels wide, holds the stored line's ID),
+// widths in section "grd6", a 104 × 56 quick-pick list that stays open when the current cell
+// moves, no customer check before an edit (the line number and the ID are never edited), and
+// the chooser only while an order is being edited.
+ChargeGridOptions edit_grid_options(QVector<ChargeItem>* cache, int* marked_row);
+
 class ChargeLineGrid : public QObject {
     Q_OBJECT
 public:

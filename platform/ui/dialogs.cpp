@@ -34,7 +34,8 @@ QMessageBox::StandardButtons qt_buttons(Buttons buttons)
 {
     switch (buttons) {
     case Buttons::ok: return QMessageBox::Ok;
-    case Buttons::ok_cancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::ok_cancel:
+    case Buttons::ok_cancel_default_cancel: return QMessageBox::Ok | QMessageBox::Cancel;
     case Buttons::yes_no: return QMessageBox::Yes | QMessageBox::No;
     case Buttons::yes_no_cancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
@@ -59,7 +60,8 @@ Answer real_message(QWidget* owner, const QString& text, const QString& title, I
             b->setText(QString::fromUtf8(t.text));
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(
-        box.button(buttons == Buttons::ok || buttons == Buttons::ok_cancel ? QMessageBox::Ok
+        box.button(buttons == Buttons::ok_cancel_default_cancel           ? QMessageBox::Cancel
+                   : buttons == Buttons::ok || buttons == Buttons::ok_cancel ? QMessageBox::Ok
                                                                             : QMessageBox::Yes)));
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
@@ -74,6 +76,7 @@ Answer real_message(QWidget* owner, const QString& text, const QString& title, I
     case Buttons::ok: return Answer::ok;
     case Buttons::yes_no: return Answer::no;
     case Buttons::ok_cancel:
+    case Buttons::ok_cancel_default_cancel:
     case Buttons::yes_no_cancel: return Answer::cancel;
     }
     return Answer::cancel;
@@ -83,6 +86,8 @@ Answer real_message(QWidget* owner, const QString& text, const QString& title, I
 
 Answer default_answer(Buttons buttons)
 {
+    if (buttons == Buttons::ok_cancel_default_cancel)
+        return Answer::cancel;
     return buttons == Buttons::yes_no || buttons == Buttons::yes_no_cancel ? Answer::yes
                                                                            : Answer::ok;
 }

@@ -19,7 +19,9 @@ enum class Icon {
     question,
 };
 
-enum class Buttons { ok, ok_cancel, yes_no, yes_no_cancel };
+// ok_cancel_default_cancel: OK and Cancel with Cancel as the default button (Enter cancels), for
+// questions whose OK cannot be undone.
+enum class Buttons { ok, ok_cancel, yes_no, yes_no_cancel, ok_cancel_default_cancel };
 
 enum class Answer { ok, cancel, yes, no };
 

@@ -21,7 +21,8 @@ bool answer_fits(Answer a, Buttons buttons)
 {
     switch (buttons) {
     case Buttons::ok: return a == Answer::ok;
-    case Buttons::ok_cancel: return a == Answer::ok || a == Answer::cancel;
+    case Buttons::ok_cancel:
+    case Buttons::ok_cancel_default_cancel: return a == Answer::ok || a == Answer::cancel;
     case Buttons::yes_no: return a == Answer::yes || a == Answer::no;
     case Buttons::yes_no_cancel: return a == Answer::yes || a == Answer::no || a == Answer::cancel;
     }

@@ -79,6 +79,9 @@ void DialogsTest::real_box_shows_text_title_icon_and_chinese_buttons_data()
                              << QStringList{"确定"};
     QTest::newRow("stop is the error icon") << int(Icon::stop) << int(Buttons::ok)
                                             << int(QMessageBox::Critical) << QStringList{"确定"};
+    QTest::newRow("question, OK/Cancel, Cancel the default")
+        << int(Icon::question) << int(Buttons::ok_cancel_default_cancel) << int(QMessageBox::Question)
+        << QStringList{"确定", "取消"};
 }
 
 void DialogsTest::real_box_shows_text_title_icon_and_chinese_buttons()
@@ -112,9 +115,9 @@ void DialogsTest::real_box_shows_text_title_icon_and_chinese_buttons()
     texts.sort();
     button_texts.sort();
     QCOMPARE(texts, button_texts);
-    QCOMPARE(default_text, buttons == int(Buttons::ok) || buttons == int(Buttons::ok_cancel)
-                               ? QStringLiteral("确定")
-                               : QStringLiteral("是"));
+    QCOMPARE(default_text, buttons == int(Buttons::ok_cancel_default_cancel)                    ? QStringLiteral("取消")
+                           : buttons == int(Buttons::ok) || buttons == int(Buttons::ok_cancel) ? QStringLiteral("确定")
+                                                                                               : QStringLiteral("是"));
 }
 
 void DialogsTest::real_box_answers_the_clicked_button_data()

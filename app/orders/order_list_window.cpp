@@ -1,0 +1,256 @@
+#include "app/orders/order_list_window.h"
+
+#include "ui_OrderListWindow.h"
+
+#include "app/orders/order_edit_window.h"
+#include "app/orders/order_query.h"
+#include "app/orders/order_view_window.h"
+#include "app/shell/app_state.h"
+#include "app/shell/row_highlight.h"
+#include "app/shell/session.h"
+#include "platform/db/db.h"
+#include "platform/grid/data_grid.h"
+#include "platform/text/text.h"
+#include "platform/ui/dialogs.h"
+
+#include <QMouseEvent>
+
+namespace wf {
+
+namespace {
+
+const char* const kTag = "tag";
+const QColor kLinkColour(0, 0, 255);
+const QColor kLinkDisabledColour(128, 128, 128);
+const QColor kHeaderColour(216, 226, 226);
+constexpr int kColumns = 9;
+
+QString tag(const QLabel* label) { return label->property(kTag).toString(); }
+void set_tag(QLabel* label, int value) { label->setProperty(kTag, QString::number(value)); }
+
+}  // namespace
+
+OrderListWindow::OrderListWindow(QWidget* owner)
+    : QDialog(owner), ui_(std::make_unique<Ui::OrderListWindow>()), 记录集1(std::make_unique<RecordSet>()),
+      now_(&datetime_now)
+{
+    ui_->setupUi(this);
+    if (app_state().shared_connection)
+        记录集1->attach(*app_state().shared_connection);
+    setup_order_list_grid();
+
+    DataGrid* grid = ui_->高级表格1;
+    connect(ui_->时间组合框, &QComboBox::currentIndexChanged, this, &OrderListWindow::on_period_changed);
+    connect(ui_->查询按钮, &QPushButton::clicked, this, &OrderListWindow::on_search);
+    connect(ui_->按钮2, &QPushButton::clicked, this, &OrderListWindow::open_order_view);
+    connect(ui_->服务单修改按钮, &QPushButton::clicked, this, &OrderListWindow::open_order_edit);
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { open_order_view(); });
+    connect(grid, &DataGrid::current_cell_moved, this,
+            [this](int, int) { move_row_highlight(ui_->高级表格1, order_list_row_); });
+    ui_->上一页标签->installEventFilter(this);
+    ui_->下一页标签->installEventFilter(this);
+
+    query_work_orders(QString(), QString(), QString(), 0, false);
+    if (!is_administrator())
+        ui_->服务单修改按钮->setEnabled(false);
+}
+
+OrderListWindow::~OrderListWindow()
+{
+    if (记录集1)
+        记录集1->close();
+}
+
+void OrderListWindow::set_clock(std::function<double()> now)
+{
+    now_ = now ? std::move(now) : std::function<double()>(&datetime_now);
+}
+
+void OrderListWindow::setup_order_list_grid()
+{
+    DataGrid* grid = ui_->高级表格1;
+    grid->set_editable(false);
+    // The current row shows in the highlight colour only.
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->set_row_height(30);
+    grid->set_col_count(kColumns);
+    QFont font;
+    font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPixelSize(15);
+    for (int r = 0; r < grid->row_count(); ++r)
+        for (int c = 0; c < kColumns; ++c)
+            grid->set_cell_font(r, c, font);
+    grid->set_number_column(5, 2);
+    grid->set_drop_down_column(6, {QStringLiteral("未支付"), QStringLiteral("微信"), QStringLiteral("支付宝"),
+                                   QStringLiteral("现金"), QStringLiteral("银行转账"), QStringLiteral("其他")});
+    const QStringList titles = {QStringLiteral("序号"),     QStringLiteral("服务单号"), QStringLiteral("车牌号码"),
+                                QStringLiteral("汽车型号"), QStringLiteral("进店日期"), QStringLiteral("消费金额"),
+                                QStringLiteral("支付方式"), QStringLiteral("开单时间"), QStringLiteral("备注")};
+    for (int c = 0; c < kColumns; ++c) {
+        grid->set_text(0, c, titles[c]);
+        grid->set_background(0, c, kHeaderColour);
+    }
+    grid->load_column_widths(QStringLiteral("grd3"), {50, 80, 200, 150, 100, 100, 100, 200, 100});
+}
+
+int OrderListWindow::current_page() const { return text_to_int(tag(ui_->当前页标签)); }
+int OrderListWindow::page_count() const { return text_to_int(tag(ui_->总页数标签)); }
+
+void OrderListWindow::clear_rows()
+{
+    DataGrid* grid = ui_->高级表格1;
+    for (int r = 1; r < grid->row_count(); ++r)
+        for (int c = 0; c < kColumns; ++c)
+            grid->set_text(r, c, QString());
+}
+
+void OrderListWindow::paint_rows_white()
+{
+    DataGrid* grid = ui_->高级表格1;
+    for (int r = 1; r < grid->row_count(); ++r)
+        paint_grid_row(grid, r);
+}
+
+void OrderListWindow::query_work_orders(const QString& date_from, const QString& date_to, const QString& plate,
+                                        int page, bool keep_conditions)
+{
+    if (!keep_conditions) {
+        const ConditionAccess access = choose_condition_access(*记录集1, plate, date_from, date_to);
+        const OrderListConditions c =
+            order_list_conditions(plate, ui_->未支付选择框->isChecked(), date_from, date_to, access);
+        order_list_conditions_ = c.sql;
+        order_list_params_ = c.params;
+    }
+    paint_rows_white();
+    order_list_row_ = -1;
+    if (!记录集1->open_sql(order_list_sql(order_list_conditions_), order_list_params_)) {
+        show_message(this, QStringLiteral("查询出错"), QStringLiteral("错误"), Icon::information);
+        clear_rows();
+        return;
+    }
+    const int n = 记录集1->record_count();
+    ui_->记录数量标签->setText(QStringLiteral("共 %1 条记录").arg(n));
+    const int pages = order_page_count(n);
+    set_tag(ui_->总页数标签, pages);
+    if (n > 0)
+        show_order_page(keep_conditions ? qBound(1, page, pages) : 1);
+    else
+        clear_rows();
+}
+
+void OrderListWindow::set_link_enabled(QLabel* link, bool enabled)
+{
+    link->setEnabled(enabled);
+    QPalette palette = link->palette();
+    palette.setColor(QPalette::All, QPalette::WindowText, enabled ? kLinkColour : kLinkDisabledColour);
+    link->setPalette(palette);
+}
+
+void OrderListWindow::show_order_page(int page)
+{
+    const int pages = page_count();
+    set_tag(ui_->当前页标签, page);
+    ui_->页码标签->setText(QStringLiteral("第%1页/共%2页").arg(page).arg(pages));
+    set_link_enabled(ui_->下一页标签, page < pages);
+    set_link_enabled(ui_->上一页标签, page != 1);
+
+    clear_rows();
+    paint_rows_white();
+    DataGrid* grid = ui_->高级表格1;
+    // Only the rows of this page are read; over an empty result nothing is.
+    const QVector<QStringList> rows = read_order_page(*记录集1, page);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            grid->set_text(r + 1, c, rows[r][c]);
+}
+
+void OrderListWindow::on_search()
+{
+    QString from, to;
+    if (ui_->时间组合框->currentIndex() != 0) {
+        from = period_date_text(ui_->日期框1->date());
+        to = period_date_text(ui_->日期框2->date());
+    }
+    query_work_orders(from, to, ui_->车牌号码编辑框->text(), 0, false);
+}
+
+void OrderListWindow::on_period_changed(int index)
+{
+    if (index <= 0) {
+        ui_->图片框1->hide();
+        return;
+    }
+    ui_->图片框1->show();
+    const PeriodDates d = period_dates(index, datetime_to_qt(now_()));
+    if (d.set) {
+        ui_->日期框1->setDate(d.from.date());
+        ui_->日期框2->setDate(d.to.date());
+    }
+    const bool custom = index == int(OrderPeriod::custom);
+    ui_->日期框1->setEnabled(custom);
+    ui_->日期框2->setEnabled(custom);
+}
+
+void OrderListWindow::on_previous_page()
+{
+    const int page = current_page();
+    if (page > 1)
+        show_order_page(page - 1);
+}
+
+void OrderListWindow::on_next_page()
+{
+    const int page = current_page();
+    if (page < page_count())
+        show_order_page(page + 1);
+}
+
+bool OrderListWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        // A disabled label gets no mouse events; the check keeps the rule in one place.
+        if (watched == ui_->上一页标签)
+            on_previous_page();
+        else if (watched == ui_->下一页标签)
+            on_next_page();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+int OrderListWindow::highlighted_order() const
+{
+    if (order_list_row_ <= 0)
+        return 0;
+    return text_to_int(ui_->高级表格1->text(order_list_row_, 1));
+}
+
+void OrderListWindow::open_order_view()
+{
+    const int id = highlighted_order();
+    if (id <= 0)
+        return;
+    app_state().view_order_id = id;
+    OrderViewWindow window(nullptr);
+    window.exec();
+}
+
+void OrderListWindow::open_order_edit()
+{
+    const int id = highlighted_order();
+    if (id <= 0)
+        return;
+    const QString opened = ui_->高级表格1->text(order_list_row_, 7);
+    if (order_edit_time_passed(opened, now_(), app_state().order_edit_hours)) {
+        show_message(this, QStringLiteral("订单超过允许修改时间，不允许修改！"), QStringLiteral("提示"), Icon::stop);
+        return;
+    }
+    app_state().edit_order_id = id;
+    {
+        OrderEditWindow window(nullptr);
+        window.exec();
+    }
+    query_work_orders(QString(), QString(), QString(), current_page(), true);
+}
+
+}  // namespace wf

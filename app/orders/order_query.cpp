@@ -1,0 +1,161 @@
+#include "app/orders/order_query.h"
+
+#include "platform/db/db.h"
+#include "platform/text/text.h"
+
+#include <cmath>
+
+namespace wf {
+
+namespace {
+
+QVariant bound_date(const QString& text)
+{
+    // A text that is no date: a NULL bound, which no arrival date is between.
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-M-d"));
+    return date.isValid() ? QVariant(date) : QVariant();
+}
+
+// A number from a one-value query; -1 when it cannot be read.
+qint64 query_number(RecordSet& rs, const QString& sql, const QVariantList& params)
+{
+    qint64 n = -1;
+    if (rs.open_sql(sql, params) && !rs.eof())
+        n = rs.integer(0);
+    rs.close();
+    return n;
+}
+
+}  // namespace
+
+OrderListConditions order_list_conditions(const QString& plate, bool unpaid, const QString& date_from,
+                                          const QString& date_to, ConditionAccess access)
+{
+    QStringList parts;
+    OrderListConditions result;
+    if (!plate.isEmpty()) {
+        // Through the matching customers: the few customers a plate text names lead to their
+        // orders by the customer index instead of every order's customer being looked at.
+        // A unary plus keeps the planner from leading with the index of that column.
+        parts.append(QStringLiteral("%1wxd.kh_id IN (SELECT id FROM khb WHERE khmc LIKE ?)")
+                         .arg(access.plate_by_index ? QString() : QStringLiteral("+")));
+        result.params.append(QStringLiteral("%") + plate + QStringLiteral("%"));
+    }
+    if (unpaid)
+        parts.append(QStringLiteral("wxd.zffs IS NULL"));
+    if (!date_from.isEmpty()) {
+        parts.append(QStringLiteral("%1wxd.jdrq BETWEEN ? AND ?")
+                         .arg(access.period_by_index ? QString() : QStringLiteral("+")));
+        result.params.append(bound_date(date_from));
+        result.params.append(bound_date(date_to));
+    }
+    result.sql = parts.join(QStringLiteral(" and "));
+    return result;
+}
+
+ConditionAccess choose_condition_access(RecordSet& rs, const QString& plate, const QString& date_from,
+                                        const QString& date_to)
+{
+    ConditionAccess access;
+    if (!plate.isEmpty()) {
+        // The highest id stands in for the number of records: it is read at once, and a share
+        // is all that is needed.
+        const qint64 customers = query_number(rs, QStringLiteral("SELECT max(id) FROM khb"), {});
+        const qint64 matching = query_number(rs, QStringLiteral("SELECT count(*) FROM khb WHERE khmc LIKE ?"),
+                                             {QStringLiteral("%") + plate + QStringLiteral("%")});
+        access.plate_by_index = customers < 0 || matching < 0 || matching * 10 <= customers;
+    }
+    if (!date_from.isEmpty()) {
+        const qint64 orders = query_number(rs, QStringLiteral("SELECT max(id) FROM wxd"), {});
+        const qint64 in_period =
+            query_number(rs, QStringLiteral("SELECT count(*) FROM wxd WHERE jdrq BETWEEN ? AND ?"),
+                         {bound_date(date_from), bound_date(date_to)});
+        access.period_by_index = orders < 0 || in_period < 0 || in_period * 10 <= orders;
+    }
+    return access;
+}
+
+QString order_list_sql(const QString& conditions)
+{
+    QString sql = QStringLiteral(
+        "select wxd.*,khb.khmc,khb.qcxh,sfmx_hj.*  from (wxd  left join sfmx_hj on "
+        "sfmx_hj.wxd_id=wxd.id ) left join khb on wxd.kh_id=khb.id ");
+    if (!conditions.isEmpty())
+        sql += QStringLiteral("where ") + conditions;
+    // Ordered by the one key column, so the record set pages by key.
+    sql += QStringLiteral(" ORDER BY wxd.id desc");
+    return sql;
+}
+
+int order_page_count(int records, int page_rows)
+{
+    if (records <= 0 || page_rows <= 0)
+        return 0;
+    return records / page_rows + (records % page_rows > 0 ? 1 : 0);
+}
+
+PeriodDates period_dates(int index, const QDateTime& now)
+{
+    PeriodDates d;
+    const QDate today = now.date();
+    switch (OrderPeriod(index)) {
+    case OrderPeriod::today:
+        d = {true, now, now};
+        break;
+    case OrderPeriod::yesterday:
+        d = {true, now.addDays(-1), now.addDays(-1)};
+        break;
+    case OrderPeriod::this_month: {
+        const QDate first(today.year(), today.month(), 1);
+        d = {true, first.startOfDay(), QDate(today.year(), today.month(), today.daysInMonth()).startOfDay()};
+        break;
+    }
+    case OrderPeriod::last_month: {
+        const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
+        d = {true, first.startOfDay(), QDate(first.year(), first.month(), first.daysInMonth()).startOfDay()};
+        break;
+    }
+    case OrderPeriod::all_time:
+    case OrderPeriod::custom:
+        break;
+    }
+    return d;
+}
+
+QString period_date_text(const QDate& date)
+{
+    return QStringLiteral("%1-%2-%3").arg(date.year()).arg(date.month()).arg(date.day());
+}
+
+QVector<QStringList> read_order_page(RecordSet& rs, int page, int page_rows)
+{
+    QVector<QStringList> rows;
+    if (page < 1 || !rs.move_to((page - 1) * page_rows))
+        return rows;
+    for (int r = 0; r < page_rows && !rs.eof(); ++r) {
+        const int position = rs.position();
+        const int id = int(rs.integer(QStringLiteral("id")));
+        rows.append({QString::number(position + 1),
+                     format_order_number(id),
+                     rs.text(QStringLiteral("khmc")),
+                     rs.text(QStringLiteral("qcxh")),
+                     format_date_short(rs.datetime(QStringLiteral("jdrq"))),
+                     QString::asprintf("%.2f", rs.number(QStringLiteral("hj"))),
+                     rs.text(QStringLiteral("zffs")),
+                     format_timestamp(rs.datetime(QStringLiteral("kdsj")), true),
+                     rs.text(QStringLiteral("bz"))});
+        rs.move_next();
+    }
+    return rows;
+}
+
+bool order_edit_time_passed(const QString& opened_text, double now, double hours)
+{
+    const double opened = text_to_datetime(opened_text);
+    // Whole milliseconds first, so that a day-count fraction of 1800 s is not 1799.999… s.
+    const long long ms = std::llround(now * 86400000.0) - std::llround(opened * 86400000.0);
+    const long long seconds = ms / 1000;
+    return double(seconds) - hours * 3600.0 > 1e-7;
+}
+
+}  // namespace wf

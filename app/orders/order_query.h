@@ -1,0 +1,77 @@
+#pragma once
+// The order list's queries, without widgets: the filter conditions (the plate text and the dates
+// bound as parameters), the list statement, the period of the date combo box, the page
+// arithmetic, the rows of one page as the grid shows them, and the rule of how long an order
+// may still be modified.
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+
+namespace wf {
+
+class RecordSet;
+
+// The conditions of one list query: "" or an expression (without "where "), with the values of
+// its '?' in order.
+struct OrderListConditions {
+    QString sql;
+    QVariantList params;
+};
+
+// How the plate and the period conditions reach their orders: led by their index (the matching
+// customers' orders, the orders of the period), which is quick when few orders match, or checked
+// on the orders walked newest first, which is quick when many do (the first page is found at
+// once and nothing has to be sorted).
+struct ConditionAccess {
+    bool plate_by_index = true;
+    bool period_by_index = true;
+};
+
+// The filters of 查找: a plate text (as typed; "" for none), unpaid only, and a period given as
+// "%y-%m-%d" texts (an empty from-text for none). The plate goes through the customers whose
+// plate contains the text, bound, so a quote is a plain character while "%" and "_" keep their
+// LIKE meaning. A date text that is no date gives a period that finds nothing.
+OrderListConditions order_list_conditions(const QString& plate, bool unpaid, const QString& date_from,
+                                          const QString& date_to, ConditionAccess access = {});
+
+// Lets an index lead only for a condition that matches at most a tenth of the orders, judged by
+// the share of customers whose plate matches and by the number of orders in the period (against
+// the highest ids). A failed look gives the index-led form.
+ConditionAccess choose_condition_access(RecordSet& rs, const QString& plate, const QString& date_from,
+                                        const QString& date_to);
+
+// The list statement: every order with its customer's plate and model and its total, newest
+// first, restricted by the conditions when there are any.
+QString order_list_sql(const QString& conditions);
+
+// Pages of ten for n records: 0 for none.
+constexpr int kOrderPageRows = 10;
+int order_page_count(int records, int page_rows = kOrderPageRows);
+
+// The items of 时间组合框.
+enum class OrderPeriod { all_time = 0, today, yesterday, this_month, last_month, custom };
+// The dates an item puts into the two date boxes; set is false for the items that leave them as
+// they are (all time, custom). Today and yesterday keep the time of day; the month items give
+// the first and the last day at midnight.
+struct PeriodDates {
+    bool set = false;
+    QDateTime from, to;
+};
+PeriodDates period_dates(int index, const QDateTime& now);
+// A date box's date as the query takes it: "2024-3-5".
+QString period_date_text(const QDate& date);
+
+// Page `page` (from 1) of an open list as the grid shows it: at most page_rows rows of nine
+// texts (position in the whole result from 1, order number, plate, car model, arrival date,
+// total with two decimals, payment method, opening time, remark). Only that page's rows are read.
+QVector<QStringList> read_order_page(RecordSet& rs, int page, int page_rows = kOrderPageRows);
+
+// Whether an order opened at the time shown in the list (text that is no date counts as long
+// ago) may still be modified at `now` (day counts): not when the whole seconds since then exceed
+// hours × 3600.
+bool order_edit_time_passed(const QString& opened_text, double now, double hours);
+
+}  // namespace wf

@@ -1,0 +1,370 @@
+// The order edit window over a real database: the loaded order in the edit grid, removing stored
+// and added lines, saving everything in one transaction (and again), a save that fails half-way,
+// the stored header fields, and deleting the order.
+#include "app/orders/charge_line_grid.h"
+#include "app/orders/order_edit_window.h"
+#include "app/shell/app_state.h"
+#include "common/ini.h"
+#include "common/run_directory.h"
+#include "platform/grid/data_grid.h"
+#include "platform/text/text.h"
+#include "tests/orders/stored_orders.h"
+#include "tests/orders/test_shop.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/widget_helpers.h"
+#include "ui_OrderEditWindow.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QMenu>
+#include <QtTest>
+
+#include <memory>
+
+using namespace wf;
+using namespace orders_test;
+using test::ScriptedDialogs;
+
+namespace {
+
+const QDateTime kSaveTime(QDate(2025, 3, 10), QTime(10, 15, 0));
+
+struct StoredLine {
+    QString sfxm;
+    double sl = 0;
+    double je = 0;
+    bool operator==(const StoredLine& o) const { return sfxm == o.sfxm && sl == o.sl && je == o.je; }
+};
+
+}  // namespace
+
+class OrderEditTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void opens_with_the_order();
+    void remove_lines_save_and_reopen();
+    void failed_save_changes_nothing_data();
+    void failed_save_changes_nothing();
+    void header_fields_stored_data();
+    void header_fields_stored();
+    void delete_order();
+    void delete_order_failure_is_reported();
+
+private:
+    OrderEditWindow* open_window();
+    QList<StoredLine> stored_lines();
+    void highlight(int row) { grid()->set_current_cell(row, 2); }
+    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+    // 增行 and fills the new line.
+    void add_line_in_grid(const QString& content, const QString& qty, const QString& price);
+    // Clicks 保存 and expects the one box of the outcome.
+    void save(const QString& expected_start);
+    DataGrid* grid() const { return window_->ui()->高级表格1; }
+    QString cell(int row, int col) const { return grid()->text(row, col); }
+
+    std::unique_ptr<test::ModalWatchdog> watchdog_;
+    TestShop shop_;
+    std::unique_ptr<OrderEditWindow> window_;
+    qint64 order_ = 0;
+    QList<qint64> lines_;
+};
+
+void OrderEditTest::init()
+{
+    watchdog_ = std::make_unique<test::ModalWatchdog>(10);
+    QVERIFY2(shop_.open(), qPrintable(shop_.error()));
+    log_in(shop_.conn(), true);
+    app_state().current_user_name = QStringLiteral("店长");
+    for (const char* sql : {"delete from fwxm", "insert into fwxm (xmmc, bybj) values ('常规保养', 1)",
+                            "insert into fwxm (xmmc, bybj) values ('维修', 0)"})
+        QVERIFY(shop_.conn().execute(QString::fromUtf8(sql)));
+    StoredOrder o;
+    o.kh_id = int(add_customer(shop_.conn(), QStringLiteral("沪A12345")));
+    o.bz = QStringLiteral("原备注");
+    o.zffs = QStringLiteral("微信");
+    order_ = add_order(shop_.conn(), o);
+    QVERIFY(order_ > 0);
+    lines_ = {add_line(shop_.conn(), order_, QStringLiteral("机油"), 2, 45.5),
+              add_line(shop_.conn(), order_, QStringLiteral("机滤"), 1, 30),
+              add_line(shop_.conn(), order_, QStringLiteral("工时"), 1, 80)};
+}
+
+void OrderEditTest::cleanup()
+{
+    window_.reset();
+    watchdog_.reset();
+    shop_.close();
+}
+
+OrderEditWindow* OrderEditTest::open_window()
+{
+    app_state().edit_order_id = int(order_);
+    window_ = std::make_unique<OrderEditWindow>();
+    window_->set_clock([] { return datetime_from_qt(kSaveTime); });
+    window_->show();
+    return window_.get();
+}
+
+QList<StoredLine> OrderEditTest::stored_lines()
+{
+    QList<StoredLine> lines;
+    RecordSet rs(&shop_.conn());
+    if (!rs.open_sql(QStringLiteral("select sfxm, sl, je from sfmx where wxd_id = ? order by ID"), {order_}))
+        return lines;
+    for (; !rs.eof(); rs.move_next())
+        lines.append({rs.text(0), rs.number(1), rs.number(2)});
+    return lines;
+}
+
+void OrderEditTest::add_line_in_grid(const QString& content, const QString& qty, const QString& price)
+{
+    click(window_->ui()->二区增加按钮);
+    const int row = grid()->row_count() - 1;
+    QCOMPARE(grid()->current_row(), row);
+    grid()->set_text(row, 1, content);
+    grid()->set_text(row, 3, qty);
+    grid()->set_text(row, 5, price);
+    window_->charge_grid()->refresh_totals(row, true);
+}
+
+void OrderEditTest::save(const QString& expected_start)
+{
+    ScriptedDialogs dialogs;
+    dialogs.answer(Answer::ok);
+    click(window_->ui()->保存超级按钮1);
+    QCOMPARE(dialogs.boxes().size(), 1);
+    QVERIFY2(dialogs.boxes().at(0).text.startsWith(expected_start), qPrintable(dialogs.boxes().at(0).text));
+}
+
+void OrderEditTest::opens_with_the_order()
+{
+    ini_write_string(run_path(QStringLiteral("position.ini")), QStringLiteral("grd6"), QStringLiteral("2"),
+                     QStringLiteral("190"));
+    open_window();
+    Ui::OrderEditWindow* ui = window_->ui();
+    QCOMPARE(window_->windowTitle(), QStringLiteral("服务单修改"));
+    QCOMPARE(ui->汽车型号标签->text(), QStringLiteral("汽车型号："));
+    QCOMPARE(ui->备注编辑框->text(), QStringLiteral("原备注"));
+    QCOMPARE(ui->支付方式组合框->currentText(), QStringLiteral("微信"));
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->进店日期日期框, ui->服务项目组合框, ui->保养建议组合框,
+                                                      ui->支付方式组合框, ui->二区增加按钮, ui->二区删除按钮})
+        QVERIFY(w->isEnabled());
+    QVERIFY(ui->项目数标签->isHidden());
+    QCOMPARE(grid()->col_count(), 9);
+    QCOMPARE(grid()->col_width(1), 190);
+    QCOMPARE(grid()->col_width(8), 0);
+    QCOMPARE(grid()->row_count(), 4);
+    for (int r = 1; r <= 3; ++r)
+        QCOMPARE(cell(r, 8), QString::number(lines_[r - 1]));
+    QCOMPARE(cell(1, 6), QStringLiteral("91.00"));
+    QCOMPARE(ui->合计金额小写标签->text(), QStringLiteral("￥：201.00"));
+    // The line number and the line id are never edited.
+    QAbstractItemView* view = grid();
+    view->edit(view->model()->index(0, 0));
+    view->edit(view->model()->index(0, 8));
+    QVERIFY(!window_->charge_grid()->current_editor());
+    // 高级 holds one item.
+    QCOMPARE(window_->删除菜单()->actions().size(), 1);
+    QCOMPARE(window_->删除菜单()->actions().at(0)->text(), QStringLiteral("删除服务单"));
+}
+
+void OrderEditTest::remove_lines_save_and_reopen()
+{
+    open_window();
+    Ui::OrderEditWindow* ui = window_->ui();
+    // Without a highlighted row nothing is removed.
+    click(ui->二区删除按钮);
+    QCOMPARE(grid()->row_count(), 4);
+
+    highlight(2);
+    click(ui->二区删除按钮);
+    QCOMPARE(grid()->row_count(), 3);
+    QCOMPARE(cell(2, 1), QStringLiteral("工时"));
+    QCOMPARE(cell(2, 0), QStringLiteral("2"));
+    QCOMPARE(app_state().deleted_line_ids, QList<int>{int(lines_[1])});
+    QCOMPARE(ui->合计金额小写标签->text(), QStringLiteral("￥：171.00"));
+    // A second click right after does nothing until a row is highlighted again.
+    click(ui->二区删除按钮);
+    QCOMPARE(grid()->row_count(), 3);
+
+    add_line_in_grid(QStringLiteral("刹车片"), QStringLiteral("1"), QStringLiteral("360.00"));
+    add_line_in_grid(QStringLiteral("雨刮"), QStringLiteral("2"), QStringLiteral("25.00"));
+    highlight(4);
+    click(ui->二区删除按钮);  // an added line: nothing to delete in the database
+    QCOMPARE(grid()->row_count(), 4);
+    QCOMPARE(app_state().deleted_line_ids, QList<int>{int(lines_[1])});
+    grid()->set_text(1, 3, QStringLiteral("3"));
+    window_->charge_grid()->refresh_totals(1, true);
+    ui->备注编辑框->setText(QStringLiteral("新备注"));
+    ui->支付方式组合框->setCurrentIndex(0);  // 未支付
+
+    save(QStringLiteral("修改维修单成功！"));
+    const QList<StoredLine> expected = {{QStringLiteral("机油"), 3, 136.5},
+                                        {QStringLiteral("工时"), 1, 80},
+                                        {QStringLiteral("刹车片"), 1, 360}};
+    QCOMPARE(stored_lines(), expected);
+    QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from sfmx where ID = ?"), {lines_[1]}), 0);
+    QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from wxd where id = ? and zffs is null "
+                                                     "and bz = '新备注' and xgr = '店长' "
+                                                     "and xgrq = '2025-03-10 10:15:00' and czy = 'admin'"),
+                        {order_}),
+             1);
+    QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select hj * 100 from sfmx_hj where wxd_id = ?"), {order_}),
+             57650);
+    // The window knows the new line's id; a second save stores nothing twice.
+    QVERIFY(text_to_int(cell(3, 8)) > 0);
+    QVERIFY(app_state().deleted_line_ids.isEmpty());
+    save(QStringLiteral("修改维修单成功！"));
+    QCOMPARE(stored_lines(), expected);
+
+    // Opened again: the stored lines and who modified the order when.
+    window_.reset();
+    open_window();
+    QCOMPARE(grid()->row_count(), 4);
+    QCOMPARE(cell(3, 1), QStringLiteral("刹车片"));
+    QCOMPARE(window_->ui()->备注编辑框->text(), QStringLiteral("新备注"));
+    QCOMPARE(window_->ui()->支付方式组合框->currentText(), QStringLiteral("未支付"));
+    QCOMPARE(window_->form().status_parts[5]->text(), QStringLiteral("2025/3/10 10:15:0"));
+    QCOMPARE(window_->form().status_parts[7]->text(), QStringLiteral("店长"));
+}
+
+void OrderEditTest::failed_save_changes_nothing_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("the order") << "before update on wxd";
+    QTest::newRow("an added line") << "before insert on sfmx";
+    QTest::newRow("a stored line") << "before update on sfmx";
+    QTest::newRow("a removed line") << "before delete on sfmx";
+}
+
+void OrderEditTest::failed_save_changes_nothing()
+{
+    QFETCH(QString, trigger);
+    open_window();
+    Ui::OrderEditWindow* ui = window_->ui();
+    QVERIFY(shop_.conn().execute(QStringLiteral("create trigger fail_save ") + trigger +
+                                 QStringLiteral(" begin select raise(abort, 'forced save failure'); end")));
+    const QList<StoredLine> before = stored_lines();
+    highlight(1);
+    click(ui->二区删除按钮);
+    add_line_in_grid(QStringLiteral("刹车片"), QStringLiteral("1"), QStringLiteral("360.00"));
+    grid()->set_text(1, 3, QStringLiteral("4"));
+    window_->charge_grid()->refresh_totals(1, true);
+    ui->备注编辑框->setText(QStringLiteral("新备注"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answer(Answer::ok);
+        click(ui->保存超级按钮1);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        const ScriptedDialogs::Box& box = dialogs.boxes().at(0);
+        QVERIFY2(box.text.startsWith(QStringLiteral("修改维修单失败！下面是错误信息！\r\n")), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("forced save failure")), qPrintable(box.text));
+        QCOMPARE(box.title, QStringLiteral("错误"));
+        QCOMPARE(box.icon, Icon::stop);
+    }
+    // Nothing stored.
+    QCOMPARE(stored_lines(), before);
+    QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from wxd where bz = '原备注' and xgr is null")),
+             1);
+    // Nothing lost in the window.
+    QCOMPARE(ui->备注编辑框->text(), QStringLiteral("新备注"));
+    QCOMPARE(grid()->row_count(), 4);
+    QCOMPARE(cell(3, 1), QStringLiteral("刹车片"));
+    QVERIFY(cell(3, 8).isEmpty());
+    QCOMPARE(app_state().deleted_line_ids, QList<int>{int(lines_[0])});
+
+    // Once the cause is gone the same save goes through, exactly once.
+    QVERIFY(shop_.conn().execute(QStringLiteral("drop trigger fail_save")));
+    save(QStringLiteral("修改维修单成功！"));
+    const QList<StoredLine> expected = {{QStringLiteral("机滤"), 4, 120},
+                                        {QStringLiteral("工时"), 1, 80},
+                                        {QStringLiteral("刹车片"), 1, 360}};
+    QCOMPARE(stored_lines(), expected);
+}
+
+void OrderEditTest::header_fields_stored_data()
+{
+    QTest::addColumn<QString>("stored_item");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("mileage");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QString>("expected");  // fwxm|gls|xcby
+    QTest::newRow("maintenance with mileage") << "维修" << 0 << "52000" << 1 << "常规保养|52000|10000";
+    QTest::newRow("maintenance, mileage 0 keeps the interval") << "维修" << 0 << "" << 1 << "常规保养|0|3000";
+    QTest::newRow("no maintenance keeps both") << "常规保养" << 1 << "60000" << 0 << "维修|41000|3000";
+    QTest::newRow("a stored beginning saves the full name") << "常规" << -2 << "41000" << -2 << "常规保养|41000|3000";
+    QTest::newRow("a service item no longer listed is lost") << "钣金" << -2 << "" << -2 << "|41000|3000";
+}
+
+void OrderEditTest::header_fields_stored()
+{
+    QFETCH(QString, stored_item);
+    QFETCH(int, item);
+    QFETCH(QString, mileage);
+    QFETCH(int, interval);
+    QFETCH(QString, expected);
+    QVERIFY(shop_.conn().execute(QStringLiteral("update wxd set fwxm = ?, gls = 41000, xcby = 3000"), {stored_item}));
+    open_window();
+    Ui::OrderEditWindow* ui = window_->ui();
+    if (item >= -1)
+        ui->服务项目组合框->setCurrentIndex(item);
+    if (item == 0)
+        ui->公里数编辑框->setText(mileage);
+    if (interval >= -1)
+        ui->保养建议组合框->setCurrentIndex(interval);
+    ui->进店日期日期框->setDate(QDate(2025, 3, 8));
+    save(QStringLiteral("修改维修单成功！"));
+    RecordSet rs(&shop_.conn());
+    QVERIFY(rs.open_sql(QStringLiteral("select fwxm, gls, xcby, jdrq from wxd where id = ?"), {order_}));
+    QCOMPARE(QStringLiteral("%1|%2|%3").arg(rs.text(0)).arg(rs.integer(1)).arg(rs.integer(2)), expected);
+    QCOMPARE(rs.text(3), QStringLiteral("2025-03-08 00:00:00"));
+}
+
+void OrderEditTest::delete_order()
+{
+    open_window();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("确实要删除此工单吗？删除后不可恢复！"), Answer::cancel);
+        window_->删除菜单()->actions().at(0)->trigger();
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.boxes().at(0).buttons, Buttons::ok_cancel_default_cancel);
+        QCOMPARE(default_answer(Buttons::ok_cancel_default_cancel), Answer::cancel);
+        QCOMPARE(dialogs.boxes().at(0).icon, Icon::question);
+        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("提示"));
+    }
+    QVERIFY(window_->isVisible());
+    QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from wxd")), 1);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("确实要删除此工单吗？删除后不可恢复！"), Answer::ok);
+        window_->删除菜单()->actions().at(0)->trigger();
+    }
+    QVERIFY(!window_->isVisible());
+    QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from wxd")), 0);
+    QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from sfmx")), 0);
+    QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from sfmx_hj")), 0);
+}
+
+void OrderEditTest::delete_order_failure_is_reported()
+{
+    open_window();
+    QVERIFY(shop_.conn().execute(QStringLiteral(
+        "create trigger keep_order before delete on wxd begin select raise(abort, 'order is kept'); end")));
+    ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("确实要删除此工单吗？删除后不可恢复！"), Answer::ok);
+    dialogs.answer(Answer::ok);
+    window_->删除菜单()->actions().at(0)->trigger();
+    QCOMPARE(dialogs.boxes().size(), 2);
+    QVERIFY(dialogs.boxes().at(1).text.startsWith(QStringLiteral("删除服务单失败！下面是错误信息！\r\n")));
+    QVERIFY(dialogs.boxes().at(1).text.contains(QStringLiteral("order is kept")));
+    QVERIFY(window_->isVisible());
+    QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from sfmx")), 3);
+}
+
+QTEST_MAIN(OrderEditTest)
+#include "qtest_order_edit.moc"

@@ -1,0 +1,528 @@
+// The order list window over a real database: pages and paging labels, the filters (plate text,
+// unpaid, period items), the highlight, viewing, the modification time limit and the re-query
+// after the edit window closes, rights, and the column widths.
+#include "app/orders/order_edit_window.h"
+#include "app/orders/order_list_window.h"
+#include "app/orders/order_view_window.h"
+#include "app/orders/order_windows.h"
+#include "app/shell/app_state.h"
+#include "app/shell/navigation.h"
+#include "common/ini.h"
+#include "common/run_directory.h"
+#include "platform/grid/data_grid.h"
+#include "platform/text/text.h"
+#include "tests/orders/stored_orders.h"
+#include "tests/orders/test_shop.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/widget_helpers.h"
+#include "ui_OrderListWindow.h"
+#include "ui_OrderViewWindow.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QtTest>
+
+#include <memory>
+
+using namespace wf;
+using namespace orders_test;
+using test::ModalDriver;
+using test::ScriptedDialogs;
+
+namespace {
+
+const QColor kBlue(0, 0, 255);
+const QColor kGrey(128, 128, 128);
+const double kSecond = 1.0 / 86400.0;
+
+QColor text_colour(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
+
+}  // namespace
+
+class OrderListTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void grid_setup_and_opener();
+    void pages_of_25_orders();
+    void no_match_empties_the_grid();
+    void refused_query_reported();
+    void plate_text_data();
+    void plate_text();
+    void unpaid_lists_orders_without_payment();
+    void period_items_data();
+    void period_items();
+    void period_search();
+    void view_needs_a_highlighted_row();
+    void edit_time_limit_data();
+    void edit_time_limit();
+    void requery_after_edit_keeps_the_page();
+    void normal_user_can_view_but_not_modify();
+
+private:
+    OrderListWindow* open_window();
+    // 25 orders of 沪A00001 (ids 1..25, with a line each), 5 of 京B00002 (26..30, no lines).
+    void seed_30_orders();
+    void search(const QString& plate);
+    QString cell(int row, int col) const { return window_->ui()->高级表格1->text(row, col); }
+    void click(QLabel* label) { QTest::mouseClick(label, Qt::LeftButton); }
+
+    std::unique_ptr<test::ModalWatchdog> watchdog_;
+    TestShop shop_;
+    std::unique_ptr<OrderListWindow> window_;
+    double now_ = 0;
+};
+
+void OrderListTest::init()
+{
+    watchdog_ = std::make_unique<test::ModalWatchdog>(10);
+    QVERIFY2(shop_.open(), qPrintable(shop_.error()));
+    log_in(shop_.conn(), true);
+    QVERIFY(is_administrator());
+    app_state().order_edit_hours = 24;
+    now_ = datetime_from_qt(QDateTime(QDate(2025, 3, 10), QTime(12, 0, 0)));
+}
+
+void OrderListTest::cleanup()
+{
+    window_.reset();
+    watchdog_.reset();
+    shop_.close();
+}
+
+OrderListWindow* OrderListTest::open_window()
+{
+    window_ = std::make_unique<OrderListWindow>();
+    window_->set_clock([this] { return now_; });
+    window_->show();
+    return window_.get();
+}
+
+void OrderListTest::seed_30_orders()
+{
+    const qint64 a = add_customer(shop_.conn(), QStringLiteral("沪A00001"), QStringLiteral("大众朗逸"));
+    const qint64 b = add_customer(shop_.conn(), QStringLiteral("京B00002"), QStringLiteral("丰田卡罗拉"));
+    QVERIFY(a > 0 && b > 0);
+    for (int i = 1; i <= 30; ++i) {
+        StoredOrder o;
+        o.kh_id = int(i <= 25 ? a : b);
+        o.bz = QStringLiteral("备注%1").arg(i);
+        const qint64 id = add_order(shop_.conn(), o);
+        QCOMPARE(id, qint64(i));
+        if (i <= 25)
+            QVERIFY(add_line(shop_.conn(), id, QStringLiteral("机油"), 2, 45.5 + i) > 0);
+    }
+}
+
+void OrderListTest::search(const QString& plate)
+{
+    window_->ui()->车牌号码编辑框->setText(plate);
+    QTest::mouseClick(window_->ui()->查询按钮, Qt::LeftButton);
+}
+
+void OrderListTest::grid_setup_and_opener()
+{
+    ini_write_string(run_path(QStringLiteral("position.ini")), QStringLiteral("grd3"), QStringLiteral("3"),
+                     QStringLiteral("230"));
+    open_window();
+    DataGrid* grid = window_->ui()->高级表格1;
+    QCOMPARE(grid->row_count(), 11);
+    QCOMPARE(grid->col_count(), 9);
+    const QStringList titles = {"序号", "服务单号", "车牌号码", "汽车型号", "进店日期", "消费金额", "支付方式", "开单时间", "备注"};
+    const QList<int> widths = {50, 80, 230, 150, 100, 100, 100, 200, 100};
+    for (int c = 0; c < 9; ++c) {
+        QCOMPARE(grid->text(0, c), titles[c]);
+        QCOMPARE(grid->col_width(c), widths[c]);
+        QCOMPARE(grid->background(0, c), QColor(216, 226, 226));
+    }
+    QCOMPARE(grid->column_kind(5), DataGrid::ColumnKind::number);
+    QCOMPARE(grid->drop_down_items(6),
+             QStringList({"未支付", "微信", "支付宝", "现金", "银行转账", "其他"}));
+    // A changed width goes into section grd3.
+    grid->horizontalHeader()->resizeSection(8, 140);
+    QCOMPARE(ini_read_string(run_path(QStringLiteral("position.ini")), QStringLiteral("grd3"), QStringLiteral("9"),
+                             QString()),
+             QStringLiteral("140"));
+    QCOMPARE(window_->ui()->时间组合框->currentIndex(), 0);
+    QVERIFY(window_->ui()->图片框1->isHidden());
+    QCOMPARE(window_->ui()->记录数量标签->text(), QStringLiteral("共 0 条记录"));
+    window_.reset();
+
+    // "服务单管理" opens the list.
+    register_order_windows();
+    QString title;
+    ModalDriver driver([&title](QWidget* modal) {
+        title = modal->windowTitle();
+        modal->close();
+    });
+    QVERIFY(open_destination(Destination::OrderList, nullptr));
+    QVERIFY(driver.done());
+    QCOMPARE(title, QStringLiteral("服务单管理"));
+}
+
+void OrderListTest::pages_of_25_orders()
+{
+    seed_30_orders();
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    // Everything at first, newest first.
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 30 条记录"));
+    QCOMPARE(cell(1, 1), QStringLiteral("0030"));
+    QCOMPARE(cell(1, 5), QString());  // no lines: no amount
+
+    search(QStringLiteral("沪A"));
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 25 条记录"));
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第1页/共3页"));
+    QCOMPARE(window_->page_count(), 3);
+    QVERIFY(!ui->上一页标签->isEnabled());
+    QCOMPARE(text_colour(ui->上一页标签), kGrey);
+    QVERIFY(ui->下一页标签->isEnabled());
+    QCOMPARE(text_colour(ui->下一页标签), kBlue);
+    const QStringList first = {"1", "0025", "沪A00001", "大众朗逸", "2025-3-10", "141.00", "现金",
+                               "2025-03-10 09:00:00", "备注25"};
+    for (int c = 0; c < 9; ++c)
+        QCOMPARE(cell(1, c), first[c]);
+    QCOMPARE(cell(10, 0), QStringLiteral("10"));
+    QCOMPARE(cell(10, 1), QStringLiteral("0016"));
+
+    click(ui->下一页标签);
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第2页/共3页"));
+    QCOMPARE(cell(1, 0), QStringLiteral("11"));
+    QCOMPARE(cell(1, 1), QStringLiteral("0015"));
+    QVERIFY(ui->上一页标签->isEnabled());
+    QCOMPARE(text_colour(ui->上一页标签), kBlue);
+
+    click(ui->下一页标签);
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第3页/共3页"));
+    QCOMPARE(window_->current_page(), 3);
+    for (int r = 1; r <= 5; ++r) {
+        QCOMPARE(cell(r, 0), QString::number(20 + r));
+        QCOMPARE(cell(r, 1), format_order_number(6 - r));
+    }
+    for (int r = 6; r <= 10; ++r)
+        for (int c = 0; c < 9; ++c)
+            QVERIFY(cell(r, c).isEmpty());
+    QVERIFY(!ui->下一页标签->isEnabled());
+    QCOMPARE(text_colour(ui->下一页标签), kGrey);
+    click(ui->下一页标签);  // disabled: stays
+    QCOMPARE(window_->current_page(), 3);
+
+    // A highlighted row is forgotten by a change of page.
+    ui->高级表格1->set_current_cell(2, 3);
+    QCOMPARE(window_->highlighted_row(), 2);
+    QCOMPARE(ui->高级表格1->background(2, 3), kGridHighlightColour);
+    click(ui->上一页标签);
+    QCOMPARE(cell(1, 0), QStringLiteral("11"));
+    QCOMPARE(ui->高级表格1->background(2, 3), kGridRowColour);
+}
+
+void OrderListTest::no_match_empties_the_grid()
+{
+    seed_30_orders();
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    search(QStringLiteral("沪A"));
+    click(ui->下一页标签);
+    click(ui->下一页标签);
+    search(QStringLiteral("苏E"));
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 0 条记录"));
+    QCOMPARE(window_->page_count(), 0);
+    for (int r = 1; r <= 10; ++r)
+        for (int c = 0; c < 9; ++c)
+            QVERIFY(cell(r, c).isEmpty());
+    // The page caption and the paging labels keep the previous result's state; using them shows
+    // no order.
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第3页/共3页"));
+    QVERIFY(ui->上一页标签->isEnabled());
+    click(ui->上一页标签);
+    for (int r = 1; r <= 10; ++r)
+        QVERIFY(cell(r, 1).isEmpty());
+}
+
+void OrderListTest::refused_query_reported()
+{
+    seed_30_orders();
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    // The totals the list joins are missing: the database refuses the statement.
+    QVERIFY(shop_.conn().execute(QStringLiteral("alter table sfmx_hj rename to sfmx_hj_away")));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("查询出错"));
+        search(QStringLiteral("沪A"));
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.boxes().at(0).icon, Icon::information);
+    }
+    for (int r = 1; r <= 10; ++r)
+        QVERIFY(cell(r, 1).isEmpty());
+    // The window stays usable.
+    QVERIFY(shop_.conn().execute(QStringLiteral("alter table sfmx_hj_away rename to sfmx_hj")));
+    search(QStringLiteral("沪A"));
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 25 条记录"));
+    QCOMPARE(cell(1, 1), QStringLiteral("0025"));
+}
+
+void OrderListTest::plate_text_data()
+{
+    QTest::addColumn<QString>("plate");
+    QTest::addColumn<int>("count");
+    QTest::newRow("quote finds nothing") << "沪A'" << 0;
+    QTest::newRow("lone quote") << "'" << 0;
+    QTest::newRow("percent keeps its meaning") << "%" << 30;
+    QTest::newRow("underscore keeps its meaning") << "京_0" << 5;
+    QTest::newRow("letters in either case") << "b0000" << 5;
+    QTest::newRow("middle of the plate") << "00001" << 25;
+    QTest::newRow("one customer of many") << "沪A00001" << 25;
+}
+
+void OrderListTest::plate_text()
+{
+    QFETCH(QString, plate);
+    QFETCH(int, count);
+    seed_30_orders();
+    // Eighteen more customers without orders: a plate of one customer is then led by the
+    // customers' index, one that matches most customers walks the orders; both find the same.
+    for (int i = 3; i <= 20; ++i)
+        QVERIFY(add_customer(shop_.conn(), QStringLiteral("粤C%1").arg(i, 5, 10, QLatin1Char('0'))) > 0);
+    open_window();
+    ScriptedDialogs dialogs;  // no box expected
+    search(plate);
+    QCOMPARE(dialogs.boxes().size(), 0);
+    QCOMPARE(window_->ui()->记录数量标签->text(), QStringLiteral("共 %1 条记录").arg(count));
+}
+
+void OrderListTest::unpaid_lists_orders_without_payment()
+{
+    const qint64 a = add_customer(shop_.conn(), QStringLiteral("沪A00001"));
+    for (int i = 1; i <= 6; ++i) {
+        StoredOrder o;
+        o.kh_id = int(a);
+        o.zffs = i % 3 == 0 ? QVariant() : QVariant(QStringLiteral("微信"));
+        QVERIFY(add_order(shop_.conn(), o) > 0);
+    }
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    ui->未支付选择框->setChecked(true);
+    search(QString());
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 2 条记录"));
+    QCOMPARE(cell(1, 1), QStringLiteral("0006"));
+    QCOMPARE(cell(2, 1), QStringLiteral("0003"));
+    QCOMPARE(cell(1, 6), QString());
+    // With a plate text too.
+    search(QStringLiteral("沪A"));
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 2 条记录"));
+    ui->未支付选择框->setChecked(false);
+    search(QString());
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 6 条记录"));
+    QCOMPARE(cell(2, 6), QStringLiteral("微信"));
+}
+
+void OrderListTest::period_items_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<bool>("enabled");
+    const QDateTime feb(QDate(2024, 2, 15), QTime(23, 30, 0));
+    QTest::newRow("today") << feb << 1 << QDate(2024, 2, 15) << QDate(2024, 2, 15) << false;
+    QTest::newRow("yesterday at the year turn")
+        << QDateTime(QDate(2025, 1, 1), QTime(0, 10, 0)) << 2 << QDate(2024, 12, 31) << QDate(2024, 12, 31) << false;
+    QTest::newRow("this month in a leap February") << feb << 3 << QDate(2024, 2, 1) << QDate(2024, 2, 29) << false;
+    QTest::newRow("last month in January")
+        << QDateTime(QDate(2025, 1, 31), QTime(9, 0, 0)) << 4 << QDate(2024, 12, 1) << QDate(2024, 12, 31) << false;
+    QTest::newRow("custom keeps the dates") << feb << 5 << QDate(2024, 2, 1) << QDate(2024, 2, 29) << true;
+}
+
+void OrderListTest::period_items()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(int, index);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(bool, enabled);
+    now_ = datetime_from_qt(now);
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    if (index == 5)
+        ui->时间组合框->setCurrentIndex(3);  // dates to keep
+    ScriptedDialogs dialogs;
+    ui->时间组合框->setCurrentIndex(index);
+    QVERIFY(ui->图片框1->isVisible());
+    QCOMPARE(ui->日期框1->date(), from);
+    QCOMPARE(ui->日期框2->date(), to);
+    QCOMPARE(ui->日期框1->isEnabled(), enabled);
+    QCOMPARE(ui->日期框2->isEnabled(), enabled);
+    ui->时间组合框->setCurrentIndex(0);
+    QVERIFY(ui->图片框1->isHidden());
+    QCOMPARE(ui->日期框1->date(), from);
+}
+
+void OrderListTest::period_search()
+{
+    const qint64 a = add_customer(shop_.conn(), QStringLiteral("沪A00001"));
+    const QStringList days = {"2025-02-28", "2025-03-01", "2025-03-09", "2025-03-10", "2025-03-10"};
+    for (const QString& day : days) {
+        StoredOrder o;
+        o.kh_id = int(a);
+        o.jdrq = day + QStringLiteral(" 00:00:00");
+        QVERIFY(add_order(shop_.conn(), o) > 0);
+    }
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    const int expected[] = {5, 2, 1, 4, 1};  // all, today, yesterday, this month, last month
+    for (int index = 0; index <= 4; ++index) {
+        ui->时间组合框->setCurrentIndex(index);
+        search(QString());
+        QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 %1 条记录").arg(expected[index]));
+    }
+    // Choosing an item does not query; 所有时间 drops the period although the boxes hold dates.
+    ui->时间组合框->setCurrentIndex(1);
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 1 条记录"));
+    ui->时间组合框->setCurrentIndex(0);
+    search(QString());
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 5 条记录"));
+    // A custom period whose end lies before its start finds nothing, and says nothing.
+    ui->时间组合框->setCurrentIndex(5);
+    ui->日期框1->setDate(QDate(2025, 3, 10));
+    ui->日期框2->setDate(QDate(2025, 3, 1));
+    ScriptedDialogs dialogs;
+    search(QString());
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 0 条记录"));
+}
+
+void OrderListTest::view_needs_a_highlighted_row()
+{
+    seed_30_orders();
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    // Nothing highlighted since the query: a double click opens nothing (a window would block).
+    window_->open_order_view();
+    QTest::mouseClick(ui->按钮2, Qt::LeftButton);
+    QTest::mouseClick(ui->服务单修改按钮, Qt::LeftButton);
+
+    // Row 2 highlighted: 查看 shows order 29.
+    ui->高级表格1->set_current_cell(2, 2);
+    QString number;
+    ModalDriver driver([&number](QWidget* modal) {
+        if (auto* view = qobject_cast<OrderViewWindow*>(modal))
+            number = view->ui()->服务单号码编辑框->text();
+        modal->close();
+    });
+    QTest::mouseClick(ui->按钮2, Qt::LeftButton);
+    QVERIFY(driver.done());
+    QCOMPARE(number, QStringLiteral("0029"));
+    QCOMPARE(app_state().view_order_id, 29);
+}
+
+void OrderListTest::edit_time_limit_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("exactly the allowed time") << 1800 << true;
+    QTest::newRow("one second more") << 1801 << false;
+}
+
+void OrderListTest::edit_time_limit()
+{
+    QFETCH(int, seconds);
+    QFETCH(bool, allowed);
+    app_state().order_edit_hours = 0.5;
+    const qint64 a = add_customer(shop_.conn(), QStringLiteral("沪A00001"));
+    StoredOrder o;
+    o.kh_id = int(a);
+    o.kdsj = QStringLiteral("2025-03-10 09:00:00");
+    QVERIFY(add_order(shop_.conn(), o) > 0);
+    now_ = datetime_from_qt(QDateTime(QDate(2025, 3, 10), QTime(9, 0, 0))) + seconds * kSecond;
+    open_window();
+    window_->ui()->高级表格1->set_current_cell(1, 1);
+
+    ScriptedDialogs dialogs;
+    if (allowed) {
+        QString title;
+        ModalDriver driver([&title](QWidget* modal) {
+            title = modal->windowTitle();
+            modal->close();
+        });
+        QTest::mouseClick(window_->ui()->服务单修改按钮, Qt::LeftButton);
+        QVERIFY(driver.done());
+        QCOMPARE(title, QStringLiteral("服务单修改"));
+        QCOMPARE(app_state().edit_order_id, 1);
+        QCOMPARE(dialogs.boxes().size(), 0);
+    } else {
+        dialogs.expect(QStringLiteral("订单超过允许修改时间，不允许修改！"));
+        QTest::mouseClick(window_->ui()->服务单修改按钮, Qt::LeftButton);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("提示"));
+        QCOMPARE(dialogs.boxes().at(0).icon, Icon::stop);
+        QCOMPARE(app_state().edit_order_id, 0);
+        // Viewing it is still allowed.
+        ModalDriver driver([](QWidget* modal) { modal->close(); });
+        QTest::mouseClick(window_->ui()->按钮2, Qt::LeftButton);
+        QVERIFY(driver.done());
+    }
+}
+
+void OrderListTest::requery_after_edit_keeps_the_page()
+{
+    seed_30_orders();
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    search(QStringLiteral("沪A"));
+    click(ui->下一页标签);
+    click(ui->下一页标签);
+    ui->高级表格1->set_current_cell(1, 1);  // order 5
+
+    // Nothing changes: page 3 of the same conditions again, nothing highlighted.
+    {
+        ModalDriver driver([](QWidget* modal) { modal->close(); });
+        QTest::mouseClick(ui->服务单修改按钮, Qt::LeftButton);
+        QVERIFY(driver.done());
+    }
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 25 条记录"));
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第3页/共3页"));
+    QCOMPARE(cell(1, 1), QStringLiteral("0005"));
+    QCOMPARE(window_->highlighted_row(), -1);
+
+    // Meanwhile ten orders of the plate went: only two pages are left, the last one is shown.
+    ui->高级表格1->set_current_cell(2, 1);
+    {
+        ModalDriver driver([this](QWidget* modal) {
+            QVERIFY(shop_.conn().execute(QStringLiteral("delete from wxd where id between 11 and 20")));
+            modal->close();
+        });
+        QTest::mouseClick(ui->服务单修改按钮, Qt::LeftButton);
+        QVERIFY(driver.done());
+    }
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 15 条记录"));
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第2页/共2页"));
+    QCOMPARE(cell(1, 0), QStringLiteral("11"));
+    QCOMPARE(cell(5, 1), QStringLiteral("0001"));
+    QVERIFY(cell(6, 1).isEmpty());
+}
+
+void OrderListTest::normal_user_can_view_but_not_modify()
+{
+    seed_30_orders();
+    log_in(shop_.conn(), false);
+    QVERIFY(!is_administrator());
+    open_window();
+    QVERIFY(!window_->ui()->服务单修改按钮->isEnabled());
+    window_->ui()->高级表格1->set_current_cell(1, 1);
+    ModalDriver driver([](QWidget* modal) { modal->close(); });
+    QTest::mouseClick(window_->ui()->按钮2, Qt::LeftButton);
+    QVERIFY(driver.done());
+
+    // Reached some other way, the edit window ends the program.
+    ScriptedDialogs dialogs;
+    app_state().edit_order_id = 30;
+    OrderEditWindow edit;
+    QCOMPARE(dialogs.end_codes(), QList<int>{0});
+}
+
+QTEST_MAIN(OrderListTest)
+#include "qtest_order_list.moc"

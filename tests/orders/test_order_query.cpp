@@ -1,0 +1,149 @@
+// The widget-free rules of the stored-order windows: the list's conditions, pages and period
+// items, the modification time limit, the opening-time text, and the edit grid's lines.
+#include "app/orders/order_form.h"
+#include "app/orders/order_query.h"
+#include "app/orders/work_order_edit.h"
+
+#include "platform/text/text.h"
+
+#include <gtest/gtest.h>
+
+namespace wf {
+namespace {
+
+struct PeriodCase {
+    const char* now;  // "yyyy-MM-dd HH:mm:ss"
+    int index;
+    const char* from;  // "" when the item leaves the boxes as they are
+    const char* to;
+};
+
+class Period : public ::testing::TestWithParam<PeriodCase> {};
+
+TEST_P(Period, GivesTheDatesOfTheItem)
+{
+    const PeriodCase& c = GetParam();
+    const QDateTime now = QDateTime::fromString(QString::fromLatin1(c.now), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const PeriodDates d = period_dates(c.index, now);
+    const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    if (*c.from == 0) {
+        EXPECT_FALSE(d.set);
+        return;
+    }
+    ASSERT_TRUE(d.set);
+    EXPECT_EQ(d.from.toString(fmt), QString::fromLatin1(c.from));
+    EXPECT_EQ(d.to.toString(fmt), QString::fromLatin1(c.to));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, Period,
+    ::testing::Values(
+        PeriodCase{"2025-03-10 14:05:06", 0, "", ""},
+        PeriodCase{"2025-03-10 14:05:06", 5, "", ""},
+        // Today and yesterday keep the time of day.
+        PeriodCase{"2025-03-10 14:05:06", 1, "2025-03-10 14:05:06", "2025-03-10 14:05:06"},
+        PeriodCase{"2025-01-01 08:00:00", 2, "2024-12-31 08:00:00", "2024-12-31 08:00:00"},
+        // This month: February of a leap year and of a common year, December.
+        PeriodCase{"2024-02-15 09:30:00", 3, "2024-02-01 00:00:00", "2024-02-29 00:00:00"},
+        PeriodCase{"2025-02-28 23:59:59", 3, "2025-02-01 00:00:00", "2025-02-28 00:00:00"},
+        PeriodCase{"2024-12-31 23:00:00", 3, "2024-12-01 00:00:00", "2024-12-31 00:00:00"},
+        // Last month: across the year turn, into a leap February, from a 31st.
+        PeriodCase{"2025-01-20 10:00:00", 4, "2024-12-01 00:00:00", "2024-12-31 00:00:00"},
+        PeriodCase{"2024-03-31 10:00:00", 4, "2024-02-01 00:00:00", "2024-02-29 00:00:00"},
+        PeriodCase{"2024-07-31 10:00:00", 4, "2024-06-01 00:00:00", "2024-06-30 00:00:00"}));
+
+TEST(OrderQuery, PeriodDateTextHasNoLeadingZeros)
+{
+    EXPECT_EQ(period_date_text(QDate(2024, 3, 5)), QStringLiteral("2024-3-5"));
+    EXPECT_EQ(period_date_text(QDate(2024, 12, 31)), QStringLiteral("2024-12-31"));
+}
+
+TEST(OrderQuery, PageCount)
+{
+    const int cases[][2] = {{0, 0}, {1, 1}, {10, 1}, {11, 2}, {20, 2}, {25, 3}, {200000, 20000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(order_page_count(c[0]), c[1]) << c[0];
+}
+
+TEST(OrderQuery, ConditionsBindPlateAndDatesInOrder)
+{
+    EXPECT_TRUE(order_list_conditions(QString(), false, QString(), QString()).sql.isEmpty());
+
+    const OrderListConditions all = order_list_conditions(QStringLiteral("A'1%"), true, QStringLiteral("2024-3-5"),
+                                                          QStringLiteral("2024-3-31"));
+    EXPECT_EQ(all.sql, QStringLiteral("wxd.kh_id IN (SELECT id FROM khb WHERE khmc LIKE ?) and wxd.zffs IS NULL "
+                                      "and wxd.jdrq BETWEEN ? AND ?"));
+    ASSERT_EQ(all.params.size(), 3);
+    // The text as typed, quote and wildcard included, inside the two percent signs.
+    EXPECT_EQ(all.params[0].toString(), QStringLiteral("%A'1%%"));
+    EXPECT_EQ(all.params[1].toDate(), QDate(2024, 3, 5));
+    EXPECT_EQ(all.params[2].toDate(), QDate(2024, 3, 31));
+
+    // A date text that is no date binds NULL: the period finds nothing, the query still runs.
+    const OrderListConditions bad = order_list_conditions(QString(), false, QStringLiteral("x"), QStringLiteral("2024-3-1"));
+    ASSERT_EQ(bad.params.size(), 2);
+    EXPECT_TRUE(bad.params[0].isNull());
+
+    // Walked newest first instead of led by the indexes: the same conditions with the index of
+    // their column kept out.
+    const OrderListConditions walked = order_list_conditions(QStringLiteral("A"), false, QStringLiteral("2024-3-5"),
+                                                             QStringLiteral("2024-3-31"), ConditionAccess{false, false});
+    EXPECT_EQ(walked.sql, QStringLiteral("+wxd.kh_id IN (SELECT id FROM khb WHERE khmc LIKE ?) and "
+                                         "+wxd.jdrq BETWEEN ? AND ?"));
+    EXPECT_EQ(walked.params.size(), 3);
+
+    EXPECT_TRUE(order_list_sql(QString()).endsWith(QStringLiteral(" ORDER BY wxd.id desc")));
+    EXPECT_FALSE(order_list_sql(QString()).contains(QStringLiteral("where")));
+    EXPECT_TRUE(order_list_sql(all.sql).contains(QStringLiteral("where wxd.kh_id IN")));
+}
+
+TEST(OrderQuery, ModificationTimeLimit)
+{
+    const double opened = datetime_from_qt(QDateTime(QDate(2025, 3, 10), QTime(10, 0, 0)));
+    const QString shown = format_timestamp(opened, true);
+    const double second = 1.0 / 86400.0;
+    // Exactly the allowed time may still be modified; one second more may not.
+    EXPECT_FALSE(order_edit_time_passed(shown, opened + 1800 * second, 0.5));
+    EXPECT_TRUE(order_edit_time_passed(shown, opened + 1801 * second, 0.5));
+    EXPECT_FALSE(order_edit_time_passed(shown, opened + 86400 * second, 24));
+    EXPECT_TRUE(order_edit_time_passed(shown, opened + 86401 * second, 24));
+    // An opening time in the future, and no hours at all.
+    EXPECT_FALSE(order_edit_time_passed(shown, opened - second, 0));
+    EXPECT_TRUE(order_edit_time_passed(shown, opened + second, 0));
+    // Text that is no date counts as long ago.
+    EXPECT_TRUE(order_edit_time_passed(QString(), opened, 1e6));
+    EXPECT_TRUE(order_edit_time_passed(QStringLiteral("gestern"), opened, 1e6));
+}
+
+TEST(OrderForm, OpeningTimeWithoutLeadingZeros)
+{
+    EXPECT_EQ(format_order_time(datetime_from_qt(QDateTime(QDate(2024, 3, 5), QTime(8, 7, 9)))),
+              QStringLiteral("2024/3/5 8:7:9"));
+    EXPECT_EQ(format_order_time(datetime_from_qt(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 0)))),
+              QStringLiteral("2024/12/31 23:59:0"));
+    EXPECT_EQ(format_order_time(0), QStringLiteral("1899/12/30 0:0:0"));
+}
+
+TEST(WorkOrderEdit, GridRowsBecomeLinesWithTheirIds)
+{
+    const QVector<QStringList> rows = {
+        {"1", "机油", "5W-30", "2", "桶", "45.50", "91.00", "原厂", "17"},
+        {"2", "工时", "", "1.5", "次", "80.00", "120.00", "", ""},
+        {"3", "", "", "", "", "", "", "", ""},  // an empty row is a line too
+    };
+    const QVector<EditedChargeLine> lines = edited_lines_from_grid(rows);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].id, 17);
+    EXPECT_EQ(lines[0].values.sfxm, QStringLiteral("机油"));
+    EXPECT_DOUBLE_EQ(lines[0].values.sl, 2);
+    EXPECT_DOUBLE_EQ(lines[0].values.je, 91);
+    EXPECT_EQ(lines[0].values.bz, QStringLiteral("原厂"));
+    EXPECT_EQ(lines[1].id, 0);
+    EXPECT_DOUBLE_EQ(lines[1].values.sl, 1.5);
+    EXPECT_EQ(lines[2].id, 0);
+    EXPECT_TRUE(lines[2].values.sfxm.isEmpty());
+    EXPECT_DOUBLE_EQ(lines[2].values.je, 0);
+}
+
+}  // namespace
+}  // namespace wf
