@@ -7,6 +7,7 @@
 #include "app/orders/charge_lines.h"
 #include "platform/grid/data_grid.h"
 #include "platform/db/db.h"
+#include "platform/text/text.h"
 
 #include <QTreeWidget>
 
@@ -81,7 +82,7 @@ void ChargeItemTreeWindow::fill_charge_item_tree()
             if (item.flid != id)
                 continue;
             const QString text = item.xmmc + QStringLiteral("  ") + item.ggxh + QStringLiteral("  ") +
-                                 QString::asprintf("%.2f", item.dj);
+                                 format_money(item.dj);
             auto* child = new QTreeWidgetItem(node, QStringList(text));
             child->setData(0, kNodeIdRole, item.id);
         }

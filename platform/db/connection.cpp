@@ -359,11 +359,7 @@ bool connect_database(Connection& conn, const QString& database_path)
 
 Transaction::Transaction(Connection& conn) : conn_(conn) { active_ = conn_.begin(); }
 
-Transaction::~Transaction()
-{
-    if (active_)
-        conn_.rollback();
-}
+Transaction::~Transaction() { rollback(); }
 
 bool Transaction::commit()
 {
@@ -378,7 +374,17 @@ void Transaction::rollback()
     if (!active_)
         return;
     active_ = false;
-    conn_.rollback();
+    // The failed step's errors are what the caller reports, not the rollback's silence.
+    std::vector<Connection::Error> kept = conn_.errors_;
+    if (conn_.rollback())
+        conn_.errors_ = std::move(kept);
 }
+
+SaveResult SaveResult::failed(const QString& error)
+{
+    return SaveResult{0, error.isEmpty() ? QStringLiteral("保存失败") : error};
+}
+
+RecordSetGuard::~RecordSetGuard() { rs_.close(); }
 
 }  // namespace wf

@@ -349,7 +349,7 @@ void ChargeLineGridTest::line_limit()
     QFETCH(bool, refused);
     open_window();
     window_->load_order_customer(1);
-    app_state().form_line_count = form_lines;
+    app_state().print_settings.form_line_count = form_lines;
     while (grid()->row_count() - 1 < lines)
         add_line(QStringLiteral("工时"));
     QCOMPARE(grid()->row_count() - 1, lines);
@@ -361,7 +361,7 @@ void ChargeLineGridTest::line_limit()
     dialogs.verify_done();
     QCOMPARE(grid()->row_count() - 1, refused ? lines : lines + 1);
     if (refused)
-        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("提示"));
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
 }
 
 void ChargeLineGridTest::add_after_every_line_was_deleted()
@@ -389,7 +389,7 @@ void ChargeLineGridTest::add_after_every_line_was_deleted()
     ScriptedDialogs dialogs;
     dialogs.expect(QStringLiteral("第 1 行未填写完整。"));
     QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
-    QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("提示"));
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
     QCOMPARE(grid()->row_count(), 2);
 }
 

@@ -284,10 +284,10 @@ void LoginTest::refused_login()
     QVERIFY(login);
     log_in(login, name, password);
     QCOMPARE(dialogs.boxes().size(), 1);
-    QCOMPARE(dialogs.boxes()[0].title, title);
-    QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
-    QCOMPARE(dialogs.boxes()[0].buttons, Buttons::ok);
-    QCOMPARE(dialogs.boxes()[0].owner.data(), static_cast<QWidget*>(login));
+    QCOMPARE(dialogs.box(0).title, title);
+    QCOMPARE(dialogs.box(0).icon, Icon::information);
+    QCOMPARE(dialogs.box(0).buttons, Buttons::ok);
+    QCOMPARE(dialogs.box(0).owner.data(), static_cast<QWidget*>(login));
     // The window stays with its contents; nobody is remembered or logged in.
     QVERIFY(login->isVisible());
     QCOMPARE(login->ui()->组合框1->currentText(), name);
@@ -575,10 +575,10 @@ void LoginTest::database_unreachable_ends_program()
     LoginWindow* login = run_startup();
     QVERIFY(!login);
     QCOMPARE(dialogs.boxes().size(), 1);
-    QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("错误"));
-    QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
-    QCOMPARE(dialogs.boxes()[0].buttons, Buttons::ok);
-    QVERIFY(!dialogs.boxes()[0].had_owner);  // the login window is not open yet
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+    QCOMPARE(dialogs.box(0).icon, Icon::information);
+    QCOMPARE(dialogs.box(0).buttons, Buttons::ok);
+    QVERIFY(!dialogs.box(0).had_owner);  // the login window is not open yet
     QCOMPARE(dialogs.end_codes(), QList<int>{0});
     QCOMPARE(visible_windows(), 0);
 }
@@ -617,8 +617,8 @@ void LoginTest::main_window_without_user_ends_program()
         QVERIFY(main.ended());
     }
     QCOMPARE(dialogs.end_codes(), (QList<int>{0, 0}));
-    QCOMPARE(dialogs.boxes().last().title, QStringLiteral("错误"));
-    QCOMPARE(dialogs.boxes().last().icon, Icon::question);
+    QCOMPARE(dialogs.last_box().title, QStringLiteral("错误"));
+    QCOMPARE(dialogs.last_box().icon, Icon::question);
     QCOMPARE(app_state().shared_connection, nullptr);
 }
 
