@@ -421,12 +421,17 @@ void ChargeLineGridTest::quick_pick_matches_data()
     QTest::newRow("whole code") << "bytc" << QStringList{"保养套餐  |  大保养"};
     QTest::newRow("underscore is any letter") << "_c" << QStringList{"刹车片  |  前轮"};
     QTest::newRow("no match") << "q" << QStringList{};
+    // A quote is text like any other: the typed code is bound, never spliced into the SQL.
+    QTest::newRow("quote") << "o'" << QStringList{"O型圈  |  小号"};
+    QTest::newRow("quote and condition") << "' or '1'='1" << QStringList{};
 }
 
 void ChargeLineGridTest::quick_pick_matches()
 {
     QFETCH(QString, typed);
     QFETCH(QStringList, items);
+    QVERIFY(shop_.conn().execute(QStringLiteral(
+        "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, kssr) values ('O型圈', 2, '小号', '个', 2, 'o''x')")));
     open_window();
     window_->load_order_customer(1);
     QVERIFY(edit_content(1, typed));

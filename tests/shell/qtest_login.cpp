@@ -83,6 +83,8 @@ private slots:
     void refused_login_data();
     void refused_login();
     void quote_and_percent_in_name_are_text();
+    void name_matches_without_regard_to_case_data();
+    void name_matches_without_regard_to_case();
     void typed_name_is_taken_as_typed_data();
     void typed_name_is_taken_as_typed();
     void remembered_users_newest_first();
@@ -307,6 +309,45 @@ void LoginTest::quote_and_percent_in_name_are_text()
     MainWindow* main = find_window<MainWindow>();
     QVERIFY(main);
     QCOMPARE(main->status_text(1), name);
+}
+
+void LoginTest::name_matches_without_regard_to_case_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("logs_in");
+    QTest::newRow("all capitals") << "ADMIN" << "admin123" << true;
+    QTest::newRow("first capital") << "Admin" << "admin123" << true;
+    QTest::newRow("capitals, wrong password") << "ADMIN" << "ADMIN123" << false;
+    // Only Latin letters fold: a full-width name is another name.
+    QTest::newRow("full-width letters") << "ａｄｍｉｎ" << "admin123" << false;
+}
+
+// Names compare as the staff window keeps them apart: Latin letters without regard to case.
+void LoginTest::name_matches_without_regard_to_case()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, password);
+    QFETCH(bool, logs_in);
+    test::ScriptedDialogs dialogs;
+    if (!logs_in)
+        dialogs.expect(QStringLiteral("用户名或密码错误！"));
+    QPointer<LoginWindow> login = start();
+    QVERIFY(login);
+    log_in(login, typed, password);
+    if (!logs_in) {
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY(!find_window<MainWindow>());
+        QCOMPARE(app_state().logged_in_user_id, 0);
+        return;
+    }
+    QCOMPARE(dialogs.boxes().size(), 0);
+    MainWindow* main = find_window<MainWindow>();
+    QVERIFY(main);
+    QCOMPARE(app_state().logged_in_user_id, 1);
+    // The user is the stored one; the list remembers the name as it was typed.
+    QCOMPARE(main->status_text(1), test::kTestAdminName);
+    QCOMPARE(recent_names(), QStringList{typed});
 }
 
 void LoginTest::typed_name_is_taken_as_typed_data()
