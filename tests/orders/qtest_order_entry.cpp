@@ -75,7 +75,6 @@ private slots:
     void cleanup();
 
     void opens_empty();
-    void unit_texts_data();
     void unit_texts();
     void customer_fields_take_any_text();
     void registered_for_order_button();
@@ -108,6 +107,7 @@ private slots:
     void chooser_placement_data();
     void chooser_placement();
     void chooser_shows_items_by_category();
+    void chooser_rounds_half_cents_as_the_grid_does();
 
     void save_refused_data();
     void save_refused();
@@ -298,60 +298,54 @@ void OrderEntryTest::opens_empty()
     }
 }
 
-void OrderEntryTest::unit_texts_data()
-{
-    QTest::addColumn<QString>("unit");
-    QTest::addColumn<QByteArray>("property");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("parent");  // the unit it is placed in
-    QTest::addColumn<QSize>("size");      // empty: any size
-
-    auto row = [&](const char* unit, const char* property, const char* text, const char* parent,
-                   QSize size = QSize()) {
-        QTest::newRow(unit) << QString::fromUtf8(unit) << QByteArray(property) << QString::fromUtf8(text)
-                            << QString::fromUtf8(parent) << size;
-    };
-    row("分组框3", "title", "客户信息", "OrderEntryWindow");
-    row("查找车牌标签", "text", "车牌号码：", "分组框3");
-    row("查找按钮", "text", "查找客户", "分组框3");
-    row("添加客户按钮", "text", "添加客户", "分组框3");
-    row("保存服务单按钮", "text", "保存服务单", "分组框3");
-    row("重新开单按钮", "toolTip", "重新选择客户", "分组框3", QSize(14, 14));
-    row("分组框1", "title", "基本信息", "OrderEntryWindow");
-    row("修改服务项目按钮", "toolTip", "修改服务项目", "分组框1", QSize(24, 24));
-    row("重新开单提示标签", "text", "重新开单", "分组框1");
-    row("公里数标签", "text", "本次公里数：", "图片框1");
-    row("下次保养标签标签", "text", "下次保养建议：", "图片框1");
-    row("下次保养标签标签1", "text", "公里后", "图片框1");
-    row("公里数标签1", "text", "下次保养：", "图片框1");
-    row("下次保养公里数标签", "text", "", "图片框1");
-    row("公里数标签2", "text", "支付方式：", "分组框1");
-    row("上次公里数标签1", "text", "备    注：", "分组框1");
-    row("分组框2", "title", "收费明细", "OrderEntryWindow");
-    row("超级按钮1", "text", "增行", "分组框2");
-    row("超级按钮2", "text", "删行", "分组框2");
-    row("按钮2", "text", "…", "分组框2");
-    row("车牌号码标签1", "text", "合计金额：", "外形框1");
-    row("项目数标签", "text", "（共0项）", "外形框1");
-    row("省列表框", "objectName", "省列表框", "OrderEntryWindow");
-    row("编辑框1", "text", "", "分组框2");
-}
-
+// The units as the window defines them, checked in one pass over one window.
 void OrderEntryTest::unit_texts()
 {
-    QFETCH(QString, unit);
-    QFETCH(QByteArray, property);
-    QFETCH(QString, text);
-    QFETCH(QString, parent);
-    QFETCH(QSize, size);
+    const struct {
+        const char* unit;
+        const char* property;
+        const char* text;
+        const char* parent;  // the unit it is placed in
+        QSize size;          // empty: any size
+    } units[] = {
+        {"分组框3", "title", "客户信息", "OrderEntryWindow", QSize()},
+        {"查找车牌标签", "text", "车牌号码：", "分组框3", QSize()},
+        {"查找按钮", "text", "查找客户", "分组框3", QSize()},
+        {"添加客户按钮", "text", "添加客户", "分组框3", QSize()},
+        {"保存服务单按钮", "text", "保存服务单", "分组框3", QSize()},
+        {"重新开单按钮", "toolTip", "重新选择客户", "分组框3", QSize(14, 14)},
+        {"分组框1", "title", "基本信息", "OrderEntryWindow", QSize()},
+        {"修改服务项目按钮", "toolTip", "修改服务项目", "分组框1", QSize(24, 24)},
+        {"重新开单提示标签", "text", "重新开单", "分组框1", QSize()},
+        {"公里数标签", "text", "本次公里数：", "图片框1", QSize()},
+        {"下次保养标签标签", "text", "下次保养建议：", "图片框1", QSize()},
+        {"下次保养标签标签1", "text", "公里后", "图片框1", QSize()},
+        {"公里数标签1", "text", "下次保养：", "图片框1", QSize()},
+        {"下次保养公里数标签", "text", "", "图片框1", QSize()},
+        {"公里数标签2", "text", "支付方式：", "分组框1", QSize()},
+        {"上次公里数标签1", "text", "备    注：", "分组框1", QSize()},
+        {"分组框2", "title", "收费明细", "OrderEntryWindow", QSize()},
+        {"超级按钮1", "text", "增行", "分组框2", QSize()},
+        {"超级按钮2", "text", "删行", "分组框2", QSize()},
+        {"按钮2", "text", "…", "分组框2", QSize()},
+        {"车牌号码标签1", "text", "合计金额：", "外形框1", QSize()},
+        {"项目数标签", "text", "（共0项）", "外形框1", QSize()},
+        {"省列表框", "objectName", "省列表框", "OrderEntryWindow", QSize()},
+        {"编辑框1", "text", "", "分组框2", QSize()},
+    };
     open_window();
-    QWidget* widget = window_->findChild<QWidget*>(unit);
-    QVERIFY(widget);
-    QCOMPARE(widget->property(property.constData()).toString(), text);
-    QVERIFY(widget->parentWidget());
-    QCOMPARE(widget->parentWidget()->objectName(), parent);
-    if (size.isValid())
-        QCOMPARE(widget->size(), size);
+    for (const auto& u : units) {
+        const QString unit = QString::fromUtf8(u.unit);
+        QWidget* widget = window_->findChild<QWidget*>(unit);
+        QVERIFY2(widget, u.unit);
+        const QString text = widget->property(u.property).toString();
+        QVERIFY2(text == QString::fromUtf8(u.text), qPrintable(unit + QStringLiteral(": ") + text));
+        QVERIFY2(widget->parentWidget(), u.unit);
+        QVERIFY2(widget->parentWidget()->objectName() == QString::fromUtf8(u.parent),
+                 qPrintable(unit + QStringLiteral(" in ") + widget->parentWidget()->objectName()));
+        if (u.size.isValid())
+            QVERIFY2(widget->size() == u.size, u.unit);
+    }
 }
 
 // The customer's fields are for reference only and sit in a group box: any text may be typed.
@@ -1177,6 +1171,46 @@ void OrderEntryTest::chooser_shows_items_by_category()
     QCOMPARE(children, QStringList({"机油  5W-30  12.35", "保养工时  小保养  35.00", "保养套餐  大保养  399.50"}));
     QCOMPARE(app_state().charge_tree_charge_items.size(), 4);  // the cache holds all of them
     chooser.close();
+}
+
+// A half cent shows as the grid shows it once the item is picked: 0.125 and 2.125 round up.
+void OrderEntryTest::chooser_rounds_half_cents_as_the_grid_does()
+{
+    QVERIFY(shop_.conn().execute(QStringLiteral(
+        "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, kssr) values ('垫片', 1, '小', '个', 0.125, 'dp'), "
+        "('卡子', 1, '大', '个', 2.125, 'kz')")));
+    open_window();
+    window_->load_order_customer(1);
+    app_state().charge_pick_target = window_.get();
+    ChargeItemTreeWindow chooser(window_.get());
+    chooser.show();
+    QTreeWidget* tree = chooser.findChild<QTreeWidget*>(QStringLiteral("树型框1"));
+    QTreeWidgetItem* care = tree->topLevelItem(0);
+    QCOMPARE(care->text(0), QStringLiteral("保养"));
+    QStringList children;
+    for (int i = 0; i < care->childCount(); ++i)
+        children.append(care->child(i)->text(0));
+    QVERIFY2(children.contains(QStringLiteral("垫片  小  0.13")), qPrintable(children.join(u'|')));
+    QVERIFY2(children.contains(QStringLiteral("卡子  大  2.13")), qPrintable(children.join(u'|')));
+    chooser.close();
+
+    // Picked into the grid, the price keeps its shortest form and the amount rounds up.
+    auto pick = [&](int row, const QString& code) {
+        grid()->set_current_cell(row, 1);
+        start_edit(grid(), row - 1, 1);
+        QLineEdit* editor = window_->charge_grid()->current_editor();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, code);
+        QListWidget* list = window_->ui()->列表框1;
+        QCOMPARE(list->count(), 1);
+        double_click(list->viewport(), list->visualItemRect(list->item(0)).center());
+    };
+    pick(1, QStringLiteral("dp"));
+    QCOMPARE(line(1), QStringList({"1", "垫片", "小", "1", "个", "0.125", "0.13", ""}));
+    QTest::mouseClick(window_->ui()->超级按钮1, Qt::LeftButton);
+    pick(2, QStringLiteral("kz"));
+    QCOMPARE(line(2), QStringList({"2", "卡子", "大", "1", "个", "2.125", "2.13", ""}));
+    QCOMPARE(window_->ui()->合计金额小写标签->text(), QStringLiteral("￥：2.26"));
 }
 
 // --- saving ---------------------------------------------------------------------------------

@@ -56,7 +56,6 @@ private slots:
     void init();
     void cleanup();
 
-    void units_data();
     void units();
     void page_captions_and_lists();
     void shows_the_settings();
@@ -160,15 +159,13 @@ void SettingsWindowTest::make_table_refuse_writes(const QString& table)
                                    .arg(table, QLatin1String(op))));
 }
 
-void SettingsWindowTest::units_data()
+// The units as the window defines them, checked in one pass over one window.
+void SettingsWindowTest::units()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("text");  // a group box's title, a label's or button's text
     const struct {
         const char* name;
         const char* kind;
-        const char* text;
+        const char* text;  // a group box's title, a label's or button's text; null: any
     } units[] = {
         {"分组框1", "QGroupBox", "基本设置"},
         {"标签12", "QLabel", "欢迎页图片："},
@@ -207,29 +204,24 @@ void SettingsWindowTest::units_data()
         {"保存打印设置按钮", "QPushButton", "保存"},
         {"按钮3", "QPushButton", "关闭"},
     };
-    for (const auto& u : units)
-        QTest::newRow(u.name) << QString::fromUtf8(u.name) << QString::fromLatin1(u.kind)
-                              << (u.text ? QString::fromUtf8(u.text) : QStringLiteral("<any>"));
-}
-
-void SettingsWindowTest::units()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, kind);
-    QFETCH(QString, text);
     auto w = open_window();
-    QWidget* unit = w->findChild<QWidget*>(name);
-    QVERIFY(unit);
-    QCOMPARE(QString::fromLatin1(unit->metaObject()->className()), kind);
-    // The QR picture is enabled only while printing it is on.
-    QVERIFY(unit->isEnabled() || name == QStringLiteral("图片框1"));
-    if (text == QLatin1String("<any>")) return;
-    if (auto* group = qobject_cast<QGroupBox*>(unit))
-        QCOMPARE(group->title(), text);
-    else if (auto* combo = qobject_cast<QComboBox*>(unit))
-        QCOMPARE(combo->currentText(), text);
-    else
-        QCOMPARE(unit->property("text").toString(), text);
+    for (const auto& u : units) {
+        const QString name = QString::fromUtf8(u.name);
+        QWidget* unit = w->findChild<QWidget*>(name);
+        QVERIFY2(unit, u.name);
+        QVERIFY2(QString::fromLatin1(unit->metaObject()->className()) == QLatin1String(u.kind), u.name);
+        // The QR picture is enabled only while printing it is on.
+        QVERIFY2(unit->isEnabled() || name == QStringLiteral("图片框1"), u.name);
+        if (!u.text) continue;
+        QString shown;
+        if (auto* group = qobject_cast<QGroupBox*>(unit))
+            shown = group->title();
+        else if (auto* combo = qobject_cast<QComboBox*>(unit))
+            shown = combo->currentText();
+        else
+            shown = unit->property("text").toString();
+        QVERIFY2(shown == QString::fromUtf8(u.text), qPrintable(name + QStringLiteral(": ") + shown));
+    }
 }
 
 void SettingsWindowTest::page_captions_and_lists()
