@@ -47,6 +47,13 @@ public:
             error_ = QStringLiteral("database: ") + conn_->error_text();
             return false;
         }
+        // Nothing here must survive a power cut: without waiting for the disk after every
+        // commit, a set-up of a few dozen rows takes milliseconds instead of a tenth of a second.
+        // What the code under test sees of its writes is the same.
+        if (!conn_->execute(QStringLiteral("PRAGMA synchronous = OFF"))) {
+            error_ = QStringLiteral("database: ") + conn_->error_text();
+            return false;
+        }
         app_state().shared_connection = conn_.get();
         return true;
     }
