@@ -148,8 +148,10 @@ bool Connection::open(const QString& path, const QByteArray& password)
     sqlite3_stmt* st = nullptr;
     rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
-    rc = sqlite3_step(st);
-    sqlite3_finalize(st);
+    {
+        db_detail::StatementGuard guard(st);
+        rc = sqlite3_step(st);
+    }
     if (rc != SQLITE_ROW) return fail(rc);
 
     const QByteArray setup = QByteArrayLiteral("PRAGMA foreign_keys = ON; PRAGMA cache_size = -") +
