@@ -1,7 +1,8 @@
 #pragma once
 // The print settings of the settings window's page "打印设置": the checks of its entries, the
-// save of the one dyjsz record in a transaction, the in-memory copy printing reads, and the
-// test print's own check. Free of widgets; the window hands in what its controls show.
+// save of the one dyjsz record in a transaction, and the test print's own check. Free of widgets;
+// the window hands in what its controls show. The settings themselves are AppState's
+// PrintSettings, which the page replaces whole after a good save.
 #include "app/shell/app_state.h"
 #include "platform/db/db.h"
 
@@ -13,8 +14,6 @@
 class QWidget;
 
 namespace wf {
-
-class RecordSet;
 
 // What the page's controls show.
 struct PrintSettingsInput {

@@ -9,7 +9,6 @@
 #include "common/record_file.h"
 #include "common/run_directory.h"
 #include "app/shell/shell_resources.h"
-#include "common/stored_secret.h"
 #include "ui_LoginWindow.h"
 
 #include <QAbstractItemView>
