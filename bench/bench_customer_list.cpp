@@ -144,8 +144,7 @@ void BM_CustomerAdd(benchmark::State& state)
     customer.zsxm = QStringLiteral("张三");
     for (auto _ : state) {
         wf::RecordSet rs(shop().conn.get());
-        QString error;
-        if (wf::insert_customer(rs, customer, &error) <= 0) {
+        if (!wf::insert_customer(rs, customer).ok()) {
             state.SkipWithError("add failed");
             return;
         }

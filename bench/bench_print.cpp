@@ -72,7 +72,7 @@ bool fill_order(wf::ReportGrid& grid, wf::ReportPagination* pagination)
     wf::PrintFill fill;
     fill.settings.form_line_count = 10;
     fill.settings.paper_type = 2;
-    wf::PrintSettingsValues& page = fill.settings;
+    wf::PrintSettings& page = fill.settings;
     page.margin_left = page.margin_top = page.margin_right = page.margin_bottom = 100;
     if (wf::read_work_order(s.conn.get(), kOrderId, fill) != wf::OrderRead::Ok) return false;
     fill.print_time = QDateTime::currentDateTime();

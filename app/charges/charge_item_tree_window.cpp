@@ -4,6 +4,7 @@
 
 #include "app/shell/app_state.h"
 #include "platform/db/db.h"
+#include "platform/text/text.h"
 
 #include <QTreeWidget>
 
@@ -70,7 +71,7 @@ void ChargeItemTreeWindow::fill_charge_item_tree()
             if (item.flid != category.id)
                 continue;
             const QString text = item.xmmc + QStringLiteral("  ") + item.ggxh + QStringLiteral("  ") +
-                                 QString::asprintf("%.2f", item.dj);
+                                 format_money(item.dj);
             auto* child = new QTreeWidgetItem(node, QStringList(text));
             child->setData(0, kNodeIdRole, item.id);
         }

@@ -2,6 +2,7 @@
 
 #include "ui_ServiceItemListWindow.h"
 
+#include "app/charges/service_item_store.h"
 #include "app/shell/app_state.h"
 #include "platform/grid/data_grid.h"
 #include "platform/db/db.h"
@@ -111,40 +112,18 @@ void ServiceItemListWindow::delete_service_item()
 void ServiceItemListWindow::save_service_items()
 {
     DataGrid* grid = ui_->高级表格1;
-    Connection* connection = app_state().shared_connection;
-    QString error;
-    if (connection && connection->begin()) {
-        bool ok = true;
-        for (int r = 1; ok && r < grid->row_count(); ++r) {
-            const int id = text_to_int(grid->text(r, kIdColumn));
-            const QString name = grid->text(r, kNameColumn);
-            const int flag = grid->is_checked(r, kFlagColumn) ? 1 : 0;
-            RecordSet& rs = *记录集1;
-            if (id <= 0) {
-                ok = rs.open_table(QStringLiteral("fwxm")) && rs.add_new();
-            } else {
-                ok = rs.open_table(QStringLiteral("fwxm"), QStringLiteral("id = ?"), {id});
-                if (ok && rs.eof()) {
-                    rs.close();
-                    continue;  // deleted meanwhile: nothing left to change
-                }
-            }
-            ok = ok && rs.set_text(QStringLiteral("xmmc"), name) &&
-                 rs.set_integer(QStringLiteral("bybj"), flag) && rs.update();
-            rs.close();
-        }
-        if (ok && connection->commit()) {
-            show_message(this, QStringLiteral("保存完成"), QStringLiteral("提示"), Icon::information);
-            accept();
-            return;
-        }
-        error = connection->error_text();
-        connection->rollback();
-    } else if (connection) {
-        error = connection->error_text();
+    QVector<ServiceItemRow> rows;
+    for (int r = 1; r < grid->row_count(); ++r)
+        rows.append({text_to_int(grid->text(r, kIdColumn)), grid->text(r, kNameColumn),
+                     grid->is_checked(r, kFlagColumn)});
+    const SaveResult saved = write_service_items(*记录集1, rows);
+    if (saved.ok()) {
+        show_message(this, QStringLiteral("保存完成"), QStringLiteral("提示"), Icon::information);
+        accept();
+        return;
     }
     // Nothing was kept; the grid still holds every change, so the user can save again.
-    show_message(this, QStringLiteral("保存服务项目失败！下面是错误信息！\r\n") + error,
+    show_message(this, QStringLiteral("保存服务项目失败！下面是错误信息！\r\n") + saved.error,
                  QStringLiteral("保存失败"), Icon::error);
 }
 

@@ -39,14 +39,14 @@ void CustomerAddWindow::save_new_customer()
 {
     if (!check_plate_given(this, boxes())) return;
 
-    QString error;
-    const int id = insert_customer(*记录集1, read_customer_boxes(boxes()), &error);
-    if (!error.isEmpty()) {
+    const SaveResult saved = insert_customer(*记录集1, read_customer_boxes(boxes()));
+    if (!saved.ok()) {
         // Nothing was stored; the typed values stay for another try.
-        show_message(this, QStringLiteral("添加新客户失败！\r\n") + error, QStringLiteral("错误"),
+        show_message(this, QStringLiteral("添加新客户失败！\r\n") + saved.error, QStringLiteral("错误"),
                      Icon::error);
         return;
     }
+    const int id = int(saved.id);
 
     show_message(this, QStringLiteral("添加客户完成！"), QStringLiteral("提示"), Icon::information);
     // Only an add started from the pick window names a target; it then takes the new customer.

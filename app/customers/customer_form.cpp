@@ -2,7 +2,7 @@
 
 #include "app/customers/customer_query.h"
 #include "platform/ui/dialogs.h"
-#include "app/customers/gbk_length_limit.h"
+#include "app/shell/gbk_length_limit.h"
 
 #include <QLineEdit>
 

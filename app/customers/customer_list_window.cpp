@@ -8,7 +8,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
-#include "app/customers/gbk_length_limit.h"
+#include "app/shell/gbk_length_limit.h"
 #include "app/shell/row_highlight.h"
 #include "app/shell/session.h"
 #include "platform/text/text.h"

@@ -21,40 +21,28 @@ void write_fields(RecordSet& rs, const Customer& c)
     rs.set_text(QStringLiteral("lxdh"), c.lxdh);
 }
 
-// Commits; a failed commit (or a failed step before it, which the commit reports) leaves
-// nothing behind. Returns the error text, empty on success.
-QString commit_or_roll_back(Connection* conn)
-{
-    const bool committed = conn->commit();
-    QString error = conn->error_text();
-    if (committed && error.isEmpty()) return {};
-    if (conn->in_transaction()) conn->rollback();
-    if (error.isEmpty()) error = QStringLiteral("提交事务失败");
-    return error;
-}
-
 }  // namespace
 
-int insert_customer(RecordSet& rs, const Customer& customer, QString* error)
+SaveResult insert_customer(RecordSet& rs, const Customer& customer)
 {
     Connection* conn = rs.connection();
-    if (!conn || !conn->is_open()) {
-        *error = kNoConnection;
-        return 0;
-    }
-    if (!conn->begin()) {
-        *error = conn->error_text();
-        return 0;
-    }
-    int id = 0;
-    // A failed step is caught by the commit, which then rolls the whole add back.
-    if (rs.open_table(QStringLiteral("khb")) && rs.add_new()) {
-        write_fields(rs, customer);
-        if (rs.update()) id = int(rs.integer(QStringLiteral("id")));
-    }
+    if (!conn || !conn->is_open())
+        return SaveResult::failed(kNoConnection);
+    Transaction transaction(*conn);
+    if (!transaction.begun())
+        return SaveResult::failed(conn->error_text());
+    RecordSetGuard guard(rs);
+    if (!rs.open_table(QStringLiteral("khb")) || !rs.add_new())
+        return SaveResult::failed(conn->error_text());
+    write_fields(rs, customer);
+    // A failed field write shows here: the commit would report it and roll back.
+    if (!rs.update())
+        return SaveResult::failed(conn->error_text());
+    const qint64 id = rs.integer(QStringLiteral("id"));
     rs.close();
-    *error = commit_or_roll_back(conn);
-    return error->isEmpty() ? id : 0;
+    if (!transaction.commit())
+        return SaveResult::failed(conn->error_text());
+    return SaveResult::saved(id);
 }
 
 ChangeResult update_customer(RecordSet& rs, int id, const Customer& customer, QString* error)
@@ -64,22 +52,25 @@ ChangeResult update_customer(RecordSet& rs, int id, const Customer& customer, QS
         *error = kNoConnection;
         return ChangeResult::failed;
     }
-    if (!conn->begin()) {
+    Transaction transaction(*conn);
+    if (!transaction.begun()) {
         *error = conn->error_text();
         return ChangeResult::failed;
     }
-    if (!rs.open_table(QStringLiteral("khb"), QStringLiteral("id=?"), {id})) {
-        rs.close();
-        conn->rollback();
+    RecordSetGuard guard(rs);
+    if (!rs.open_table(QStringLiteral("khb"), QStringLiteral("id=?"), {id}))
         return ChangeResult::not_found;
-    }
     // A customer deleted meanwhile leaves no current record: the writes fail, and the commit
     // reports them and rolls back.
     write_fields(rs, customer);
     rs.update();
     rs.close();
-    *error = commit_or_roll_back(conn);
-    return error->isEmpty() ? ChangeResult::saved : ChangeResult::failed;
+    if (!transaction.commit()) {
+        *error = conn->error_text();
+        return ChangeResult::failed;
+    }
+    error->clear();
+    return ChangeResult::saved;
 }
 
 bool read_customer(RecordSet& rs, const QString& sql, int id, Customer* customer)

@@ -2,15 +2,13 @@
 // Reading and writing one customer (table khb) for the customer windows, without widgets. Each
 // function works on the calling window's record set, attached to the shared connection.
 #include "app/customers/customer_query.h"
+#include "platform/db/db.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 namespace wf {
-
-class Connection;
-class RecordSet;
 
 // The fields a customer window shows and saves, as typed: an empty text is stored as NULL.
 struct Customer {
@@ -23,10 +21,9 @@ struct Customer {
     QString lxdh;   // phone
 };
 
-// Adds the customer in one transaction. On success returns the new id and leaves *error empty;
-// on any failure everything is rolled back, 0 is returned and *error holds the connection's
-// error text.
-int insert_customer(RecordSet& rs, const Customer& customer, QString* error);
+// Adds the customer in one transaction: the new id, or, when anything failed (everything then
+// rolled back), the connection's error text.
+SaveResult insert_customer(RecordSet& rs, const Customer& customer);
 
 enum class ChangeResult { saved, not_found, failed };
 // Changes customer id in one transaction, rolled back on any failure. not_found: the record set

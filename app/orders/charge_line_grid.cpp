@@ -277,7 +277,7 @@ void ChargeLineGrid::add_charge_row()
     grid->setFocus();
     finish_cell_edit();
     const int rows = grid->row_count();
-    if (line_limit_reached(rows - 1, app_state().form_line_count)) {
+    if (line_limit_reached(rows - 1, app_state().print_settings.form_line_count)) {
         show_message(units_.window, line_limit_message(), QStringLiteral("提示"), Icon::information);
         return;
     }

@@ -24,7 +24,7 @@ QString normalise_quantity_text(const QString& text)
 
 QString normalise_price_text(const QString& text)
 {
-    return QString::asprintf("%.2f", text_to_double(text));
+    return format_money(text_to_double(text));
 }
 
 QString line_amount_text(const QString& quantity, const QString& price)

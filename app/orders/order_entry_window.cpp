@@ -275,21 +275,18 @@ int OrderEntryWindow::save_new_work_order()
         lines.append(cells);
     }
 
-    const WorkOrderWrite written =
+    // The order and its lines are stored together or not at all: any failure means that the
+    // work order was not saved.
+    const SaveResult written =
         st.shared_connection
             ? write_new_work_order(*st.shared_connection, order, charge_lines_to_store(lines))
-            : WorkOrderWrite{0, WorkOrderWrite::Failed::order, QString()};
-    if (written.failed == WorkOrderWrite::Failed::lines) {
-        show_message(this, QStringLiteral("保存收费明细失败！下面是错误信息！\r\n") + written.error,
-                     QStringLiteral("保存明细失败"), Icon::error);
-        return 0;
-    }
-    if (written.failed != WorkOrderWrite::Failed::nothing || written.id <= 0) {
+            : SaveResult::failed(QString());
+    if (!written.ok() || written.id <= 0) {
         show_message(this, QStringLiteral("保存服务单失败！下面是错误信息！\r\n") + written.error,
                      QStringLiteral("保存失败"), Icon::error);
         return 0;
     }
-    return written.id;
+    return int(written.id);
 }
 
 void OrderEntryWindow::save_order_and_ask_print()

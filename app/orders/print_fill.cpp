@@ -133,7 +133,7 @@ PrintLine sample_line(int i)
 
 void take_print_settings(PrintFill& fill, const AppState& state)
 {
-    copy_print_settings(state, fill.settings);
+    fill.settings = state.print_settings;
     fill.show_blank_line_note = state.show_blank_line_note;
 }
 
@@ -246,7 +246,7 @@ FillResult fill_print_template(ReportGrid& grid, const PlaceholderCells& cells,
     grid.set_bytes(1, 11, fill.settings.print_qr_image ? fill.settings.qr_image : QByteArray());
     grid.set_text(1, 1, QString());
 
-    const PrintSettingsValues& saved = fill.settings;
+    const PrintSettings& saved = fill.settings;
     GridPrintSettings page = grid.print_settings();
     page.paper_index = saved.paper_type;
     page.landscape = saved.paper_orientation;

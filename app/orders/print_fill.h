@@ -96,7 +96,7 @@ PrintLine sample_line(int i);
 struct PrintFill {
     // The saved print settings: the title ("$打印表头"), the form lines, the shop texts, the QR
     // picture, the paper and the margins.
-    PrintSettingsValues settings;
+    PrintSettings settings;
 
     // Header placeholders.
     QString plate;

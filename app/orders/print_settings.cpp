@@ -11,7 +11,7 @@
 
 namespace wf {
 
-QString check_print_settings(const PrintSettingsInput& input, PrintSettingsValues* out)
+QString check_print_settings(const PrintSettingsInput& input, PrintSettings* out)
 {
     if (input.paper_item < 0 && text_to_int(input.paper_text) == 0)
         return QStringLiteral("请先选择或输入纸张类型或者纸张类型输入不正确");
@@ -19,7 +19,7 @@ QString check_print_settings(const PrintSettingsInput& input, PrintSettingsValue
     if (input.form_lines.isEmpty() || text_to_int(input.form_lines) < 0)
         return QStringLiteral("表单行数输入错误");
 
-    PrintSettingsValues v;
+    PrintSettings v;
     v.printer_name = input.printer;
     v.paper_type = input.paper_item >= 0
                        ? input.paper_item
@@ -41,30 +41,30 @@ QString check_print_settings(const PrintSettingsInput& input, PrintSettingsValue
     return QString();
 }
 
-bool write_single_record(RecordSet& rs, const QString& table,
-                         const std::function<void(RecordSet&)>& write, QString* error)
+SaveResult write_single_record(RecordSet& rs, const QString& table,
+                               const std::function<void(RecordSet&)>& write)
 {
     Connection* connection = rs.connection();
-    if (!connection) return false;
-    bool ok = connection->begin();
-    if (ok) {
+    if (!connection)
+        return SaveResult::failed(QStringLiteral("数据库未连接"));
+    Transaction transaction(*connection);
+    if (!transaction.begun())
+        return SaveResult::failed(connection->error_text());
+    {
+        RecordSetGuard guard(rs);
         if (rs.open_table(table)) {
             if (rs.record_count() == 0) rs.add_new();
             write(rs);
             rs.update();
-            rs.close();
         }
-        // A step that failed above makes the commit fail and roll everything back.
-        ok = connection->commit();
     }
-    if (!ok) {
-        if (error) *error = connection->error_text();
-        if (connection->in_transaction()) connection->rollback();
-    }
-    return ok;
+    // A step that failed above makes the commit fail and roll everything back.
+    if (!transaction.commit())
+        return SaveResult::failed(connection->error_text());
+    return SaveResult::saved();
 }
 
-bool write_print_settings(RecordSet& rs, const PrintSettingsValues& v, QString* error)
+SaveResult write_print_settings(RecordSet& rs, const PrintSettings& v)
 {
     return write_single_record(rs, QStringLiteral("dyjsz"), [&v](RecordSet& r) {
         r.set_text(QStringLiteral("dyj"), v.printer_name);
@@ -82,12 +82,7 @@ bool write_print_settings(RecordSet& rs, const PrintSettingsValues& v, QString* 
         r.set_text(QStringLiteral("db1"), v.company_name);
         r.set_text(QStringLiteral("db2"), v.address_phone);
         r.set_text(QStringLiteral("db3"), v.business_scope);
-    }, error);
-}
-
-void apply_print_settings(AppState& state, const PrintSettingsValues& v)
-{
-    copy_print_settings(v, state);
+    });
 }
 
 void on_print_test(QWidget* owner, const QString& form_lines_text)

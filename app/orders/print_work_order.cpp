@@ -81,7 +81,7 @@ void show_preview(const ReportGrid& filled)
     units.grid.set_snapshot(filled.snapshot());
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner) owner = MainWindow::instance();
-    units.preview.show(owner, app_state().printer_name);
+    units.preview.show(owner, app_state().print_settings.printer_name);
 }
 
 // The order's header values; false when the query does not give exactly one order.
@@ -137,7 +137,7 @@ void print_work_order(int order_id)
 {
     if (order_id == 0) return;
     const AppState& st = app_state();
-    if (st.printer_name.isEmpty()) {
+    if (st.print_settings.printer_name.isEmpty()) {
         show_message(message_owner(), QStringLiteral("你还没有设置打印机，请先设置打印机！"),
                      QStringLiteral("提示"), Icon::information);
         return;
@@ -170,7 +170,7 @@ void print_test_page()
     ReportGrid grid;
     if (!read_template(grid)) return;
     const AppState& st = app_state();
-    if (st.printer_name.isEmpty()) {
+    if (st.print_settings.printer_name.isEmpty()) {
         show_message(message_owner(), QStringLiteral("你还没有选择打印机，请先选择打印机！"),
                      QStringLiteral("提示"), Icon::information);
         return;

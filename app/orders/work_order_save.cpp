@@ -48,78 +48,55 @@ bool save_interval_passed(double now, double last_save)
     return whole_seconds_between(now, last_save) > 5;
 }
 
-WorkOrderWrite write_new_work_order(Connection& connection, const NewWorkOrder& order,
-                                    const QVector<NewChargeLine>& lines)
+SaveResult write_new_work_order(Connection& connection, const NewWorkOrder& order,
+                                const QVector<NewChargeLine>& lines)
 {
-    WorkOrderWrite result;
-    // The error text is read at the failing step, before a close or the rollback replaces it.
-    QString error;
-    auto fail = [&](WorkOrderWrite::Failed part) {
-        result.error = error.isEmpty() ? connection.error_text() : error;
-        result.failed = part;
-        result.id = 0;
-        if (connection.in_transaction())
-            connection.rollback();
-        return result;
-    };
+    Transaction transaction(connection);
+    if (!transaction.begun())
+        return SaveResult::failed(connection.error_text());
 
-    if (!connection.begin())
-        return fail(WorkOrderWrite::Failed::order);
-
-    int id = 0;
-    {
-        RecordSet rs(&connection);
-        bool ok = rs.open_table(QStringLiteral("wxd")) && rs.add_new() &&
-                  rs.set_integer(QStringLiteral("kh_id"), order.kh_id) &&
-                  rs.set_datetime(QStringLiteral("jdrq"), datetime_from_qt(order.jdrq.startOfDay()),
-                                  DateWrite::date_only) &&
-                  rs.set_text(QStringLiteral("bz"), order.bz) &&
-                  rs.set_text(QStringLiteral("fwxm"), order.fwxm) &&
-                  rs.set_text(QStringLiteral("zffs"), order.zffs) &&
-                  rs.set_text(QStringLiteral("czy"), order.czy);
-        if (ok && order.maintenance) {
-            ok = rs.set_integer(QStringLiteral("gls"), order.gls);
-            if (ok && order.gls > 0)
-                ok = rs.set_integer(QStringLiteral("xcby"), order.xcby);
-        }
-        ok = ok && rs.update();
-        if (ok)
-            id = static_cast<int>(rs.integer(QStringLiteral("id")));
-        else
-            error = connection.error_text();
-        rs.close();
-        if (!ok || id <= 0)
-            return fail(WorkOrderWrite::Failed::order);
+    RecordSet rs(&connection);
+    // The error text is read at the failing step, before the rollback.
+    bool ok = rs.open_table(QStringLiteral("wxd")) && rs.add_new() &&
+              rs.set_integer(QStringLiteral("kh_id"), order.kh_id) &&
+              rs.set_datetime(QStringLiteral("jdrq"), datetime_from_qt(order.jdrq.startOfDay()),
+                              DateWrite::date_only) &&
+              rs.set_text(QStringLiteral("bz"), order.bz) &&
+              rs.set_text(QStringLiteral("fwxm"), order.fwxm) &&
+              rs.set_text(QStringLiteral("zffs"), order.zffs) &&
+              rs.set_text(QStringLiteral("czy"), order.czy);
+    if (ok && order.maintenance) {
+        ok = rs.set_integer(QStringLiteral("gls"), order.gls);
+        if (ok && order.gls > 0)
+            ok = rs.set_integer(QStringLiteral("xcby"), order.xcby);
     }
+    ok = ok && rs.update();
+    if (!ok)
+        return SaveResult::failed(connection.error_text());
+    const qint64 id = rs.integer(QStringLiteral("id"));
+    if (id <= 0)
+        return SaveResult::failed(connection.error_text());
 
-    {
-        RecordSet rs(&connection);
-        bool ok = rs.open_table(QStringLiteral("sfmx"));
-        for (const NewChargeLine& line : lines) {
-            ok = ok && rs.add_new() && rs.set_integer(QStringLiteral("wxd_id"), id) &&
-                 rs.set_text(QStringLiteral("sfxm"), line.sfxm) &&
-                 rs.set_text(QStringLiteral("xh"), line.xh) &&
-                 rs.set_number(QStringLiteral("sl"), line.sl) &&
-                 rs.set_text(QStringLiteral("dw"), line.dw) &&
-                 rs.set_number(QStringLiteral("dj"), line.dj) &&
-                 rs.set_number(QStringLiteral("je"), line.je) &&
-                 rs.set_text(QStringLiteral("bz"), line.bz) && rs.update();
-            if (!ok) {
-                error = connection.error_text();
-                break;
-            }
-        }
-        if (!ok && error.isEmpty())
-            error = connection.error_text();
-        rs.close();
+    ok = rs.open_table(QStringLiteral("sfmx"));
+    for (const NewChargeLine& line : lines) {
+        ok = ok && rs.add_new() && rs.set_integer(QStringLiteral("wxd_id"), id) &&
+             rs.set_text(QStringLiteral("sfxm"), line.sfxm) &&
+             rs.set_text(QStringLiteral("xh"), line.xh) &&
+             rs.set_number(QStringLiteral("sl"), line.sl) &&
+             rs.set_text(QStringLiteral("dw"), line.dw) &&
+             rs.set_number(QStringLiteral("dj"), line.dj) &&
+             rs.set_number(QStringLiteral("je"), line.je) &&
+             rs.set_text(QStringLiteral("bz"), line.bz) && rs.update();
         if (!ok)
-            return fail(WorkOrderWrite::Failed::lines);
+            break;
     }
+    if (!ok)
+        return SaveResult::failed(connection.error_text());
+    rs.close();
 
-    if (!connection.commit())
-        return fail(WorkOrderWrite::Failed::lines);
-    result.id = id;
-    return result;
+    if (!transaction.commit())
+        return SaveResult::failed(connection.error_text());
+    return SaveResult::saved(id);
 }
 
 }  // namespace wf

@@ -7,9 +7,9 @@
 #include <QStringList>
 #include <QVector>
 
-namespace wf {
+#include "platform/db/db.h"
 
-class Connection;
+namespace wf {
 
 struct NewWorkOrder {
     int kh_id = 0;
@@ -46,16 +46,10 @@ long long whole_seconds_between(double a, double b);
 // since the last accepted one.
 bool save_interval_passed(double now, double last_save);
 
-struct WorkOrderWrite {
-    enum class Failed { nothing, order, lines };
-    int id = 0;                   // the new order's id; 0 when nothing was stored
-    Failed failed = Failed::nothing;
-    QString error;                // the connection's error text of the failure
-};
-
-// Writes the order and then its lines in one transaction; on any failure everything is rolled
-// back and the result names the failing part with the error text.
-WorkOrderWrite write_new_work_order(Connection& connection, const NewWorkOrder& order,
-                                    const QVector<NewChargeLine>& lines);
+// Writes the order and then its lines in one transaction. The result holds the new order's id,
+// or, when anything failed (the order, a line or the commit), the error text: then nothing at
+// all was stored.
+SaveResult write_new_work_order(Connection& connection, const NewWorkOrder& order,
+                                const QVector<NewChargeLine>& lines);
 
 }  // namespace wf

@@ -44,24 +44,22 @@ void register_settings_window()
     });
 }
 
-bool write_order_edit_hours(RecordSet& rs, double hours, QString* error)
+SaveResult write_order_edit_hours(RecordSet& rs, double hours)
 {
     // The table is read and written by position.
-    return write_single_record(
-        rs, QStringLiteral("sz"), [hours](RecordSet& r) { r.set_number(0, hours); }, error);
+    return write_single_record(rs, QStringLiteral("sz"), [hours](RecordSet& r) { r.set_number(0, hours); });
 }
 
-void purge_old_backups(int days, QWidget* owner)
+int purge_old_backups(const QString& folder, double now, int days)
 {
-    const QDir folder(backup_folder());
     const QFileInfoList copies =
-        folder.entryInfoList({QStringLiteral("*_db.accdb")}, QDir::Files | QDir::Hidden);
+        QDir(folder).entryInfoList({QStringLiteral("*_db.accdb")}, QDir::Files | QDir::Hidden);
+    int removed = 0;
     for (const QFileInfo& copy : copies) {
-        const double age = shell_now() - datetime_from_qt(copy.lastModified());
-        // A copy that cannot be deleted is passed over.
-        if (age - days > 0.0000001) QFile::remove(copy.absoluteFilePath());
+        const double age = now - datetime_from_qt(copy.lastModified());
+        if (age - days > 0.0000001 && QFile::remove(copy.absoluteFilePath())) ++removed;
     }
-    show_message(owner, QStringLiteral("清空备份完成！"), QStringLiteral("提示"), Icon::information);
+    return removed;
 }
 
 SettingsWindow::SettingsWindow(QWidget* owner)
@@ -125,34 +123,34 @@ void SettingsWindow::show_settings_values()
 
     // The first printer whose name begins with the saved one; none for an empty name.
     int printer = -1;
-    if (!st.printer_name.isEmpty()) {
+    if (!st.print_settings.printer_name.isEmpty()) {
         for (int i = 0; i < ui_->组合框1->count() && printer < 0; ++i)
-            if (ui_->组合框1->itemText(i).startsWith(st.printer_name, Qt::CaseInsensitive)) printer = i;
+            if (ui_->组合框1->itemText(i).startsWith(st.print_settings.printer_name, Qt::CaseInsensitive)) printer = i;
     }
     ui_->组合框1->setCurrentIndex(printer);
 
-    if (st.paper_type <= 16) {
-        ui_->组合框2->setCurrentIndex(std::max(st.paper_type, -1));  // negative: no item
+    if (st.print_settings.paper_type <= 16) {
+        ui_->组合框2->setCurrentIndex(std::max(st.print_settings.paper_type, -1));  // negative: no item
     } else {
         ui_->组合框2->setCurrentIndex(-1);
-        ui_->组合框2->setEditText(QString::number(st.paper_type));
+        ui_->组合框2->setEditText(QString::number(st.print_settings.paper_type));
     }
     ui_->组合框3->setCurrentIndex(
-        st.paper_orientation >= 0 && st.paper_orientation < ui_->组合框3->count() ? st.paper_orientation
+        st.print_settings.paper_orientation >= 0 && st.print_settings.paper_orientation < ui_->组合框3->count() ? st.print_settings.paper_orientation
                                                                                 : -1);
 
-    ui_->表单行数编辑框->setText(QString::number(st.form_line_count));
-    ui_->编辑框5->setText(QString::number(st.margin_top));
-    ui_->编辑框6->setText(QString::number(st.margin_bottom));
-    ui_->编辑框7->setText(QString::number(st.margin_left));
-    ui_->编辑框8->setText(QString::number(st.margin_right));
-    ui_->选择框7->setChecked(st.print_qr_image);
-    set_qr_picture(st.qr_image);
-    ui_->图片框1->setEnabled(st.print_qr_image);
-    ui_->编辑框1->setText(st.print_title);
-    ui_->编辑框2->setText(st.company_name);
-    ui_->编辑框3->setText(st.address_phone);
-    ui_->编辑框4->setText(st.business_scope);
+    ui_->表单行数编辑框->setText(QString::number(st.print_settings.form_line_count));
+    ui_->编辑框5->setText(QString::number(st.print_settings.margin_top));
+    ui_->编辑框6->setText(QString::number(st.print_settings.margin_bottom));
+    ui_->编辑框7->setText(QString::number(st.print_settings.margin_left));
+    ui_->编辑框8->setText(QString::number(st.print_settings.margin_right));
+    ui_->选择框7->setChecked(st.print_settings.print_qr_image);
+    set_qr_picture(st.print_settings.qr_image);
+    ui_->图片框1->setEnabled(st.print_settings.print_qr_image);
+    ui_->编辑框1->setText(st.print_settings.print_title);
+    ui_->编辑框2->setText(st.print_settings.company_name);
+    ui_->编辑框3->setText(st.print_settings.address_phone);
+    ui_->编辑框4->setText(st.print_settings.business_scope);
     ui_->编辑框9->setText(st.welcome_picture_path);
 }
 
@@ -176,10 +174,9 @@ void SettingsWindow::save_basic_settings()
                      picture);
     st.welcome_picture_path = picture;
 
-    QString error;
-    if (!write_order_edit_hours(*记录集1, hours, &error)) {
-        QString text = QStringLiteral("保存基本设置失败！");
-        if (!error.isEmpty()) text += QStringLiteral("\r\n") + error;
+    const SaveResult saved = write_order_edit_hours(*记录集1, hours);
+    if (!saved.ok()) {
+        const QString text = QStringLiteral("保存基本设置失败！\r\n") + saved.error;
         show_message(this, text, QStringLiteral("提示"), Icon::warning);
         return;
     }
@@ -213,7 +210,8 @@ void SettingsWindow::confirm_purge_backups()
     if (show_message(this, question, QStringLiteral("提示"), Icon::question, Buttons::yes_no) !=
         Answer::yes)
         return;
-    purge_old_backups(item == 0 ? 90 : 180, this);
+    purge_old_backups(backup_folder(), shell_now(), item == 0 ? 90 : 180);
+    show_message(this, QStringLiteral("清空备份完成！"), QStringLiteral("提示"), Icon::information);
 }
 
 void SettingsWindow::choose_qr_image()
@@ -272,20 +270,19 @@ PrintSettingsInput SettingsWindow::print_settings_input() const
 
 void SettingsWindow::save_print_settings()
 {
-    PrintSettingsValues values;
+    PrintSettings values;
     const QString refusal = check_print_settings(print_settings_input(), &values);
     if (!refusal.isEmpty()) {
         show_message(this, refusal, QStringLiteral("提示"), Icon::information);
         return;
     }
-    QString error;
-    if (!write_print_settings(*记录集1, values, &error)) {
-        QString text = QStringLiteral("打印设置保存失败");
-        if (!error.isEmpty()) text += QStringLiteral("\r\n") + error;
+    const SaveResult saved = write_print_settings(*记录集1, values);
+    if (!saved.ok()) {
+        const QString text = QStringLiteral("打印设置保存失败\r\n") + saved.error;
         show_message(this, text, QStringLiteral("错误"), Icon::information);
         return;
     }
-    apply_print_settings(app_state(), values);
+    app_state().print_settings = values;
     show_message(this, QStringLiteral("打印设置保存成功"), QStringLiteral("提示"), Icon::information);
     close();
 }

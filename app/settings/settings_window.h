@@ -3,6 +3,8 @@
 // changed), database backups, print settings with the test print and the template designer,
 // and the staff page. Administrators only; when it goes, the general settings are loaded again.
 // It lives with the orders library because its print page prints.
+#include "platform/db/db.h"
+
 #include <QByteArray>
 #include <QDialog>
 
@@ -14,7 +16,6 @@ class SettingsWindow;
 
 namespace wf {
 
-class RecordSet;
 struct PrintSettingsInput;
 
 // Registers the window as what the main window's "设置" opens (modal, owned by the main window).
@@ -22,12 +23,12 @@ void register_settings_window();
 
 // Saves the hours during which an order may still be changed into the first field of the one
 // sz record (added when the table is empty), in a transaction that is rolled back when it
-// fails; error receives the connection's error text.
-bool write_order_edit_hours(RecordSet& rs, double hours, QString* error = nullptr);
+// fails; the result then holds the connection's error text.
+SaveResult write_order_edit_hours(RecordSet& rs, double hours);
 
-// Deletes the backup copies (run directory/backup/*_db.accdb) whose last change is more than
-// days old, then says so.
-void purge_old_backups(int days, QWidget* owner = nullptr);
+// Deletes the backup copies (folder/*_db.accdb) whose last change is more than days before now
+// (a day count); a copy that cannot be deleted is passed over. Returns how many went.
+int purge_old_backups(const QString& folder, double now, int days);
 
 class SettingsWindow : public QDialog {
     Q_OBJECT

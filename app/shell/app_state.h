@@ -30,6 +30,22 @@ struct ChargeItem {
     QString kssr;   // quick-entry code
 };
 
+// The print settings (table dyjsz, one record): loaded when the main window opens, replaced
+// whole by the print-settings page after a good save, read by printing.
+struct PrintSettings {
+    QString printer_name;
+    int paper_type = 0;
+    int paper_orientation = 0;
+    bool print_qr_image = false;
+    int form_line_count = 0;
+    int margin_top = 0, margin_bottom = 0, margin_left = 0, margin_right = 0;  // 0.1 mm
+    QString print_title;
+    QByteArray qr_image;
+    QString company_name;
+    QString address_phone;
+    QString business_scope;
+};
+
 // The request record of the input box; the caller fills it just before opening the box.
 struct InputBoxRequest {
     QString caption;
@@ -52,18 +68,7 @@ struct AppState {
     QString current_user_name;
     QString current_user_role;  // sealed role value (qx)
 
-    // Print settings (dyjsz)
-    QString printer_name;
-    int paper_type = 0;
-    int paper_orientation = 0;
-    bool print_qr_image = false;
-    int form_line_count = 0;
-    int margin_top = 0, margin_bottom = 0, margin_left = 0, margin_right = 0;  // 0.1 mm
-    QString print_title;
-    QByteArray qr_image;
-    QString company_name;
-    QString address_phone;
-    QString business_scope;
+    PrintSettings print_settings;
 
     // General settings
     double order_edit_hours = 0;

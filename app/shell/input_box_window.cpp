@@ -1,28 +1,11 @@
 #include "app/shell/input_box_window.h"
 
 #include "app/shell/app_state.h"
+#include "app/shell/gbk_length_limit.h"
 #include "platform/text/text.h"
 #include "ui_InputBoxWindow.h"
 
-#include <QValidator>
-
 namespace wf {
-
-namespace {
-// The maximum length counts GBK bytes (a Chinese character counts 2); input that would pass it is
-// refused, as an edit control with a byte limit does.
-class GbkLengthValidator : public QValidator {
-public:
-    GbkLengthValidator(int max_bytes, QObject* parent) : QValidator(parent), max_bytes_(max_bytes) {}
-    State validate(QString& input, int&) const override
-    {
-        return gbk_length(input) <= max_bytes_ ? Acceptable : Invalid;
-    }
-
-private:
-    int max_bytes_;
-};
-}  // namespace
 
 InputBoxWindow::InputBoxWindow(QWidget* owner)
     : QDialog(owner), ui_(std::make_unique<Ui::InputBoxWindow>())
@@ -43,7 +26,7 @@ void InputBoxWindow::init_input_box()
     setWindowTitle(req.caption);
     ui_->标签1->setText(req.prompt);
     if (req.max_length > 0)
-        ui_->编辑框1->setValidator(new GbkLengthValidator(req.max_length, ui_->编辑框1));
+        limit_gbk_length(ui_->编辑框1, req.max_length);
     ui_->编辑框1->setText(req.initial_text);
     ui_->编辑框1->selectAll();  // typing replaces the initial text
     ui_->编辑框1->setFocus();

@@ -5,10 +5,10 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "app/shell/main_window.h"
+#include "app/shell/session.h"
 #include "common/record_file.h"
 #include "common/run_directory.h"
 #include "app/shell/shell_resources.h"
-#include "common/stored_secret.h"
 #include "ui_LoginWindow.h"
 
 #include <QAbstractItemView>
@@ -109,17 +109,8 @@ void LoginWindow::check_login()
         return;
     }
 
-    // The name is bound as a parameter: quotes and percent signs in it are just text.
-    QString stored;
-    int id = 0;
-    {
-        RecordSet users(connection_.get());
-        if (users.open_sql(QStringLiteral("select * from yhb where yh = ?"), {name}) && !users.eof()) {
-            stored = users.text(QStringLiteral("mm"));
-            id = int(users.integer(QStringLiteral("id")));
-        }
-    }
-    if (seal_credential(password) != stored) {
+    const int id = find_login_user(*connection_, name, password);
+    if (id <= 0) {
         show_message(this, QStringLiteral("用户名或密码错误！"), QStringLiteral("错误!"), Icon::information,
                      Buttons::ok);
         return;

@@ -39,17 +39,67 @@ bool end_if_not_administrator()
     return true;
 }
 
+int find_login_user(Connection& conn, const QString& name, const QString& password)
+{
+    // The name is bound as a parameter: quotes and percent signs in it are just text. Names
+    // compare without regard to Latin letter case, as the staff window keeps them apart.
+    QString stored;
+    int id = 0;
+    RecordSet users(&conn);
+    if (users.open_sql(QStringLiteral("select * from yhb where yh = ? collate nocase"), {name}) &&
+        !users.eof()) {
+        stored = users.text(QStringLiteral("mm"));
+        id = int(users.integer(QStringLiteral("id")));
+    }
+    return seal_credential(password) == stored ? id : 0;
+}
+
+bool read_user(Connection& conn, int id, QString* name, QString* role)
+{
+    RecordSet users(&conn);
+    if (!users.open_table(QStringLiteral("yhb"), QStringLiteral("id=?"), {id}) || users.eof())
+        return false;
+    *name = users.text(QStringLiteral("yh"));
+    *role = users.text(QStringLiteral("qx"));
+    return true;
+}
+
+bool read_print_settings(Connection& conn, PrintSettings* settings)
+{
+    RecordSet rs(&conn);
+    if (!rs.open_table(QStringLiteral("dyjsz")) || rs.eof())
+        return false;
+    PrintSettings& ps = *settings;
+    ps.printer_name = rs.text(QStringLiteral("dyj"));
+    ps.paper_type = int(rs.integer(QStringLiteral("zzlx")));
+    ps.paper_orientation = int(rs.integer(QStringLiteral("zzfx")));
+    ps.print_qr_image = rs.logical(QStringLiteral("sfdyewm"));
+    ps.form_line_count = int(rs.integer(QStringLiteral("bdhs")));
+    ps.margin_top = int(rs.integer(QStringLiteral("sbj")));
+    ps.margin_bottom = int(rs.integer(QStringLiteral("xbj")));
+    ps.margin_left = int(rs.integer(QStringLiteral("zbj")));
+    ps.margin_right = int(rs.integer(QStringLiteral("ybj")));
+    ps.print_title = rs.text(QStringLiteral("bt"));
+    ps.qr_image = rs.bytes(QStringLiteral("ewm"));
+    ps.company_name = rs.text(QStringLiteral("db1"));
+    ps.address_phone = rs.text(QStringLiteral("db2"));
+    ps.business_scope = rs.text(QStringLiteral("db3"));
+    return true;
+}
+
+double read_order_edit_hours(Connection& conn)
+{
+    RecordSet rs(&conn);
+    if (rs.open_table(QStringLiteral("sz")) && !rs.eof())
+        return rs.number(0);  // by position: the first field
+    return 0;
+}
+
 void load_logged_in_user(MainWindow* window)
 {
     AppState& st = app_state();
-    if (st.shared_connection) {
-        RecordSet users(st.shared_connection);
-        if (users.open_table(QStringLiteral("yhb"), QStringLiteral("id=?"), {st.current_user_id}) &&
-            !users.eof()) {
-            st.current_user_name = users.text(QStringLiteral("yh"));
-            st.current_user_role = users.text(QStringLiteral("qx"));
-        }
-    }
+    if (st.shared_connection)
+        read_user(*st.shared_connection, st.current_user_id, &st.current_user_name, &st.current_user_role);
     if (!window)
         return;
     Ui::MainWindow* ui = window->ui();
@@ -66,37 +116,16 @@ void load_logged_in_user(MainWindow* window)
 void load_print_settings()
 {
     AppState& st = app_state();
-    if (!st.shared_connection)
-        return;
-    RecordSet rs(st.shared_connection);
-    if (!rs.open_table(QStringLiteral("dyjsz")) || rs.eof())
-        return;  // an empty table leaves the settings as they were
-    st.printer_name = rs.text(QStringLiteral("dyj"));
-    st.paper_type = int(rs.integer(QStringLiteral("zzlx")));
-    st.paper_orientation = int(rs.integer(QStringLiteral("zzfx")));
-    st.print_qr_image = rs.logical(QStringLiteral("sfdyewm"));
-    st.form_line_count = int(rs.integer(QStringLiteral("bdhs")));
-    st.margin_top = int(rs.integer(QStringLiteral("sbj")));
-    st.margin_bottom = int(rs.integer(QStringLiteral("xbj")));
-    st.margin_left = int(rs.integer(QStringLiteral("zbj")));
-    st.margin_right = int(rs.integer(QStringLiteral("ybj")));
-    st.print_title = rs.text(QStringLiteral("bt"));
-    st.qr_image = rs.bytes(QStringLiteral("ewm"));
-    st.company_name = rs.text(QStringLiteral("db1"));
-    st.address_phone = rs.text(QStringLiteral("db2"));
-    st.business_scope = rs.text(QStringLiteral("db3"));
+    // An empty table leaves the settings as they were.
+    if (st.shared_connection)
+        read_print_settings(*st.shared_connection, &st.print_settings);
 }
 
 void load_settings(MainWindow* window)
 {
     AppState& st = app_state();
-    double hours = 0;  // no record reads as 0
-    if (st.shared_connection) {
-        RecordSet rs(st.shared_connection);
-        if (rs.open_table(QStringLiteral("sz")) && !rs.eof())
-            hours = rs.number(0);  // by position: the first field
-    }
-    st.order_edit_hours = hours;
+    // No record reads as 0.
+    st.order_edit_hours = st.shared_connection ? read_order_edit_hours(*st.shared_connection) : 0;
 
     const QString cfg = cfg_path();
     const QString set = QStringLiteral("SET");
@@ -117,7 +146,7 @@ void load_settings(MainWindow* window)
                 picture.loadFromData(file.readAll());
         }
         window->ui()->图片框1->setPixmap(picture);
-        window->ui()->欢迎语标签->setText(st.company_name);
+        window->ui()->欢迎语标签->setText(st.print_settings.company_name);
     }
 
     // The last backup's time is the copy's last-write time, which is the database's at the

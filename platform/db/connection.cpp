@@ -148,8 +148,10 @@ bool Connection::open(const QString& path, const QByteArray& password)
     sqlite3_stmt* st = nullptr;
     rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
-    rc = sqlite3_step(st);
-    sqlite3_finalize(st);
+    {
+        db_detail::StatementGuard guard(st);
+        rc = sqlite3_step(st);
+    }
     if (rc != SQLITE_ROW) return fail(rc);
 
     const QByteArray setup = QByteArrayLiteral("PRAGMA foreign_keys = ON; PRAGMA cache_size = -") +
@@ -359,11 +361,7 @@ bool connect_database(Connection& conn, const QString& database_path)
 
 Transaction::Transaction(Connection& conn) : conn_(conn) { active_ = conn_.begin(); }
 
-Transaction::~Transaction()
-{
-    if (active_)
-        conn_.rollback();
-}
+Transaction::~Transaction() { rollback(); }
 
 bool Transaction::commit()
 {
@@ -378,7 +376,17 @@ void Transaction::rollback()
     if (!active_)
         return;
     active_ = false;
-    conn_.rollback();
+    // The failed step's errors are what the caller reports, not the rollback's silence.
+    std::vector<Connection::Error> kept = conn_.errors_;
+    if (conn_.rollback())
+        conn_.errors_ = std::move(kept);
 }
+
+SaveResult SaveResult::failed(const QString& error)
+{
+    return SaveResult{0, error.isEmpty() ? QStringLiteral("保存失败") : error};
+}
+
+RecordSetGuard::~RecordSetGuard() { rs_.close(); }
 
 }  // namespace wf

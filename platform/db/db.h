@@ -73,6 +73,7 @@ public:
 
 private:
     friend class RecordSet;
+    friend class Transaction;
     struct Error {
         QString description;
         QString state;
@@ -100,7 +101,8 @@ private:
 
 // A transaction for the length of a scope: begun by the constructor, rolled back by the
 // destructor unless commit() was called. Every save that writes more than one statement uses
-// one, so no return path can leave half of it stored.
+// one, so no return path can leave half of it stored. A rollback by the destructor keeps the
+// error text of the step that failed, so the caller can still report it.
 class Transaction {
 public:
     explicit Transaction(Connection& conn);
@@ -112,12 +114,37 @@ public:
     bool begun() const { return active_; }
     // Commits; false (everything rolled back, the error text kept) on failure.
     bool commit();
-    // Rolls back now; the destructor then does nothing.
+    // Rolls back now, keeping the error text; the destructor then does nothing.
     void rollback();
 
 private:
     Connection& conn_;
     bool active_ = false;
+};
+
+// The outcome of a save: the id of the record written (the new one for an add; 0 for a save
+// of several records), or the error text that says why nothing was stored. Never both.
+struct SaveResult {
+    qint64 id = 0;
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+    static SaveResult saved(qint64 id = 0) { return SaveResult{id, QString()}; }
+    // A failure always carries a text, so it cannot be read as a success.
+    static SaveResult failed(const QString& error);
+};
+
+// Closes a record set when the scope ends, so a write that returns early never leaves a
+// window's record set open on the table it wrote (pending changes are dropped).
+class RecordSetGuard {
+public:
+    explicit RecordSetGuard(RecordSet& rs) : rs_(rs) {}
+    ~RecordSetGuard();
+    RecordSetGuard(const RecordSetGuard&) = delete;
+    RecordSetGuard& operator=(const RecordSetGuard&) = delete;
+
+private:
+    RecordSet& rs_;
 };
 
 // Opens conn on database_path with the database password, opened fresh for this call and

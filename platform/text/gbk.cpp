@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace wf {
 
 QByteArray to_gbk(const QString& text)
@@ -22,6 +24,29 @@ QString from_gbk(const QByteArray& bytes)
 int gbk_length(const QString& text)
 {
     return int(to_gbk(text).size());
+}
+
+int gbk_units_to_drop(const QString& text, int end, int bytes)
+{
+    end = std::clamp(end, 0, int(text.size()));
+    QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+    int i = end;
+    int dropped = 0;
+    while (i > 0 && dropped < bytes) {
+        int n = 1;
+        if (i >= 2 && text.at(i - 1).isLowSurrogate() && text.at(i - 2).isHighSurrogate())
+            n = 2;
+        const char16_t u = text.at(i - 1).unicode();
+        // Latin text and the common Chinese characters, which GBK holds whole, skip the encoder.
+        if (n == 1 && u < 0x80)
+            dropped += 1;
+        else if (n == 1 && u >= 0x4E00 && u <= 0x9FA5)
+            dropped += 2;
+        else
+            dropped += int(QByteArray(encoder.encode(QStringView(text).mid(i - n, n))).size());
+        i -= n;
+    }
+    return end - i;
 }
 
 int compare_text(const QString& a, const QString& b)

@@ -140,6 +140,9 @@ double round2(double value)
 
 QString format_money(double value)
 {
+    // Rounded first, so that 0.125 shows as 0.13 wherever it is shown, as the amount that it
+    // gives is computed.
+    value = round2(value);
     char buffer[400];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);

@@ -10,6 +10,10 @@ namespace wf {
 QByteArray to_gbk(const QString& text);
 QString from_gbk(const QByteArray& bytes);  // stops at the first zero byte
 int gbk_length(const QString& text);        // length in GBK bytes (a Chinese character counts 2)
+// How many UTF-16 units to take off the end of text[0, end) so that at least `bytes` GBK bytes
+// go: whole characters (a surrogate pair stays together), in time linear in what is taken;
+// at most end.
+int gbk_units_to_drop(const QString& text, int end, int bytes);
 // Byte-wise unsigned comparison of the GBK forms; 0 = equal.
 int compare_text(const QString& a, const QString& b);
 
@@ -22,7 +26,8 @@ QString number_to_text(double value);
 long long truncate_to_int(double value);
 
 // Money: half away from zero to two decimals (|x| * 100 + 1e-12, half up; a zero result is never
-// negative); "%.2f" of the value as it is, except that an amount showing as -0.00 shows as 0.00.
+// negative). format_money is the one way money is shown, printed or exported: "%.2f" of the
+// value after round2 (0.125 -> 0.13, -0.004 -> 0.00).
 double round2(double value);
 QString format_money(double value);
 // Chinese capital-money words for an amount (负 for negatives), e.g. 1234.5 -> 壹仟贰佰叁拾肆元伍角整,

@@ -245,6 +245,35 @@ TEST(GridSnapshotRead, TextContentEndsAtItsFirstZero)
     }
 }
 
+// A snapshot written by hand (or by another program) may keep the face name in its whole
+// zeroed slot (at most 31 bytes): the name ends at its first zero.
+TEST(GridSnapshotRead, FaceNameEndsAtItsFirstZero)
+{
+    struct Case {
+        const char* name;
+        QByteArray stored;  // the n name bytes
+        QByteArray read;
+    };
+    const std::vector<Case> cases = {
+        {"zero-padded slot", QByteArray("\xcb\xce\xcc\xe5") + QByteArray(27, '\0'), "\xcb\xce\xcc\xe5"},
+        {"zero, then left-overs", QByteArray("Arial\0Bold\0", 11), "Arial"},
+        {"only zeros", QByteArray(31, '\0'), QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray image = one_cell_image(GridCell{});
+        // Replace the empty name (n = 0, at record offset 16) by the stored bytes.
+        QByteArray name(4, '\0');
+        put32(name, 0, int32_t(c.stored.size()));
+        name += c.stored;
+        image = image.left(28 + 16) + name + image.mid(28 + 20);
+        GridSnapshot back;
+        ASSERT_TRUE(load_grid_snapshot(back, image));
+        EXPECT_EQ(back.cell(0, 0).font_name, c.read);
+        EXPECT_TRUE(back.cell(0, 0).content.isEmpty());
+    }
+}
+
 TEST(GridSnapshotRead, NegativeContentLengthMeansNoContent)
 {
     QByteArray image = one_cell_image(GridCell{});

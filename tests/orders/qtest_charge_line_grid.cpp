@@ -349,7 +349,7 @@ void ChargeLineGridTest::line_limit()
     QFETCH(bool, refused);
     open_window();
     window_->load_order_customer(1);
-    app_state().form_line_count = form_lines;
+    app_state().print_settings.form_line_count = form_lines;
     while (grid()->row_count() - 1 < lines)
         add_line(QStringLiteral("工时"));
     QCOMPARE(grid()->row_count() - 1, lines);
@@ -361,7 +361,7 @@ void ChargeLineGridTest::line_limit()
     dialogs.verify_done();
     QCOMPARE(grid()->row_count() - 1, refused ? lines : lines + 1);
     if (refused)
-        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("提示"));
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
 }
 
 void ChargeLineGridTest::add_after_every_line_was_deleted()
@@ -389,7 +389,7 @@ void ChargeLineGridTest::add_after_every_line_was_deleted()
     ScriptedDialogs dialogs;
     dialogs.expect(QStringLiteral("第 1 行未填写完整。"));
     QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
-    QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("提示"));
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
     QCOMPARE(grid()->row_count(), 2);
 }
 
@@ -421,12 +421,17 @@ void ChargeLineGridTest::quick_pick_matches_data()
     QTest::newRow("whole code") << "bytc" << QStringList{"保养套餐  |  大保养"};
     QTest::newRow("underscore is any letter") << "_c" << QStringList{"刹车片  |  前轮"};
     QTest::newRow("no match") << "q" << QStringList{};
+    // A quote is text like any other: the typed code is bound, never spliced into the SQL.
+    QTest::newRow("quote") << "o'" << QStringList{"O型圈  |  小号"};
+    QTest::newRow("quote and condition") << "' or '1'='1" << QStringList{};
 }
 
 void ChargeLineGridTest::quick_pick_matches()
 {
     QFETCH(QString, typed);
     QFETCH(QStringList, items);
+    QVERIFY(shop_.conn().execute(QStringLiteral(
+        "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, kssr) values ('O型圈', 2, '小号', '个', 2, 'o''x')")));
     open_window();
     window_->load_order_customer(1);
     QVERIFY(edit_content(1, typed));

@@ -75,7 +75,6 @@ private slots:
     void cleanup();
 
     void opens_empty();
-    void unit_texts_data();
     void unit_texts();
     void customer_fields_take_any_text();
     void registered_for_order_button();
@@ -108,6 +107,7 @@ private slots:
     void chooser_placement_data();
     void chooser_placement();
     void chooser_shows_items_by_category();
+    void chooser_rounds_half_cents_as_the_grid_does();
 
     void save_refused_data();
     void save_refused();
@@ -247,7 +247,7 @@ void OrderEntryTest::save_order(Answer print_answer)
     dialogs.expect(QStringLiteral("服务单已保存，是否打印？"), print_answer);
     QTest::mouseClick(window_->ui()->保存服务单按钮, Qt::LeftButton);
     dialogs.verify_done();
-    QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("保存成功"));
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("保存成功"));
 }
 
 // --- window and customer --------------------------------------------------------------------
@@ -298,60 +298,54 @@ void OrderEntryTest::opens_empty()
     }
 }
 
-void OrderEntryTest::unit_texts_data()
-{
-    QTest::addColumn<QString>("unit");
-    QTest::addColumn<QByteArray>("property");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("parent");  // the unit it is placed in
-    QTest::addColumn<QSize>("size");      // empty: any size
-
-    auto row = [&](const char* unit, const char* property, const char* text, const char* parent,
-                   QSize size = QSize()) {
-        QTest::newRow(unit) << QString::fromUtf8(unit) << QByteArray(property) << QString::fromUtf8(text)
-                            << QString::fromUtf8(parent) << size;
-    };
-    row("分组框3", "title", "客户信息", "OrderEntryWindow");
-    row("查找车牌标签", "text", "车牌号码：", "分组框3");
-    row("查找按钮", "text", "查找客户", "分组框3");
-    row("添加客户按钮", "text", "添加客户", "分组框3");
-    row("保存服务单按钮", "text", "保存服务单", "分组框3");
-    row("重新开单按钮", "toolTip", "重新选择客户", "分组框3", QSize(14, 14));
-    row("分组框1", "title", "基本信息", "OrderEntryWindow");
-    row("修改服务项目按钮", "toolTip", "修改服务项目", "分组框1", QSize(24, 24));
-    row("重新开单提示标签", "text", "重新开单", "分组框1");
-    row("公里数标签", "text", "本次公里数：", "图片框1");
-    row("下次保养标签标签", "text", "下次保养建议：", "图片框1");
-    row("下次保养标签标签1", "text", "公里后", "图片框1");
-    row("公里数标签1", "text", "下次保养：", "图片框1");
-    row("下次保养公里数标签", "text", "", "图片框1");
-    row("公里数标签2", "text", "支付方式：", "分组框1");
-    row("上次公里数标签1", "text", "备    注：", "分组框1");
-    row("分组框2", "title", "收费明细", "OrderEntryWindow");
-    row("超级按钮1", "text", "增行", "分组框2");
-    row("超级按钮2", "text", "删行", "分组框2");
-    row("按钮2", "text", "…", "分组框2");
-    row("车牌号码标签1", "text", "合计金额：", "外形框1");
-    row("项目数标签", "text", "（共0项）", "外形框1");
-    row("省列表框", "objectName", "省列表框", "OrderEntryWindow");
-    row("编辑框1", "text", "", "分组框2");
-}
-
+// The units as the window defines them, checked in one pass over one window.
 void OrderEntryTest::unit_texts()
 {
-    QFETCH(QString, unit);
-    QFETCH(QByteArray, property);
-    QFETCH(QString, text);
-    QFETCH(QString, parent);
-    QFETCH(QSize, size);
+    const struct {
+        const char* unit;
+        const char* property;
+        const char* text;
+        const char* parent;  // the unit it is placed in
+        QSize size;          // empty: any size
+    } units[] = {
+        {"分组框3", "title", "客户信息", "OrderEntryWindow", QSize()},
+        {"查找车牌标签", "text", "车牌号码：", "分组框3", QSize()},
+        {"查找按钮", "text", "查找客户", "分组框3", QSize()},
+        {"添加客户按钮", "text", "添加客户", "分组框3", QSize()},
+        {"保存服务单按钮", "text", "保存服务单", "分组框3", QSize()},
+        {"重新开单按钮", "toolTip", "重新选择客户", "分组框3", QSize(14, 14)},
+        {"分组框1", "title", "基本信息", "OrderEntryWindow", QSize()},
+        {"修改服务项目按钮", "toolTip", "修改服务项目", "分组框1", QSize(24, 24)},
+        {"重新开单提示标签", "text", "重新开单", "分组框1", QSize()},
+        {"公里数标签", "text", "本次公里数：", "图片框1", QSize()},
+        {"下次保养标签标签", "text", "下次保养建议：", "图片框1", QSize()},
+        {"下次保养标签标签1", "text", "公里后", "图片框1", QSize()},
+        {"公里数标签1", "text", "下次保养：", "图片框1", QSize()},
+        {"下次保养公里数标签", "text", "", "图片框1", QSize()},
+        {"公里数标签2", "text", "支付方式：", "分组框1", QSize()},
+        {"上次公里数标签1", "text", "备    注：", "分组框1", QSize()},
+        {"分组框2", "title", "收费明细", "OrderEntryWindow", QSize()},
+        {"超级按钮1", "text", "增行", "分组框2", QSize()},
+        {"超级按钮2", "text", "删行", "分组框2", QSize()},
+        {"按钮2", "text", "…", "分组框2", QSize()},
+        {"车牌号码标签1", "text", "合计金额：", "外形框1", QSize()},
+        {"项目数标签", "text", "（共0项）", "外形框1", QSize()},
+        {"省列表框", "objectName", "省列表框", "OrderEntryWindow", QSize()},
+        {"编辑框1", "text", "", "分组框2", QSize()},
+    };
     open_window();
-    QWidget* widget = window_->findChild<QWidget*>(unit);
-    QVERIFY(widget);
-    QCOMPARE(widget->property(property.constData()).toString(), text);
-    QVERIFY(widget->parentWidget());
-    QCOMPARE(widget->parentWidget()->objectName(), parent);
-    if (size.isValid())
-        QCOMPARE(widget->size(), size);
+    for (const auto& u : units) {
+        const QString unit = QString::fromUtf8(u.unit);
+        QWidget* widget = window_->findChild<QWidget*>(unit);
+        QVERIFY2(widget, u.unit);
+        const QString text = widget->property(u.property).toString();
+        QVERIFY2(text == QString::fromUtf8(u.text), qPrintable(unit + QStringLiteral(": ") + text));
+        QVERIFY2(widget->parentWidget(), u.unit);
+        QVERIFY2(widget->parentWidget()->objectName() == QString::fromUtf8(u.parent),
+                 qPrintable(unit + QStringLiteral(" in ") + widget->parentWidget()->objectName()));
+        if (u.size.isValid())
+            QVERIFY2(widget->size() == u.size, u.unit);
+    }
 }
 
 // The customer's fields are for reference only and sit in a group box: any text may be typed.
@@ -441,7 +435,7 @@ void OrderEntryTest::plate_box_keys_with_list_open()
         ScriptedDialogs dialogs;
         dialogs.expect(QStringLiteral("车牌号码输入错误！"));
         QTest::keyClick(box, Qt::Key_Return);
-        QCOMPARE(dialogs.boxes().at(0).icon, Icon::information);
+        QCOMPARE(dialogs.box(0).icon, Icon::information);
     }
 
     // A space takes the selected abbreviation, the caret behind it, and is never inserted.
@@ -550,8 +544,8 @@ void OrderEntryTest::plate_search_length()
     // Enter in the plate box searches, as the button does.
     QTest::keyClick(box, Qt::Key_Return);
     if (listed < 0) {
-        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("输入错误"));
-        QCOMPARE(dialogs.boxes().at(0).owner.data(), static_cast<QWidget*>(window_.get()));
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("输入错误"));
+        QCOMPARE(dialogs.box(0).owner.data(), static_cast<QWidget*>(window_.get()));
     }
     if (listed > 0) {
         QVERIFY(driver->done());
@@ -559,7 +553,7 @@ void OrderEntryTest::plate_search_length()
     }
     if (listed == 0) {
         // Asked by the pick window, which is gone after No.
-        const ScriptedDialogs::Box& box = dialogs.boxes().at(0);
+        const ScriptedDialogs::Box& box = dialogs.box(0);
         QCOMPARE(box.title, QStringLiteral("提示"));
         QCOMPARE(box.icon, Icon::question);
         QCOMPARE(box.buttons, Buttons::yes_no);
@@ -726,7 +720,7 @@ void OrderEntryTest::unknown_plate_added_into_order()
         auto* add = qobject_cast<CustomerAddWindow*>(modal);
         QVERIFY(add);
         // The question came from the pick window, which waits behind the add window.
-        const ScriptedDialogs::Box& question = dialogs.boxes().at(0);
+        const ScriptedDialogs::Box& question = dialogs.box(0);
         QVERIFY(qobject_cast<CustomerPickWindow*>(question.owner.data()));
         QCOMPARE(question.title, QStringLiteral("提示"));
         QCOMPARE(question.icon, Icon::question);
@@ -836,9 +830,9 @@ void OrderEntryTest::edit_needs_customer()
     QTest::ignoreMessage(QtWarningMsg, "edit: editing failed");
     grid()->set_current_cell(1, 1);
     start_edit(grid(), 0, 1);
-    QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("错误"));
-    QCOMPARE(dialogs.boxes().at(0).icon, Icon::information);
-    QCOMPARE(dialogs.boxes().at(0).owner.data(), static_cast<QWidget*>(window_.get()));
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+    QCOMPARE(dialogs.box(0).icon, Icon::information);
+    QCOMPARE(dialogs.box(0).owner.data(), static_cast<QWidget*>(window_.get()));
     QVERIFY(!window_->charge_grid()->current_editor());
 
     // With a customer the line number is still never edited.
@@ -1006,7 +1000,7 @@ void OrderEntryTest::line_limit_and_unfilled_line()
     open_window();
     Ui::OrderEntryWindow* ui = window_->ui();
     window_->load_order_customer(1);
-    app_state().form_line_count = 2;
+    app_state().print_settings.form_line_count = 2;
     grid()->set_text(1, 1, QStringLiteral("机油"));
     QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
     QCOMPARE(grid()->row_count(), 3);
@@ -1016,11 +1010,11 @@ void OrderEntryTest::line_limit_and_unfilled_line()
         ScriptedDialogs dialogs;
         dialogs.expect(QStringLiteral("行数已达上限"));
         QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
-        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("提示"));
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
     }
     QCOMPARE(grid()->row_count(), 3);
 
-    app_state().form_line_count = 0;  // no limit
+    app_state().print_settings.form_line_count = 0;  // no limit
     QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
     QCOMPARE(grid()->row_count(), 4);
     {
@@ -1179,6 +1173,46 @@ void OrderEntryTest::chooser_shows_items_by_category()
     chooser.close();
 }
 
+// A half cent shows as the grid shows it once the item is picked: 0.125 and 2.125 round up.
+void OrderEntryTest::chooser_rounds_half_cents_as_the_grid_does()
+{
+    QVERIFY(shop_.conn().execute(QStringLiteral(
+        "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, kssr) values ('垫片', 1, '小', '个', 0.125, 'dp'), "
+        "('卡子', 1, '大', '个', 2.125, 'kz')")));
+    open_window();
+    window_->load_order_customer(1);
+    app_state().charge_pick_target = window_.get();
+    ChargeItemTreeWindow chooser(window_.get());
+    chooser.show();
+    QTreeWidget* tree = chooser.findChild<QTreeWidget*>(QStringLiteral("树型框1"));
+    QTreeWidgetItem* care = tree->topLevelItem(0);
+    QCOMPARE(care->text(0), QStringLiteral("保养"));
+    QStringList children;
+    for (int i = 0; i < care->childCount(); ++i)
+        children.append(care->child(i)->text(0));
+    QVERIFY2(children.contains(QStringLiteral("垫片  小  0.13")), qPrintable(children.join(u'|')));
+    QVERIFY2(children.contains(QStringLiteral("卡子  大  2.13")), qPrintable(children.join(u'|')));
+    chooser.close();
+
+    // Picked into the grid, the price keeps its shortest form and the amount rounds up.
+    auto pick = [&](int row, const QString& code) {
+        grid()->set_current_cell(row, 1);
+        start_edit(grid(), row - 1, 1);
+        QLineEdit* editor = window_->charge_grid()->current_editor();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, code);
+        QListWidget* list = window_->ui()->列表框1;
+        QCOMPARE(list->count(), 1);
+        double_click(list->viewport(), list->visualItemRect(list->item(0)).center());
+    };
+    pick(1, QStringLiteral("dp"));
+    QCOMPARE(line(1), QStringList({"1", "垫片", "小", "1", "个", "0.125", "0.13", ""}));
+    QTest::mouseClick(window_->ui()->超级按钮1, Qt::LeftButton);
+    pick(2, QStringLiteral("kz"));
+    QCOMPARE(line(2), QStringList({"2", "卡子", "大", "1", "个", "2.125", "2.13", ""}));
+    QCOMPARE(window_->ui()->合计金额小写标签->text(), QStringLiteral("￥：2.26"));
+}
+
 // --- saving ---------------------------------------------------------------------------------
 
 void OrderEntryTest::save_refused_data()
@@ -1206,7 +1240,7 @@ void OrderEntryTest::save_refused()
     ScriptedDialogs dialogs;
     dialogs.expect(message);
     QTest::mouseClick(window_->ui()->保存服务单按钮, Qt::LeftButton);
-    QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("错误"));
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
     QCOMPARE(count("wxd"), 0);
     // A refused check does not start the five seconds.
     QCOMPARE(app_state().last_order_save_time, 0.0);
@@ -1236,7 +1270,7 @@ void OrderEntryTest::five_second_rule()
         ScriptedDialogs dialogs;
         dialogs.expect(QStringLiteral("请稍后再试！"));
         QTest::mouseClick(ui->保存服务单按钮, Qt::LeftButton);
-        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("提示"));
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
     }
     QCOMPARE(count("wxd"), 1);
     QCOMPARE(app_state().order_customer_id, 1);
@@ -1347,22 +1381,32 @@ void OrderEntryTest::stored_fields()
 
 void OrderEntryTest::failed_write_keeps_input_data()
 {
-    QTest::addColumn<QString>("table");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("title");
-    QTest::newRow("order record") << "wxd" << "保存服务单失败！下面是错误信息！\r\n" << "保存失败";
-    QTest::newRow("lines") << "sfmx" << "保存收费明细失败！下面是错误信息！\r\n" << "保存明细失败";
+    // Whatever fails, the order and its lines are stored together or not at all, so the box
+    // always says that the work order was not saved.
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("order record")
+        << "create trigger fail_save before insert on wxd begin select raise(abort, 'forced line failure'); end"
+        << "forced line failure";
+    QTest::newRow("lines")
+        << "create trigger fail_save before insert on sfmx begin select raise(abort, 'forced line failure'); end"
+        << "forced line failure";
+    // A deferred reference that cannot be met fails the commit itself, after every line went in.
+    QTest::newRow("commit")
+        << "create table commit_blocker (x integer references wxd(id) deferrable initially deferred);"
+           "create trigger fail_save after insert on sfmx begin insert into commit_blocker values (-1); end"
+        << "FOREIGN KEY";
 }
 
 void OrderEntryTest::failed_write_keeps_input()
 {
-    QFETCH(QString, table);
-    QFETCH(QString, message);
-    QFETCH(QString, title);
+    QFETCH(QString, failure);
+    QFETCH(QString, detail);
+    const QString message = QStringLiteral("保存服务单失败！下面是错误信息！\r\n");
+    const QString title = QStringLiteral("保存失败");
     open_window();
     Ui::OrderEntryWindow* ui = window_->ui();
-    QVERIFY(shop_.conn().execute(QStringLiteral("create trigger fail_lines before insert on ") + table +
-                           QStringLiteral(" begin select raise(abort, 'forced line failure'); end")));
+    QVERIFY(shop_.conn().execute_script(failure));
     window_->load_order_customer(1);
     ui->备注编辑框->setText(QStringLiteral("换机油"));
     fill_line(1, QStringLiteral("机油"), QStringLiteral("2"), QStringLiteral("10"));
@@ -1373,9 +1417,9 @@ void OrderEntryTest::failed_write_keeps_input()
         dialogs.answer(Answer::ok);
         QTest::mouseClick(ui->保存服务单按钮, Qt::LeftButton);
         QCOMPARE(dialogs.boxes().size(), 1);
-        const ScriptedDialogs::Box& box = dialogs.boxes().at(0);
+        const ScriptedDialogs::Box& box = dialogs.box(0);
         QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
-        QVERIFY2(box.text.contains(QStringLiteral("forced line failure")), qPrintable(box.text));
+        QVERIFY2(box.text.contains(detail), qPrintable(box.text));
         QCOMPARE(box.title, title);
         QCOMPARE(box.icon, Icon::error);
     }
@@ -1391,7 +1435,7 @@ void OrderEntryTest::failed_write_keeps_input()
 
     // Once the cause is gone the same input saves, after the five seconds that the failed save
     // started.
-    QVERIFY(shop_.conn().execute(QStringLiteral("drop trigger fail_lines")));
+    QVERIFY(shop_.conn().execute(QStringLiteral("drop trigger fail_save")));
     now_ += 3 * kSecond;
     {
         ScriptedDialogs dialogs;
@@ -1425,7 +1469,7 @@ void OrderEntryTest::print_answer_yes_prints_then_clears()
     window_->load_order_customer(1);
     fill_line(1, QStringLiteral("机油"), QStringLiteral("1"), QStringLiteral("10"));
     // Without a printer the printing says so; that it speaks shows it was asked to print.
-    app_state().printer_name.clear();
+    app_state().print_settings.printer_name.clear();
     ScriptedDialogs dialogs;
     dialogs.expect(QStringLiteral("服务单已保存，是否打印？"), Answer::yes)
         .expect(QStringLiteral("你还没有设置打印机，请先设置打印机！"));
@@ -1444,8 +1488,8 @@ void OrderEntryTest::saved_order_prints_to_pdf()
     AppState& st = app_state();
     st.template_path = shop_.dir().file(QStringLiteral("muban.db"));
     QVERIFY(write_template_file(st.template_path, default_template(), template_password()));
-    st.printer_name = QStringLiteral("Wrenfold Test Printer");
-    st.form_line_count = 10;
+    st.print_settings.printer_name = QStringLiteral("Wrenfold Test Printer");
+    st.print_settings.form_line_count = 10;
 
     open_window();
     Ui::OrderEntryWindow* ui = window_->ui();
@@ -1588,7 +1632,7 @@ void OrderEntryTest::service_item_write_failures()
         dialogs.answer(Answer::ok);
         QTest::mouseClick(button("按钮3"), Qt::LeftButton);
         QCOMPARE(dialogs.boxes().size(), 1);
-        const ScriptedDialogs::Box& box = dialogs.boxes().at(0);
+        const ScriptedDialogs::Box& box = dialogs.box(0);
         QVERIFY2(box.text.startsWith(QStringLiteral("保存服务项目失败！下面是错误信息！\r\n")), qPrintable(box.text));
         QVERIFY2(box.text.contains(QStringLiteral("forced item failure")), qPrintable(box.text));
         QCOMPARE(box.title, QStringLiteral("保存失败"));
@@ -1606,9 +1650,9 @@ void OrderEntryTest::service_item_write_failures()
         dialogs.answer(Answer::ok);
         QTest::mouseClick(button("按钮2"), Qt::LeftButton);
         QCOMPARE(dialogs.boxes().size(), 1);
-        QVERIFY2(dialogs.boxes().at(0).text.startsWith(QStringLiteral("删除服务项目失败！下面是错误信息！\r\n")),
-                 qPrintable(dialogs.boxes().at(0).text));
-        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("删除失败"));
+        QVERIFY2(dialogs.box(0).text.startsWith(QStringLiteral("删除服务项目失败！下面是错误信息！\r\n")),
+                 qPrintable(dialogs.box(0).text));
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("删除失败"));
     }
     QCOMPARE(g->row_count(), 4);
     QCOMPARE(g->text(2, 1), QStringLiteral("维修"));
@@ -1646,8 +1690,8 @@ void OrderEntryTest::service_items_from_empty_table()
         ScriptedDialogs dialogs;
         dialogs.expect(QStringLiteral("保存完成"));
         QTest::mouseClick(items.findChild<QPushButton*>(QStringLiteral("按钮3")), Qt::LeftButton);
-        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("提示"));
-        QCOMPARE(dialogs.boxes().at(0).icon, Icon::information);
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
+        QCOMPARE(dialogs.box(0).icon, Icon::information);
     }
     // Closed after the first save: there is no second one.
     QVERIFY(!items.isVisible());

@@ -85,12 +85,12 @@ void PrintWorkOrderTest::init()
     AppState& st = app_state();
     QVERIFY(write_template_file(template_path(), default_template(), template_password()));
     st.template_path = template_path();
-    st.printer_name = QStringLiteral("Wrenfold Test Printer");
+    st.print_settings.printer_name = QStringLiteral("Wrenfold Test Printer");
     orders_test::set_a4_print_settings(st);
     st.show_blank_line_note = true;
-    st.company_name = QStringLiteral("安福汽车维修服务有限公司");
-    st.address_phone = QStringLiteral("上海市浦东新区张江路123号  电话：021-58881234");
-    st.business_scope = QStringLiteral("汽车维修、保养、美容、轮胎、钣金喷漆");
+    st.print_settings.company_name = QStringLiteral("安福汽车维修服务有限公司");
+    st.print_settings.address_phone = QStringLiteral("上海市浦东新区张江路123号  电话：021-58881234");
+    st.print_settings.business_scope = QStringLiteral("汽车维修、保养、美容、轮胎、钣金喷漆");
     st.current_user_name = QStringLiteral("管理员");
 }
 
@@ -291,7 +291,7 @@ void PrintWorkOrderTest::refusals()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     };
-    if (setup == QLatin1String("no printer")) st.printer_name.clear();
+    if (setup == QLatin1String("no printer")) st.print_settings.printer_name.clear();
     if (setup == QLatin1String("drop sfmx")) QVERIFY(shop_.conn().execute(QStringLiteral("drop table sfmx")));
     if (setup == QLatin1String("template missing")) st.template_path = QStringLiteral("/no/such/folder/muban.db");
     if (setup == QLatin1String("other password")) {
@@ -308,8 +308,8 @@ void PrintWorkOrderTest::refusals()
         dialogs.expect(text);
         print_work_order(id);
         QCOMPARE(dialogs.boxes().size(), 1);
-        QCOMPARE(dialogs.boxes()[0].title, title);
-        QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
+        QCOMPARE(dialogs.box(0).title, title);
+        QCOMPARE(dialogs.box(0).icon, Icon::information);
     }
     QVERIFY(!print_preview().dialog());
 
@@ -339,7 +339,7 @@ void PrintWorkOrderTest::failed_print_keeps_the_last_one()
 
 void PrintWorkOrderTest::test_page()
 {
-    app_state().form_line_count = 3;
+    app_state().print_settings.form_line_count = 3;
     print_test_page();
     QVERIFY(print_preview().dialog());
     const ReportGrid& grid = print_grid();
@@ -356,7 +356,7 @@ void PrintWorkOrderTest::test_page()
 void PrintWorkOrderTest::test_page_refusals()
 {
     AppState& st = app_state();
-    st.printer_name.clear();
+    st.print_settings.printer_name.clear();
     {
         // The template is read before the printer is looked at.
         st.template_path = shop_.dir().file(QStringLiteral("missing.db"));
@@ -368,7 +368,7 @@ void PrintWorkOrderTest::test_page_refusals()
     test::ScriptedDialogs dialogs;
     dialogs.expect(QStringLiteral("你还没有选择打印机，请先选择打印机！"));
     print_test_page();
-    QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("提示"));
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
     QVERIFY(!print_preview().dialog());
 }
 
@@ -386,13 +386,13 @@ void PrintWorkOrderTest::print_test_form_lines_check()
 {
     QFETCH(QString, box);
     QFETCH(bool, prints);
-    app_state().form_line_count = 2;
+    app_state().print_settings.form_line_count = 2;
     test::ScriptedDialogs dialogs;
     if (!prints) dialogs.expect(QStringLiteral("表单行数输入错误"));
     on_print_test(nullptr, box);
     if (!prints) {
-        QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("错误"));
-        QCOMPARE(dialogs.boxes()[0].icon, Icon::error);
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.box(0).icon, Icon::error);
         QVERIFY(!print_preview().dialog());
         return;
     }

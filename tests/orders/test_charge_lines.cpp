@@ -1,6 +1,7 @@
 // The widget-free rules of the charge lines and of saving a new order.
 #include "app/orders/charge_lines.h"
 #include "app/orders/order_header_fields.h"
+#include "app/orders/print_fill.h"
 #include "app/orders/work_order_save.h"
 
 #include "app/shell/app_state.h"
@@ -50,6 +51,27 @@ TEST(ChargeNumbers, PriceTakesTwoDecimals)
     EXPECT_EQ(normalise_price_text(QStringLiteral("12.3")), QStringLiteral("12.30"));
     EXPECT_EQ(normalise_price_text(QStringLiteral("35")), QStringLiteral("35.00"));
     EXPECT_EQ(normalise_price_text(QStringLiteral("-0.5")), QStringLiteral("-0.50"));
+}
+
+// A half cent shows the same wherever money is shown: the typed price, the line amount, the
+// total and the printed line (the chooser's tree is checked in its window test).
+TEST(ChargeNumbers, HalfCentRoundsTheSameEverywhere)
+{
+    const struct {
+        const char* typed;
+        double value;
+        const char* shown;
+    } cases[] = {{"0.125", 0.125, "0.13"}, {"2.125", 2.125, "2.13"}, {"18.525", 18.525, "18.53"}};
+    for (const auto& c : cases) {
+        const QString shown = QString::fromLatin1(c.shown);
+        EXPECT_EQ(normalise_price_text(QString::fromLatin1(c.typed)), shown) << c.typed;
+        EXPECT_EQ(line_amount_text(QStringLiteral("1"), QString::fromLatin1(c.typed)), shown) << c.typed;
+        EXPECT_EQ(sum_amounts_text({QString::fromLatin1(c.typed)}), shown) << c.typed;
+        const PrintLine printed = charge_line(QStringLiteral("机油"), QString(), 1, QString(), c.value,
+                                              c.value, QString());
+        EXPECT_EQ(printed.price, shown) << c.typed;
+        EXPECT_EQ(printed.amount, shown) << c.typed;
+    }
 }
 
 TEST(ChargeTotals, SumIgnoresEmptyAmountsAndShowsBothForms)

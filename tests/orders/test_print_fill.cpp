@@ -41,7 +41,7 @@ PrintFill order_fill(int lines, int form_lines, bool note)
     f.print_time = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
     f.order_number = format_order_number(7);
     f.settings.paper_type = 2;
-    PrintSettingsValues& page = f.settings;
+    PrintSettings& page = f.settings;
     page.margin_left = page.margin_top = page.margin_right = page.margin_bottom = 100;
     return f;
 }
@@ -597,9 +597,9 @@ TEST(FillPrintTemplate, PageSettings)
 TEST(TestPage, SampleValues)
 {
     AppState st;
-    st.form_line_count = 3;
+    st.print_settings.form_line_count = 3;
     st.current_user_name = QStringLiteral("管理员");
-    st.print_title = QStringLiteral("测试表头");
+    st.print_settings.print_title = QStringLiteral("测试表头");
     const PrintFill fill = test_page_values(st, QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0)));
     EXPECT_FALSE(fill.add_blank_rows);
     EXPECT_EQ(fill.arrival_date, QStringLiteral("2024-3-5"));

@@ -56,7 +56,6 @@ private slots:
     void init();
     void cleanup();
 
-    void units_data();
     void units();
     void page_captions_and_lists();
     void shows_the_settings();
@@ -160,15 +159,13 @@ void SettingsWindowTest::make_table_refuse_writes(const QString& table)
                                    .arg(table, QLatin1String(op))));
 }
 
-void SettingsWindowTest::units_data()
+// The units as the window defines them, checked in one pass over one window.
+void SettingsWindowTest::units()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("text");  // a group box's title, a label's or button's text
     const struct {
         const char* name;
         const char* kind;
-        const char* text;
+        const char* text;  // a group box's title, a label's or button's text; null: any
     } units[] = {
         {"分组框1", "QGroupBox", "基本设置"},
         {"标签12", "QLabel", "欢迎页图片："},
@@ -207,29 +204,24 @@ void SettingsWindowTest::units_data()
         {"保存打印设置按钮", "QPushButton", "保存"},
         {"按钮3", "QPushButton", "关闭"},
     };
-    for (const auto& u : units)
-        QTest::newRow(u.name) << QString::fromUtf8(u.name) << QString::fromLatin1(u.kind)
-                              << (u.text ? QString::fromUtf8(u.text) : QStringLiteral("<any>"));
-}
-
-void SettingsWindowTest::units()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, kind);
-    QFETCH(QString, text);
     auto w = open_window();
-    QWidget* unit = w->findChild<QWidget*>(name);
-    QVERIFY(unit);
-    QCOMPARE(QString::fromLatin1(unit->metaObject()->className()), kind);
-    // The QR picture is enabled only while printing it is on.
-    QVERIFY(unit->isEnabled() || name == QStringLiteral("图片框1"));
-    if (text == QLatin1String("<any>")) return;
-    if (auto* group = qobject_cast<QGroupBox*>(unit))
-        QCOMPARE(group->title(), text);
-    else if (auto* combo = qobject_cast<QComboBox*>(unit))
-        QCOMPARE(combo->currentText(), text);
-    else
-        QCOMPARE(unit->property("text").toString(), text);
+    for (const auto& u : units) {
+        const QString name = QString::fromUtf8(u.name);
+        QWidget* unit = w->findChild<QWidget*>(name);
+        QVERIFY2(unit, u.name);
+        QVERIFY2(QString::fromLatin1(unit->metaObject()->className()) == QLatin1String(u.kind), u.name);
+        // The QR picture is enabled only while printing it is on.
+        QVERIFY2(unit->isEnabled() || name == QStringLiteral("图片框1"), u.name);
+        if (!u.text) continue;
+        QString shown;
+        if (auto* group = qobject_cast<QGroupBox*>(unit))
+            shown = group->title();
+        else if (auto* combo = qobject_cast<QComboBox*>(unit))
+            shown = combo->currentText();
+        else
+            shown = unit->property("text").toString();
+        QVERIFY2(shown == QString::fromUtf8(u.text), qPrintable(name + QStringLiteral(": ") + shown));
+    }
 }
 
 void SettingsWindowTest::page_captions_and_lists()
@@ -281,12 +273,12 @@ void SettingsWindowTest::shows_the_settings()
 {
     AppState& st = app_state();
     st.order_edit_hours = 0.5;
-    st.printer_name = QStringLiteral("hp laserjet");
-    st.paper_type = 20;
-    st.paper_orientation = 1;
-    st.print_qr_image = false;
-    st.qr_image = png_bytes(Qt::black);
-    st.company_name = QStringLiteral("安福汽修");
+    st.print_settings.printer_name = QStringLiteral("hp laserjet");
+    st.print_settings.paper_type = 20;
+    st.print_settings.paper_orientation = 1;
+    st.print_settings.print_qr_image = false;
+    st.print_settings.qr_image = png_bytes(Qt::black);
+    st.print_settings.company_name = QStringLiteral("安福汽修");
     st.welcome_picture_path = QStringLiteral("/tmp/welcome.png");
     auto w = open_window();
     Ui::SettingsWindow* ui = w->ui();
@@ -304,7 +296,7 @@ void SettingsWindowTest::shows_the_settings()
     QCOMPARE(ui->编辑框9->text(), QStringLiteral("/tmp/welcome.png"));
     QVERIFY(!ui->选择框7->isChecked());
     QVERIFY(!ui->图片框1->isEnabled());
-    QCOMPARE(w->qr_picture(), st.qr_image);
+    QCOMPARE(w->qr_picture(), st.print_settings.qr_image);
 
     // Printer: the first item beginning with the saved name, letter case ignored; none when
     // no printer matches.
@@ -313,8 +305,8 @@ void SettingsWindowTest::shows_the_settings()
                           QStringLiteral("HP LaserJet Pro")});
     w->show_settings_values();
     QCOMPARE(ui->组合框1->currentIndex(), 1);
-    st.printer_name = QStringLiteral("Epson");
-    st.paper_type = 0;
+    st.print_settings.printer_name = QStringLiteral("Epson");
+    st.print_settings.paper_type = 0;
     w->show_settings_values();
     QCOMPARE(ui->组合框1->currentIndex(), -1);
     QCOMPARE(ui->组合框2->currentText(), QStringLiteral("0.默认纸"));
@@ -452,7 +444,7 @@ void SettingsWindowTest::basic_settings_failure_rolls_back()
     dialogs.answer(Answer::ok);
     w->save_basic_settings();
     QCOMPARE(dialogs.boxes().size(), 1);
-    const test::ScriptedDialogs::Box box = dialogs.boxes()[0];
+    const test::ScriptedDialogs::Box box = dialogs.box(0);
     QVERIFY2(box.text.startsWith(QStringLiteral("保存基本设置失败！")), qPrintable(box.text));
     QVERIFY2(box.text.contains(QStringLiteral("disk is read-only")), qPrintable(box.text));
     QCOMPARE(box.title, QStringLiteral("提示"));
@@ -478,8 +470,8 @@ void SettingsWindowTest::manual_backup()
                                    .entryList({QStringLiteral("*_db.accdb")}, QDir::Files);
     QCOMPARE(copies.size(), 1);
     const QString path = shop_.dir().file(QStringLiteral("backup/") + copies[0]);
-    QCOMPARE(dialogs.boxes()[0].text, QStringLiteral("成功备份数据库\r\n") + QDir::toNativeSeparators(path));
-    QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("提示"));
+    QCOMPARE(dialogs.box(0).text, QStringLiteral("成功备份数据库\r\n") + QDir::toNativeSeparators(path));
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
     QCOMPARE(ini_read_string(run_path(QStringLiteral("cfg.data")), QStringLiteral("backup"),
                              QStringLiteral("file")),
              path);
@@ -569,8 +561,8 @@ void SettingsWindowTest::purge()
                    Answer::yes);
     dialogs.expect(QStringLiteral("清空备份完成！"));
     QTest::mouseClick(w->ui()->清空备份按钮, Qt::LeftButton);
-    QCOMPARE(dialogs.boxes()[0].icon, Icon::question);
-    QCOMPARE(dialogs.boxes()[0].buttons, Buttons::yes_no);
+    QCOMPARE(dialogs.box(0).icon, Icon::question);
+    QCOMPARE(dialogs.box(0).buttons, Buttons::yes_no);
     QCOMPARE(backup.entryList({QStringLiteral("*_db.accdb")}, QDir::Files), left);
     QVERIFY(backup.exists(QStringLiteral("notes.txt")));
     QVERIFY(backup.exists(QStringLiteral("folder_db.accdb")));
@@ -597,7 +589,7 @@ void SettingsWindowTest::purge_refusals()
         test::ScriptedDialogs dialogs;
         dialogs.expect(QStringLiteral("时间选择不正确"));
         w->confirm_purge_backups();
-        QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
         QVERIFY(QFile::exists(old));
     }
 }
@@ -644,7 +636,7 @@ void SettingsWindowTest::purge_age_limit()
 
 void SettingsWindowTest::qr_picture()
 {
-    app_state().print_qr_image = true;
+    app_state().print_settings.print_qr_image = true;
     const QString picture = shop_.dir().file(QStringLiteral("qr.png"));
     const QByteArray bytes = png_bytes(Qt::red);
     {
@@ -692,7 +684,7 @@ void SettingsWindowTest::qr_picture()
 
 void SettingsWindowTest::qr_label_follows_the_mouse()
 {
-    app_state().print_qr_image = true;  // a disabled picture box gets no mouse
+    app_state().print_settings.print_qr_image = true;  // a disabled picture box gets no mouse
     auto w = open_window();
     w->ui()->选择夹1->setCurrentIndex(2);
     auto move = [](QWidget* target) {
@@ -754,25 +746,25 @@ void SettingsWindowTest::print_settings_checks()
     test::ScriptedDialogs dialogs;
     dialogs.expect(refusal.isEmpty() ? QStringLiteral("打印设置保存成功") : refusal);
     QTest::mouseClick(ui->保存打印设置按钮, Qt::LeftButton);
-    QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("提示"));
-    QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
+    QCOMPARE(dialogs.box(0).icon, Icon::information);
     if (!refusal.isEmpty()) {
         QVERIFY(w->isVisible());
         QCOMPARE(stored(QStringLiteral("select zzlx || ',' || bdhs from dyjsz")).toString(), before);
-        QCOMPARE(app_state().paper_type, 2);
+        QCOMPARE(app_state().print_settings.paper_type, 2);
         return;
     }
     QVERIFY(!w->isVisible());
     QCOMPARE(stored(QStringLiteral("select zzlx from dyjsz")).toInt(), saved_paper);
-    QCOMPARE(app_state().paper_type, saved_paper);
-    QCOMPARE(app_state().form_line_count, text_to_int(form_lines));
-    QCOMPARE(app_state().paper_orientation, orientation);
+    QCOMPARE(app_state().print_settings.paper_type, saved_paper);
+    QCOMPARE(app_state().print_settings.form_line_count, text_to_int(form_lines));
+    QCOMPARE(app_state().print_settings.paper_orientation, orientation);
 }
 
 void SettingsWindowTest::print_settings_save()
 {
     QVERIFY(shop_.conn().execute(QStringLiteral("delete from dyjsz")));  // the first save adds the record
-    app_state().print_qr_image = true;
+    app_state().print_settings.print_qr_image = true;
     auto w = open_window();
     Ui::SettingsWindow* ui = w->ui();
     ui->组合框1->addItem(QStringLiteral("Office Printer"));
@@ -812,15 +804,15 @@ void SettingsWindowTest::print_settings_save()
     QCOMPARE(rs.bytes(QStringLiteral("ewm")), png_bytes(Qt::blue));
 
     const AppState& st = app_state();
-    QCOMPARE(st.printer_name, QStringLiteral("Office Printer"));
-    QCOMPARE(st.paper_type, 3);
-    QCOMPARE(st.paper_orientation, 1);
-    QCOMPARE(st.form_line_count, 12);
-    QCOMPARE(st.margin_top, 50);
-    QCOMPARE(st.margin_right, 80);
-    QVERIFY(st.print_title.isEmpty());
-    QCOMPARE(st.company_name, QStringLiteral("安福汽车维修"));
-    QCOMPARE(st.qr_image, png_bytes(Qt::blue));
+    QCOMPARE(st.print_settings.printer_name, QStringLiteral("Office Printer"));
+    QCOMPARE(st.print_settings.paper_type, 3);
+    QCOMPARE(st.print_settings.paper_orientation, 1);
+    QCOMPARE(st.print_settings.form_line_count, 12);
+    QCOMPARE(st.print_settings.margin_top, 50);
+    QCOMPARE(st.print_settings.margin_right, 80);
+    QVERIFY(st.print_settings.print_title.isEmpty());
+    QCOMPARE(st.print_settings.company_name, QStringLiteral("安福汽车维修"));
+    QCOMPARE(st.print_settings.qr_image, png_bytes(Qt::blue));
     QVERIFY(!w->isVisible());
 }
 
@@ -828,8 +820,8 @@ void SettingsWindowTest::print_settings_unticked_qr_keeps_stored_picture()
 {
     QVERIFY(shop_.conn().execute(QStringLiteral("update dyjsz set ewm = ?, sfdyewm = 1"), {png_bytes(Qt::green)}));
     AppState& st = app_state();
-    st.print_qr_image = true;
-    st.qr_image = png_bytes(Qt::green);
+    st.print_settings.print_qr_image = true;
+    st.print_settings.qr_image = png_bytes(Qt::green);
     auto w = open_window();
     w->ui()->选择框7->setChecked(false);
     test::ScriptedDialogs dialogs;
@@ -839,8 +831,8 @@ void SettingsWindowTest::print_settings_unticked_qr_keeps_stored_picture()
     RecordSet rs(&shop_.conn());
     QVERIFY(rs.open_table(QStringLiteral("dyjsz")));
     QCOMPARE(rs.bytes(QStringLiteral("ewm")), png_bytes(Qt::green));
-    QVERIFY(!st.print_qr_image);
-    QCOMPARE(st.qr_image, png_bytes(Qt::green));  // the picture box's content
+    QVERIFY(!st.print_settings.print_qr_image);
+    QCOMPARE(st.print_settings.qr_image, png_bytes(Qt::green));  // the picture box's content
 }
 
 void SettingsWindowTest::print_settings_failure()
@@ -852,13 +844,13 @@ void SettingsWindowTest::print_settings_failure()
     dialogs.answer(Answer::ok);
     w->save_print_settings();
     QCOMPARE(dialogs.boxes().size(), 1);
-    QVERIFY2(dialogs.boxes()[0].text.startsWith(QStringLiteral("打印设置保存失败")),
-             qPrintable(dialogs.boxes()[0].text));
-    QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("错误"));
-    QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
+    QVERIFY2(dialogs.box(0).text.startsWith(QStringLiteral("打印设置保存失败")),
+             qPrintable(dialogs.box(0).text));
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+    QCOMPARE(dialogs.box(0).icon, Icon::information);
     QVERIFY(w->isVisible());
     QVERIFY(!shop_.conn().in_transaction());
-    QCOMPARE(app_state().form_line_count, 10);
+    QCOMPARE(app_state().print_settings.form_line_count, 10);
     QCOMPARE(stored(QStringLiteral("select bdhs from dyjsz")).toInt(), 10);
 }
 
@@ -869,8 +861,8 @@ void SettingsWindowTest::print_test_button_checks_form_lines()
     test::ScriptedDialogs dialogs;
     dialogs.expect(QStringLiteral("表单行数输入错误"));
     QTest::mouseClick(w->ui()->按钮8, Qt::LeftButton);
-    QCOMPARE(dialogs.boxes()[0].owner.data(), w.get());
-    QCOMPARE(dialogs.boxes()[0].icon, Icon::error);
+    QCOMPARE(dialogs.box(0).owner.data(), w.get());
+    QCOMPARE(dialogs.box(0).icon, Icon::error);
 }
 
 void SettingsWindowTest::template_designer()

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace wf;
@@ -54,6 +55,8 @@ private slots:
     void main_layout_arithmetic();
 
     void idle_watcher_counts_from_last_input();
+    void idle_watcher_single_event_resets_data();
+    void idle_watcher_single_event_resets();
     void backup_rule_data();
     void backup_rule();
 };
@@ -369,14 +372,16 @@ void HelpersTest::input_box_max_length_in_gbk_bytes()
     InputBoxWindow box(nullptr);
     box.show();
     QLineEdit* edit = box.ui()->编辑框1;
-    test::type_text(edit, QStringLiteral("一二三四五六七八九"));  // 18 bytes
-    test::type_text(edit, QStringLiteral("十一"));             // 22 bytes: refused
-    QCOMPARE(edit->text(), QStringLiteral("一二三四五六七八九"));
-    QTest::keyClicks(edit, QStringLiteral("abc"));  // 2 more bytes fit, the third does not
-    QCOMPARE(edit->text(), QStringLiteral("一二三四五六七八九ab"));
+    test::type_text(edit, QStringLiteral("一二三四五六七八"));  // 16 bytes
+    QTest::keyClicks(edit, QStringLiteral("a"));              // 17
+    // 21 bytes: what does not fit is cut off the end, as an edit box with a byte limit does.
+    test::type_text(edit, QStringLiteral("九十"));
+    QCOMPARE(edit->text(), QStringLiteral("一二三四五六七八a九"));
+    QTest::keyClicks(edit, QStringLiteral("bc"));  // 1 more byte fits, the next does not
+    QCOMPARE(edit->text(), QStringLiteral("一二三四五六七八a九b"));
     QCOMPARE(gbk_length(edit->text()), 20);
     QTest::mouseClick(box.ui()->确定按钮, Qt::LeftButton);
-    QCOMPARE(answer, QStringLiteral("一二三四五六七八九ab"));
+    QCOMPARE(answer, QStringLiteral("一二三四五六七八a九b"));
 }
 
 void HelpersTest::row_highlight_moves()
@@ -499,6 +504,43 @@ void HelpersTest::idle_watcher_counts_from_last_input()
     now += 200;
     watcher.tick();
     QCOMPARE(reports, (QList<long long>{4000, 5001, 200}));
+}
+
+void HelpersTest::idle_watcher_single_event_resets_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::newRow("key press held down") << "key press";
+    QTest::newRow("key release") << "key release";
+    QTest::newRow("mouse button press") << "mouse press";
+    QTest::newRow("wheel") << "wheel";
+}
+
+// One input event on its own, without its counterpart, is input: a key held down keeps the
+// program from counting as idle.
+void HelpersTest::idle_watcher_single_event_resets()
+{
+    QFETCH(QString, event);
+    long long now = 1000;
+    QList<long long> reports;
+    QWidget target;
+    target.show();
+    IdleWatcher watcher([&](long long idle) { reports.append(idle); }, nullptr, 60'000);
+    watcher.set_clock([&] { return now; });
+    now += 6000;
+    if (event == QLatin1String("key press")) {
+        QTest::keyPress(&target, Qt::Key_A);
+    } else if (event == QLatin1String("key release")) {
+        QTest::keyRelease(&target, Qt::Key_A);
+    } else if (event == QLatin1String("mouse press")) {
+        QTest::mousePress(&target, Qt::LeftButton, {}, QPoint(5, 5));
+    } else {
+        QWheelEvent wheel(QPointF(5, 5), target.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&target, &wheel);
+    }
+    now += 300;
+    watcher.tick();
+    QCOMPARE(reports, QList<long long>{300});
 }
 
 void HelpersTest::backup_rule_data()

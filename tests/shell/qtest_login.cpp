@@ -83,6 +83,8 @@ private slots:
     void refused_login_data();
     void refused_login();
     void quote_and_percent_in_name_are_text();
+    void name_matches_without_regard_to_case_data();
+    void name_matches_without_regard_to_case();
     void typed_name_is_taken_as_typed_data();
     void typed_name_is_taken_as_typed();
     void remembered_users_newest_first();
@@ -284,10 +286,10 @@ void LoginTest::refused_login()
     QVERIFY(login);
     log_in(login, name, password);
     QCOMPARE(dialogs.boxes().size(), 1);
-    QCOMPARE(dialogs.boxes()[0].title, title);
-    QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
-    QCOMPARE(dialogs.boxes()[0].buttons, Buttons::ok);
-    QCOMPARE(dialogs.boxes()[0].owner.data(), static_cast<QWidget*>(login));
+    QCOMPARE(dialogs.box(0).title, title);
+    QCOMPARE(dialogs.box(0).icon, Icon::information);
+    QCOMPARE(dialogs.box(0).buttons, Buttons::ok);
+    QCOMPARE(dialogs.box(0).owner.data(), static_cast<QWidget*>(login));
     // The window stays with its contents; nobody is remembered or logged in.
     QVERIFY(login->isVisible());
     QCOMPARE(login->ui()->组合框1->currentText(), name);
@@ -307,6 +309,45 @@ void LoginTest::quote_and_percent_in_name_are_text()
     MainWindow* main = find_window<MainWindow>();
     QVERIFY(main);
     QCOMPARE(main->status_text(1), name);
+}
+
+void LoginTest::name_matches_without_regard_to_case_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("logs_in");
+    QTest::newRow("all capitals") << "ADMIN" << "admin123" << true;
+    QTest::newRow("first capital") << "Admin" << "admin123" << true;
+    QTest::newRow("capitals, wrong password") << "ADMIN" << "ADMIN123" << false;
+    // Only Latin letters fold: a full-width name is another name.
+    QTest::newRow("full-width letters") << "ａｄｍｉｎ" << "admin123" << false;
+}
+
+// Names compare as the staff window keeps them apart: Latin letters without regard to case.
+void LoginTest::name_matches_without_regard_to_case()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, password);
+    QFETCH(bool, logs_in);
+    test::ScriptedDialogs dialogs;
+    if (!logs_in)
+        dialogs.expect(QStringLiteral("用户名或密码错误！"));
+    QPointer<LoginWindow> login = start();
+    QVERIFY(login);
+    log_in(login, typed, password);
+    if (!logs_in) {
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY(!find_window<MainWindow>());
+        QCOMPARE(app_state().logged_in_user_id, 0);
+        return;
+    }
+    QCOMPARE(dialogs.boxes().size(), 0);
+    MainWindow* main = find_window<MainWindow>();
+    QVERIFY(main);
+    QCOMPARE(app_state().logged_in_user_id, 1);
+    // The user is the stored one; the list remembers the name as it was typed.
+    QCOMPARE(main->status_text(1), test::kTestAdminName);
+    QCOMPARE(recent_names(), QStringList{typed});
 }
 
 void LoginTest::typed_name_is_taken_as_typed_data()
@@ -575,10 +616,10 @@ void LoginTest::database_unreachable_ends_program()
     LoginWindow* login = run_startup();
     QVERIFY(!login);
     QCOMPARE(dialogs.boxes().size(), 1);
-    QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("错误"));
-    QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
-    QCOMPARE(dialogs.boxes()[0].buttons, Buttons::ok);
-    QVERIFY(!dialogs.boxes()[0].had_owner);  // the login window is not open yet
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+    QCOMPARE(dialogs.box(0).icon, Icon::information);
+    QCOMPARE(dialogs.box(0).buttons, Buttons::ok);
+    QVERIFY(!dialogs.box(0).had_owner);  // the login window is not open yet
     QCOMPARE(dialogs.end_codes(), QList<int>{0});
     QCOMPARE(visible_windows(), 0);
 }
@@ -617,8 +658,8 @@ void LoginTest::main_window_without_user_ends_program()
         QVERIFY(main.ended());
     }
     QCOMPARE(dialogs.end_codes(), (QList<int>{0, 0}));
-    QCOMPARE(dialogs.boxes().last().title, QStringLiteral("错误"));
-    QCOMPARE(dialogs.boxes().last().icon, Icon::question);
+    QCOMPARE(dialogs.last_box().title, QStringLiteral("错误"));
+    QCOMPARE(dialogs.last_box().icon, Icon::question);
     QCOMPARE(app_state().shared_connection, nullptr);
 }
 

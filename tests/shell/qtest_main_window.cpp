@@ -322,20 +322,20 @@ void MainWindowTest::print_settings_loaded()
     MainWindow* main = open_main();
     QVERIFY(main);
     const AppState& st = app_state();
-    QCOMPARE(st.printer_name, QStringLiteral("Office 打印机"));
-    QCOMPARE(st.paper_type, 9);
-    QCOMPARE(st.paper_orientation, 1);
-    QCOMPARE(st.print_qr_image, true);
-    QCOMPARE(st.form_line_count, 12);
-    QCOMPARE(st.margin_top, 100);
-    QCOMPARE(st.margin_bottom, 110);
-    QCOMPARE(st.margin_left, 120);
-    QCOMPARE(st.margin_right, 130);
-    QCOMPARE(st.print_title, QStringLiteral("维修结算单"));
-    QCOMPARE(st.qr_image, QByteArray("\x89PNG-ish", 8));
-    QCOMPARE(st.company_name, QStringLiteral("华强汽修"));
-    QCOMPARE(st.address_phone, QStringLiteral("长江路8号 555-0101"));
-    QCOMPARE(st.business_scope, QStringLiteral("保养 维修"));
+    QCOMPARE(st.print_settings.printer_name, QStringLiteral("Office 打印机"));
+    QCOMPARE(st.print_settings.paper_type, 9);
+    QCOMPARE(st.print_settings.paper_orientation, 1);
+    QCOMPARE(st.print_settings.print_qr_image, true);
+    QCOMPARE(st.print_settings.form_line_count, 12);
+    QCOMPARE(st.print_settings.margin_top, 100);
+    QCOMPARE(st.print_settings.margin_bottom, 110);
+    QCOMPARE(st.print_settings.margin_left, 120);
+    QCOMPARE(st.print_settings.margin_right, 130);
+    QCOMPARE(st.print_settings.print_title, QStringLiteral("维修结算单"));
+    QCOMPARE(st.print_settings.qr_image, QByteArray("\x89PNG-ish", 8));
+    QCOMPARE(st.print_settings.company_name, QStringLiteral("华强汽修"));
+    QCOMPARE(st.print_settings.address_phone, QStringLiteral("长江路8号 555-0101"));
+    QCOMPARE(st.print_settings.business_scope, QStringLiteral("保养 维修"));
     // The company name is the welcome text.
     QCOMPARE(main->ui()->欢迎语标签->text(), QStringLiteral("华强汽修"));
 }

@@ -1,10 +1,10 @@
 #pragma once
-// Small helpers shared by the shell's widget tests.
+// Small helpers shared by the shell's widget tests; the rows they add are the test shop's.
 #include "app/shell/app_state.h"
 #include "platform/db/db.h"
 #include "app/shell/login_window.h"
 #include "app/shell/main_window.h"
-#include "common/stored_secret.h"
+#include "tests/support/test_database.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -12,30 +12,19 @@
 
 namespace shell_test {
 
-// Adds a user to yhb as the user window stores one: name, sealed password, sealed role value
-// ("1" administrator, "0" normal user, followed by the time of saving). Returns its id, or 0.
+// Adds a user to yhb as the user window stores one (tests/support/test_database.h). Returns its
+// id, or 0.
 inline int add_user(const QString& database, const QString& name, const QString& password, bool admin)
 {
     wf::Connection conn;
-    if (!wf::connect_database(conn, database))
-        return 0;
-    const QString role = (admin ? QStringLiteral("1") : QStringLiteral("0")) + QStringLiteral("2025-01-01 08:00:00");
-    if (!conn.execute(QStringLiteral("insert into yhb (yh, mm, qx) values (?, ?, ?)"),
-                      {name, wf::seal_credential(password), wf::seal_credential(role)}))
-        return 0;
-    return int(conn.last_insert_id());
+    return wf::connect_database(conn, database) ? wf::test::add_user(conn, name, password, admin) : 0;
 }
 
 // The id of the user with that name, 0 when there is none.
 inline int user_id(const QString& database, const QString& name)
 {
     wf::Connection conn;
-    if (!wf::connect_database(conn, database))
-        return 0;
-    wf::RecordSet rs(&conn);
-    if (!rs.open_sql(QStringLiteral("select id from yhb where yh = ?"), {name}) || rs.eof())
-        return 0;
-    return int(rs.integer(0));
+    return wf::connect_database(conn, database) ? wf::test::user_id(conn, name) : 0;
 }
 
 inline bool execute(const QString& database, const QString& sql, const QVariantList& params = {})

@@ -117,6 +117,24 @@ void ScriptedDialogs::verify_done()
     report_failure(QStringLiteral("scripted answers never used: %1").arg(left.join(QStringLiteral("; "))));
 }
 
+const ScriptedDialogs::Box& ScriptedDialogs::box(int i, const char* file, int line) const
+{
+    if (i >= 0 && i < boxes_.size())
+        return boxes_.at(i);
+    static const Box none;
+    report_failure(QStringLiteral("message box %1 was asked for, but %2 were shown: %3")
+                       .arg(i)
+                       .arg(boxes_.size())
+                       .arg(box_texts().join(QStringLiteral(" | "))),
+                   file, line);
+    return none;
+}
+
+const ScriptedDialogs::Box& ScriptedDialogs::last_box(const char* file, int line) const
+{
+    return box(int(boxes_.size()) - 1, file, line);
+}
+
 QStringList ScriptedDialogs::box_texts() const
 {
     QStringList texts;

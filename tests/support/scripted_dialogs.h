@@ -67,6 +67,10 @@ public:
 
     // What was shown, in order.
     const QList<Box>& boxes() const { return boxes_; }
+    // Box i (from 0), or the last one. When there is no such box the test fails here, with the
+    // texts that were shown, and an empty box comes back instead of a crash.
+    const Box& box(int i, const char* file = __builtin_FILE(), int line = __builtin_LINE()) const;
+    const Box& last_box(const char* file = __builtin_FILE(), int line = __builtin_LINE()) const;
     QStringList box_texts() const;
     const QList<FileRequest>& file_requests() const { return files_; }
     const QList<TextRequest>& text_requests() const { return texts_; }

@@ -5,10 +5,40 @@
 #include "tests/support/test_failure.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
 
 #include "db/create_database.h"
 
 namespace wf::test {
+
+namespace {
+
+// The installed database is made once per test program for each first user and copied for
+// every run directory: making it is most of what a window test's set-up costs.
+bool make_database(const QString& path, const QString& admin_name, const QString& admin_password,
+                   QString* error)
+{
+    static QTemporaryDir templates;
+    static QHash<QString, QString> made;  // first user -> template file
+    const QString key = admin_name + QChar(0) + admin_password;
+    QString source = made.value(key);
+    if (source.isEmpty()) {
+        if (!templates.isValid())
+            return create_database(path, admin_name, admin_password, error);
+        source = templates.filePath(QStringLiteral("db%1.accdb").arg(made.size()));
+        if (!create_database(source, admin_name, admin_password, error))
+            return false;
+        made.insert(key, source);
+    }
+    if (!QFile::copy(source, path)) {
+        *error = QStringLiteral("cannot copy %1 to %2").arg(source, path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 TestRunDir::TestRunDir() : TestRunDir(Options{}) {}
 
@@ -32,7 +62,7 @@ TestRunDir::TestRunDir(const Options& options)
         fail(QStringLiteral("cannot write login.db"));
     if (options.database) {
         QString error;
-        if (create_database(database_path(), options.admin_name, options.admin_password, &error))
+        if (make_database(database_path(), options.admin_name, options.admin_password, &error))
             has_database_ = true;
         else
             fail(QStringLiteral("cannot create the database: %1").arg(error));

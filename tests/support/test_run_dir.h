@@ -1,6 +1,7 @@
 #pragma once
 // A throwaway run directory, set up as an installation has it: db/db.accdb made by the same
-// function that makes the installed database, an empty login.db and backup/. While it lives,
+// function that makes the installed database (made once per test program and copied), an
+// empty login.db and backup/. While it lives,
 // wf::run_directory() points at it; the destructor restores the default and removes it.
 #include <QString>
 #include <QTemporaryDir>

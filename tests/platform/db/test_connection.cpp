@@ -361,6 +361,40 @@ TEST_F(ConnectionTest, ForeignKeysAreOn)
     EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from wxd")), 0);
 }
 
+// A scoped transaction: whatever way the scope is left without commit(), nothing stays, and
+// the error text of the failed step is still there for the caller to report.
+TEST_F(ConnectionTest, ScopedTransactionRollsBackUnlessCommitted)
+{
+    {
+        Transaction t(c);
+        ASSERT_TRUE(t.begun());
+        must_execute(c, QStringLiteral("INSERT INTO khb (khmc) VALUES ('A1')"));
+        EXPECT_FALSE(c.execute(QStringLiteral("INSERT INTO wxd (kh_id) VALUES (4711)")));
+    }
+    EXPECT_FALSE(c.in_transaction());
+    EXPECT_TRUE(c.error_text().contains(QStringLiteral("FOREIGN KEY"))) << c.error_text().toStdString();
+    EXPECT_EQ(customers(), 0);
+    {
+        Transaction t(c);
+        must_execute(c, QStringLiteral("INSERT INTO khb (khmc) VALUES ('A2')"));
+        EXPECT_TRUE(t.commit());
+        EXPECT_FALSE(t.commit());  // once only
+    }
+    EXPECT_EQ(customers(), 1);
+    {
+        // A second one on the same connection cannot begin while the first is open.
+        Transaction first(c);
+        Transaction second(c);
+        EXPECT_TRUE(first.begun());
+        EXPECT_FALSE(second.begun());
+        EXPECT_FALSE(c.error_text().isEmpty());
+    }
+    EXPECT_FALSE(c.in_transaction());
+    EXPECT_FALSE(SaveResult::failed(QString()).ok());
+    EXPECT_FALSE(SaveResult::failed(QString()).error.isEmpty());
+    EXPECT_TRUE(SaveResult::saved(7).ok());
+}
+
 TEST_F(ConnectionTest, CommittedTransactionKeepsItsWork)
 {
     ASSERT_TRUE(c.begin());

@@ -177,7 +177,11 @@ TEST(FormatMoney, TwoDecimals)
         {-0.004, "0.00"},
         {-0.006, "-0.01"},
         {wf::round2(2.675), "2.68"},
-        {2.675, "2.67"},   // plain "%.2f" of the binary value: callers round with round2 first
+        {2.675, "2.68"},   // rounded half away from zero, whatever the binary value
+        {0.125, "0.13"},
+        {2.125, "2.13"},
+        {-2.125, "-2.13"},
+        {18.525, "18.53"},
     };
     for (const auto& c : cases) EXPECT_EQ(wf::format_money(c.value), c.expected) << c.value;
 }

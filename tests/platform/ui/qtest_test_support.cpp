@@ -3,6 +3,9 @@
 #include "platform/ui/dialogs.h"
 #include "common/record_file.h"
 #include "common/run_directory.h"
+#include "platform/db/db.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/test_database.h"
 #include "tests/support/test_failure.h"
 #include "tests/support/test_run_dir.h"
 #include "tests/support/widget_helpers.h"
@@ -29,6 +32,8 @@ private slots:
     void typing_chinese_text();
     void run_directory_is_set_up_and_restored();
     void run_directory_without_files();
+    void run_directories_get_their_own_database();
+    void box_that_was_not_shown_fails_the_test();
 };
 
 void TestSupportTest::watchdog_closes_a_forgotten_modal_and_fails()
@@ -160,4 +165,47 @@ void TestSupportTest::run_directory_without_files()
 }
 
 QTEST_MAIN(TestSupportTest)
+// The installed database is made once and copied: each run directory still gets a database of
+// its own, with the first user it asks for.
+void TestSupportTest::run_directories_get_their_own_database()
+{
+    TestRunDir first;
+    QVERIFY(first.has_database());
+    {
+        Connection conn;
+        QVERIFY(connect_database(conn, first.database_path()));
+        QVERIFY(add_customer(conn, CustomerRow{QStringLiteral("京A1")}) > 0);
+    }
+    TestRunDir::Options other_user;
+    other_user.admin_name = QStringLiteral("店长");
+    other_user.admin_password = QStringLiteral("秘密口令");
+    for (const TestRunDir::Options& options : {TestRunDir::Options{}, other_user}) {
+        TestRunDir run(options);
+        QVERIFY(run.has_database());
+        Connection conn;
+        QVERIFY(connect_database(conn, run.database_path()));
+        QCOMPARE(scalar(conn, QStringLiteral("select count(*) from khb")), 0);
+        QCOMPARE(user_id(conn, options.admin_name), 1);
+        QCOMPARE(scalar(conn, QStringLiteral("select count(*) from yhb")), 1);
+    }
+}
+
+void TestSupportTest::box_that_was_not_shown_fails_the_test()
+{
+    FailureCapture failures;
+    ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("第一个"));
+    show_message(nullptr, QStringLiteral("第一个"), QStringLiteral("提示"));
+    QCOMPARE(dialogs.box(0).text, QStringLiteral("第一个"));
+    QCOMPARE(dialogs.last_box().text, QStringLiteral("第一个"));
+    QCOMPARE(failures.messages().size(), 0);
+    // Asking for a box beyond those shown fails the test instead of crashing the program.
+    QVERIFY(dialogs.box(1).text.isEmpty());
+    QCOMPARE(failures.messages().size(), 1);
+    QVERIFY2(failures.messages().at(0).contains(QStringLiteral("第一个")), qPrintable(failures.messages().at(0)));
+    ScriptedDialogs none;
+    QVERIFY(none.last_box().text.isEmpty());
+    QCOMPARE(failures.messages().size(), 2);
+}
+
 #include "qtest_test_support.moc"

@@ -1,4 +1,4 @@
-#include "app/customers/gbk_length_limit.h"
+#include "app/shell/gbk_length_limit.h"
 
 #include "platform/text/text.h"
 
@@ -18,15 +18,13 @@ QValidator::State GbkLengthValidator::validate(QString& input, int& pos) const
     // setText and a full undo leave the box unmodified: the program's text is taken as it is.
     if (!edit_->isModified()) return Acceptable;
     const int limit = std::max(max_bytes_, last_bytes_);
-    if (gbk_length(input) <= limit) return Acceptable;
-    // The characters just inserted end at the caret: drop them from their end until it fits.
-    while (pos > 0 && gbk_length(input) > limit) {
-        int n = 1;
-        if (pos >= 2 && input.at(pos - 1).isLowSurrogate() && input.at(pos - 2).isHighSurrogate())
-            n = 2;
-        input.remove(pos - n, n);
-        pos -= n;
-    }
+    const int excess = gbk_length(input) - limit;
+    if (excess <= 0) return Acceptable;
+    // The characters just inserted end at the caret: what does not fit is cut from their end,
+    // in one piece.
+    const int n = gbk_units_to_drop(input, pos, excess);
+    input.remove(pos - n, n);
+    pos -= n;
     return gbk_length(input) <= limit ? Acceptable : Invalid;
 }
 

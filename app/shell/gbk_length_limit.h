@@ -1,7 +1,8 @@
 #pragma once
 // "At most N bytes" for an edit box, counted in GBK bytes (a Chinese character counts 2), where
 // QLineEdit::maxLength counts characters. Like the limit of a Windows edit box it binds only
-// what the user types, pastes or drops: a text that the program puts in the box is kept whole,
+// what the user types, pastes or drops: what does not fit is cut off the end of the inserted
+// text, once, however long the paste. A text that the program puts in the box is kept whole,
 // so a longer stored value is shown and saved unchanged, and may be shortened but not lengthened.
 #include <QValidator>
 
