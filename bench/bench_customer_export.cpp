@@ -49,7 +49,7 @@ wf::bench::Shop& shop()
     if (s.ok) {
         wf::app_state().shared_connection = s.conn.get();
         wf::app_state().current_user_role = wf::seal_credential(QStringLiteral("12025-01-01 08:00:00"));
-        wf::app_state().company_name = QStringLiteral("顺达修理厂");
+        wf::app_state().print_settings.company_name = QStringLiteral("顺达修理厂");
         wf::app_state().current_user_name = QStringLiteral("admin");
     }
     return s;

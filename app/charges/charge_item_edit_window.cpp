@@ -3,7 +3,7 @@
 #include "app/charges/charge_category_window.h"
 #include "app/charges/charge_items.h"
 #include "app/customers/customer_query.h"
-#include "app/customers/gbk_length_limit.h"
+#include "app/shell/gbk_length_limit.h"
 #include "app/shell/app_state.h"
 #include "app/shell/numeric_edit.h"
 #include "app/shell/session.h"

@@ -107,7 +107,7 @@ void export_customers_xlsx(QWidget* main_window)
     QCoreApplication::processEvents();
     if (opened) {
         ProgressWindow* window = progress.get();
-        write_customer_sheet(book, customers, st.company_name, [window](int n, int count) {
+        write_customer_sheet(book, customers, st.print_settings.company_name, [window](int n, int count) {
             window->set_loading_text(QStringLiteral("正在读取数据 %1/%2").arg(n).arg(count));
         });
         customers.close();
@@ -115,7 +115,7 @@ void export_customers_xlsx(QWidget* main_window)
 
     progress->set_loading_text(QStringLiteral("开始保存到EXCEL文件"));
     book.set_properties({QStringLiteral("Wrenfold"), QStringLiteral("客户信息"), st.current_user_name,
-                         st.company_name, QString()});
+                         st.print_settings.company_name, QString()});
     // A register that could not be read is not saved as if it were empty.
     const QString error = opened ? book.save() : QStringLiteral("the customers could not be read");
     if (error.isEmpty()) {

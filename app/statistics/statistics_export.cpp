@@ -127,7 +127,7 @@ void StatisticsWindow::export_statistics_button()
         progress.set_loading_text(QStringLiteral("开始读取数据"));
         QCoreApplication::processEvents();
         write_statistics_sheet(
-            book, app_state().company_name, period, orders,
+            book, app_state().print_settings.company_name, period, orders,
             [grid](int k, int column) { return grid->text(k, column); },
             [&progress](int k, int n) {
                 progress.set_loading_text(QStringLiteral("开始读取数据 %1/%2").arg(k).arg(n));
@@ -135,7 +135,7 @@ void StatisticsWindow::export_statistics_button()
 
         progress.set_loading_text(QStringLiteral("开始保存EXCEL文件"));
         book.set_properties({QStringLiteral("Wrenfold"), QStringLiteral("统计信息"), QStringLiteral("当前用户"),
-                             app_state().company_name, QString()});
+                             app_state().print_settings.company_name, QString()});
         if (!book.save().isEmpty()) {
             show_message(&progress, QStringLiteral("保存EXCEL文件失败！"), QStringLiteral("失败"), Icon::error);
             return;

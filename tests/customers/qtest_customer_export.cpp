@@ -41,7 +41,7 @@ private slots:
     {
         shop_ = std::make_unique<Shop>();
         QVERIFY(shop_->ok());
-        app_state().company_name = QStringLiteral("顺达修理厂");
+        app_state().print_settings.company_name = QStringLiteral("顺达修理厂");
         app_state().current_user_name = QStringLiteral("张三");
         main_ = std::make_unique<QMainWindow>();
         main_->resize(800, 600);

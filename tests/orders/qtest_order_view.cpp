@@ -258,7 +258,7 @@ void OrderViewTest::prints_the_order()
     const QString path = shop_.dir().file(QStringLiteral("muban.db"));
     QVERIFY(write_template_file(path, default_template(), template_password()));
     st.template_path = path;
-    st.printer_name = QStringLiteral("Wrenfold Test Printer");
+    st.print_settings.printer_name = QStringLiteral("Wrenfold Test Printer");
     set_a4_print_settings(st);
     StoredOrder o;
     o.kh_id = int(customer_);
@@ -280,7 +280,7 @@ void OrderViewTest::prints_the_order()
     QVERIFY(line);
 
     // Without a printer: the print's own message, nothing else.
-    st.printer_name.clear();
+    st.print_settings.printer_name.clear();
     dialogs.expect(QStringLiteral("你还没有设置打印机，请先设置打印机！"));
     QTest::mouseClick(window_->ui()->打印超级按钮1, Qt::LeftButton);
     QCOMPARE(dialogs.boxes().size(), 1);

@@ -47,7 +47,7 @@ private slots:
         QVERIFY(shop_->ok());
         now_ = at(2024, 3, 5);
         set_shell_clock([this] { return now_; });
-        app_state().company_name = QStringLiteral("顺达修理厂");
+        app_state().print_settings.company_name = QStringLiteral("顺达修理厂");
         out_ = std::make_unique<QTemporaryDir>();
     }
     void cleanup()
