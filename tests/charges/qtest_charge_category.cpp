@@ -144,8 +144,8 @@ void ChargeCategoryTest::edit_and_save()
         click_toolbar(window, 8);
         dialogs.verify_done();
         QCOMPARE(dialogs.boxes().size(), 1);
-        QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("提示"));
-        QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
+        QCOMPARE(dialogs.box(0).icon, Icon::information);
     }
     const QStringList stored = shop.rows(QStringLiteral("select id, flmc, px from xmfl order by px"));
     QCOMPARE(stored.size(), 3);
@@ -247,7 +247,7 @@ void ChargeCategoryTest::refused_save_changes_nothing()
         dialogs.answer(Answer::ok);
         click_toolbar(window, 8);
         QCOMPARE(dialogs.boxes().size(), 1);
-        const auto box = dialogs.boxes()[0];
+        const auto box = dialogs.box(0);
         QVERIFY2(box.text.startsWith(QStringLiteral("保存分类失败！下面是错误信息！\r\n")), qPrintable(box.text));
         QVERIFY2(box.text.contains(QStringLiteral("refused by the test")), qPrintable(box.text));
         QCOMPARE(box.title, QStringLiteral("保存失败"));

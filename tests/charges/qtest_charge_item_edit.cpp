@@ -290,8 +290,8 @@ void ChargeItemEditTest::required_fields()
         QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
         dialogs.verify_done();
         QCOMPARE(dialogs.boxes().size(), 1);
-        QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("错误"));
-        QCOMPARE(dialogs.boxes()[0].icon, Icon::error);
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.box(0).icon, Icon::error);
     }
     QVERIFY(e.window.isVisible());
     QCOMPARE(ui->编辑框3->text(), QStringLiteral("5W-30"));
@@ -324,8 +324,8 @@ void ChargeItemEditTest::add_one_after_another()
         dialogs.expect(QStringLiteral("已添加收费项目完成,是否继续添加？"), Answer::yes);
         QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
         dialogs.verify_done();
-        QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("成功"));
-        QCOMPARE(dialogs.boxes()[0].buttons, Buttons::yes_no);
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("成功"));
+        QCOMPARE(dialogs.box(0).buttons, Buttons::yes_no);
     }
     // Stored as typed (spaces kept); empty texts as NULL.
     QCOMPARE(shop.rows(QStringLiteral("select xmmc, flid, ggxh, dw, dj, bz, kssr from sfxmlb")),
@@ -386,7 +386,7 @@ void ChargeItemEditTest::modify_loads_and_saves()
         dialogs.expect(QStringLiteral("修改完成"));
         QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
         dialogs.verify_done();
-        QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("成功"));
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("成功"));
     }
     QVERIFY(!e.window.isVisible());
     QCOMPARE(shop.rows(QStringLiteral("select id, xmmc, ggxh, dj from sfxmlb order by id")),
@@ -451,7 +451,7 @@ void ChargeItemEditTest::refused_writes_keep_the_window()
         dialogs.answer(Answer::ok);
         QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
         QCOMPARE(dialogs.boxes().size(), 1);
-        const auto box = dialogs.boxes()[0];
+        const auto box = dialogs.box(0);
         QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
         if (!vanished)
             QVERIFY2(box.text.contains(QStringLiteral("refused by the test")), qPrintable(box.text));

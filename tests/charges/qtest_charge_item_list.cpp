@@ -274,9 +274,9 @@ void ChargeItemListTest::delete_asks_first()
         QTest::mouseClick(ui->删除收费项目按钮, Qt::LeftButton);
         dialogs.verify_done();
         QCOMPARE(dialogs.boxes().size(), 1);
-        QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("询问"));
-        QCOMPARE(dialogs.boxes()[0].icon, Icon::question);
-        QCOMPARE(dialogs.boxes()[0].buttons, Buttons::yes_no);
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("询问"));
+        QCOMPARE(dialogs.box(0).icon, Icon::question);
+        QCOMPARE(dialogs.box(0).buttons, Buttons::yes_no);
     }
     QCOMPARE(column(grid, 2), QStringList({"机滤", "机油"}));
     {
@@ -286,7 +286,7 @@ void ChargeItemListTest::delete_asks_first()
         QTest::mouseClick(ui->删除收费项目按钮, Qt::LeftButton);
         dialogs.verify_done();
         QCOMPARE(dialogs.boxes().size(), 2);
-        QCOMPARE(dialogs.boxes()[1].title, QStringLiteral("成功"));
+        QCOMPARE(dialogs.box(1).title, QStringLiteral("成功"));
     }
     QCOMPARE(column(grid, 2), QStringList({"机油"}));
     QCOMPARE(shop.value(QStringLiteral("select count(*) from sfxmlb where id = ?"), {filter_id}), QStringLiteral("0"));
@@ -308,7 +308,7 @@ void ChargeItemListTest::refused_delete_changes_nothing()
         dialogs.answer(Answer::ok);
         QTest::mouseClick(ui->删除收费项目按钮, Qt::LeftButton);
         QCOMPARE(dialogs.boxes().size(), 2);
-        const auto box = dialogs.boxes()[1];
+        const auto box = dialogs.box(1);
         QVERIFY2(box.text.startsWith(QStringLiteral("删除收费项目失败！下面是错误信息！\r\n")), qPrintable(box.text));
         QVERIFY2(box.text.contains(QStringLiteral("refused by the test")), qPrintable(box.text));
         QCOMPARE(box.title, QStringLiteral("删除失败"));

@@ -192,7 +192,7 @@ private slots:
             dialogs.save_file(path).answer(Answer::no);
             export_customers_xlsx(main_.get());
             QCOMPARE(dialogs.boxes().size(), 1);
-            const auto box = dialogs.boxes()[0];
+            const auto box = dialogs.box(0);
             QCOMPARE(box.text, QStringLiteral("文件已经存在，点击 是 原文件会被覆盖！"));
             QCOMPARE(box.title, QStringLiteral("文件已经存在"));
             QCOMPARE(box.icon, Icon::information);
@@ -232,9 +232,9 @@ private slots:
         dialogs.save_file(path).answer(Answer::ok);
         export_customers_xlsx(main_.get());
         QCOMPARE(dialogs.boxes().size(), 1);
-        QCOMPARE(dialogs.boxes()[0].text, QStringLiteral("保存文件失败！"));
-        QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("错误"));
-        QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
+        QCOMPARE(dialogs.box(0).text, QStringLiteral("保存文件失败！"));
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.box(0).icon, Icon::information);
         QCOMPARE(dialogs.box_progress[0], QStringLiteral("保存数据失败！"));
         QVERIFY(!QFileInfo::exists(path));
     }

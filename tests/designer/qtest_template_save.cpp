@@ -187,8 +187,8 @@ void TemplateSaveTest::save(TemplateDesignerWindow& w)
     dialogs.expect(QStringLiteral("模板已保存！"));
     QTest::mouseClick(w.ui()->按钮2, Qt::LeftButton);
     QCOMPARE(dialogs.boxes().size(), 1);
-    QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("提示"));
-    QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
+    QCOMPARE(dialogs.box(0).icon, Icon::information);
 }
 
 void TemplateSaveTest::first_start_without_template()
@@ -197,8 +197,8 @@ void TemplateSaveTest::first_start_without_template()
     dialogs.expect(QStringLiteral("没有找到模板文件，正在载入默认模板。"));
     auto w = start();
     QCOMPARE(dialogs.boxes().size(), 1);
-    QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("载入默认模板"));
-    QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("载入默认模板"));
+    QCOMPARE(dialogs.box(0).icon, Icon::information);
     QCOMPARE(w->data_source().snapshot(), default_template());
     QCOMPARE(w->template_path(), template_file(*dir_));
     QCOMPARE(std::pair(w->ui()->表格1->current_row(), w->ui()->表格1->current_column()), std::pair(1, 1));
@@ -230,7 +230,7 @@ void TemplateSaveTest::unreadable_template()
     dialogs.answer(Answer::ok);
     auto w = start();
     QCOMPARE(dialogs.boxes().size(), 1);
-    const auto& box = dialogs.boxes()[0];
+    const auto& box = dialogs.box(0);
     QCOMPARE(box.title, QStringLiteral("载入默认模板"));
     QCOMPARE(box.icon, Icon::error);
     QVERIFY2(box.text.contains(reason) && box.text.contains(QDir::toNativeSeparators(template_file(*dir_))) &&
@@ -352,7 +352,7 @@ void TemplateSaveTest::failed_save_keeps_the_old_template()
     dialogs.answer(Answer::ok);
     w->ui()->保存使用->trigger();
     QCOMPARE(dialogs.boxes().size(), 2);
-    const auto& box = dialogs.boxes()[1];
+    const auto& box = dialogs.box(1);
     QCOMPARE(box.title, QStringLiteral("保存失败"));
     QCOMPARE(box.icon, Icon::error);
     QVERIFY2(box.text.contains(QDir::toNativeSeparators(missing)), qPrintable(box.text));
@@ -399,9 +399,9 @@ void TemplateSaveTest::preview_without_receiver()
     dialogs.expect(QStringLiteral("需要打开维修开单程序才能预览效果！"));
     QTest::mouseClick(w->ui()->按钮1, Qt::LeftButton);
     QCOMPARE(dialogs.boxes().size(), 2);
-    QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("提示"));
-    QCOMPARE(dialogs.boxes()[1].title, QStringLiteral("错误"));
-    QCOMPARE(dialogs.boxes()[1].icon, Icon::information);
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
+    QCOMPARE(dialogs.box(1).title, QStringLiteral("错误"));
+    QCOMPARE(dialogs.box(1).icon, Icon::information);
 
     // The preview file holds the unsaved grid; the template file does not.
     const TemplateFileResult preview = read_template_file(w->preview_temp_path(), credential_key());

@@ -137,7 +137,7 @@ void OrderEditTest::save(const QString& expected_start)
     dialogs.answer(Answer::ok);
     click(window_->ui()->保存超级按钮1);
     QCOMPARE(dialogs.boxes().size(), 1);
-    QVERIFY2(dialogs.boxes().at(0).text.startsWith(expected_start), qPrintable(dialogs.boxes().at(0).text));
+    QVERIFY2(dialogs.box(0).text.startsWith(expected_start), qPrintable(dialogs.box(0).text));
 }
 
 void OrderEditTest::opens_with_the_order()
@@ -260,7 +260,7 @@ void OrderEditTest::failed_save_changes_nothing()
         dialogs.answer(Answer::ok);
         click(ui->保存超级按钮1);
         QCOMPARE(dialogs.boxes().size(), 1);
-        const ScriptedDialogs::Box& box = dialogs.boxes().at(0);
+        const ScriptedDialogs::Box& box = dialogs.box(0);
         QVERIFY2(box.text.startsWith(QStringLiteral("修改维修单失败！下面是错误信息！\r\n")), qPrintable(box.text));
         QVERIFY2(box.text.contains(QStringLiteral("forced save failure")), qPrintable(box.text));
         QCOMPARE(box.title, QStringLiteral("错误"));
@@ -332,10 +332,10 @@ void OrderEditTest::delete_order()
         dialogs.expect(QStringLiteral("确实要删除此工单吗？删除后不可恢复！"), Answer::cancel);
         window_->删除菜单()->actions().at(0)->trigger();
         QCOMPARE(dialogs.boxes().size(), 1);
-        QCOMPARE(dialogs.boxes().at(0).buttons, Buttons::ok_cancel_default_cancel);
+        QCOMPARE(dialogs.box(0).buttons, Buttons::ok_cancel_default_cancel);
         QCOMPARE(default_answer(Buttons::ok_cancel_default_cancel), Answer::cancel);
-        QCOMPARE(dialogs.boxes().at(0).icon, Icon::question);
-        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("提示"));
+        QCOMPARE(dialogs.box(0).icon, Icon::question);
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
     }
     QVERIFY(window_->isVisible());
     QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from wxd")), 1);
@@ -360,8 +360,8 @@ void OrderEditTest::delete_order_failure_is_reported()
     dialogs.answer(Answer::ok);
     window_->删除菜单()->actions().at(0)->trigger();
     QCOMPARE(dialogs.boxes().size(), 2);
-    QVERIFY(dialogs.boxes().at(1).text.startsWith(QStringLiteral("删除服务单失败！下面是错误信息！\r\n")));
-    QVERIFY(dialogs.boxes().at(1).text.contains(QStringLiteral("order is kept")));
+    QVERIFY(dialogs.box(1).text.startsWith(QStringLiteral("删除服务单失败！下面是错误信息！\r\n")));
+    QVERIFY(dialogs.box(1).text.contains(QStringLiteral("order is kept")));
     QVERIFY(window_->isVisible());
     QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from sfmx")), 3);
 }

@@ -254,8 +254,8 @@ void OrderListTest::refused_query_reported()
         dialogs.expect(QStringLiteral("查询出错"));
         search(QStringLiteral("沪A"));
         QCOMPARE(dialogs.boxes().size(), 1);
-        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("错误"));
-        QCOMPARE(dialogs.boxes().at(0).icon, Icon::information);
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.box(0).icon, Icon::information);
     }
     for (int r = 1; r <= 10; ++r)
         QVERIFY(cell(r, 1).isEmpty());
@@ -457,8 +457,8 @@ void OrderListTest::edit_time_limit()
         dialogs.expect(QStringLiteral("订单超过允许修改时间，不允许修改！"));
         QTest::mouseClick(window_->ui()->服务单修改按钮, Qt::LeftButton);
         QCOMPARE(dialogs.boxes().size(), 1);
-        QCOMPARE(dialogs.boxes().at(0).title, QStringLiteral("提示"));
-        QCOMPARE(dialogs.boxes().at(0).icon, Icon::stop);
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
+        QCOMPARE(dialogs.box(0).icon, Icon::stop);
         QCOMPARE(app_state().edit_order_id, 0);
         // Viewing it is still allowed.
         ModalDriver driver([](QWidget* modal) { modal->close(); });

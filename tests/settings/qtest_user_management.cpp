@@ -300,8 +300,8 @@ void UserManagementTest::add_checks()
     QCOMPARE(run_editor(*w, w->ui()->增加按钮, {name, role, password, confirmation}), saves);
     QCOMPARE(dialogs.boxes().size(), 1);
     const QString title = saves ? QStringLiteral("提示") : QStringLiteral("错误");
-    QCOMPARE(dialogs.boxes()[0].title, title);
-    QCOMPARE(dialogs.boxes()[0].icon,
+    QCOMPARE(dialogs.box(0).title, title);
+    QCOMPARE(dialogs.box(0).icon,
              message.startsWith(QStringLiteral("用户名 ")) ? Icon::warning : Icon::information);
 
     QCOMPARE(stored_users().size(), saves ? 2 : 1);
@@ -388,7 +388,7 @@ void UserManagementTest::super_administrator_role()
     const bool saves = role == 1;
     QCOMPARE(run_editor(*w, w->ui()->修改按钮, {std::nullopt, role, "secret9", "secret9"}), saves);
     QCOMPARE(dialogs.boxes().size(), 1);
-    if (!saves) QCOMPARE(dialogs.boxes()[0].icon, Icon::warning);
+    if (!saves) QCOMPARE(dialogs.box(0).icon, Icon::warning);
     const auto admin = stored_user(QStringLiteral("admin"));
     QVERIFY(admin);
     QCOMPARE(admin->mm, seal_credential(saves ? QStringLiteral("secret9") : test::kTestAdminPassword));
@@ -454,7 +454,7 @@ void UserManagementTest::delete_user()
         dialogs.expect(QStringLiteral("你确定要删除此用户吗？"), Answer(answer));
     QTest::mouseClick(w->ui()->删除按钮, Qt::LeftButton);
     QCOMPARE(dialogs.boxes().size(), 1);
-    const auto& box = dialogs.boxes()[0];
+    const auto& box = dialogs.box(0);
     if (answer < 0) {
         QCOMPARE(box.title, QStringLiteral("错误"));
         QCOMPARE(box.icon, Icon::warning);
@@ -495,9 +495,9 @@ void UserManagementTest::refused_save_keeps_the_editor_open()
     QVERIFY(still_open);
     QCOMPARE(typed, QStringLiteral("小李"));
     QCOMPARE(dialogs.boxes().size(), 1);
-    QVERIFY(dialogs.boxes()[0].text.startsWith(QStringLiteral("保存失败！\r\n")));
-    QVERIFY(dialogs.boxes()[0].text.contains(QStringLiteral("disk is read-only")));
-    QVERIFY(!dialogs.boxes()[0].text.contains(QStringLiteral("12345")));
+    QVERIFY(dialogs.box(0).text.startsWith(QStringLiteral("保存失败！\r\n")));
+    QVERIFY(dialogs.box(0).text.contains(QStringLiteral("disk is read-only")));
+    QVERIFY(!dialogs.box(0).text.contains(QStringLiteral("12345")));
     QCOMPARE(stored_users().size(), 1);
 }
 
@@ -526,8 +526,8 @@ void UserManagementTest::refused_delete_says_so()
     dialogs.expect(QStringLiteral("你确定要删除此用户吗？"), Answer::ok).answer(Answer::ok);
     QTest::mouseClick(w->ui()->删除按钮, Qt::LeftButton);
     QCOMPARE(dialogs.boxes().size(), 2);
-    QVERIFY(dialogs.boxes()[1].text.startsWith(QStringLiteral("删除失败！\r\n")));
-    QVERIFY(dialogs.boxes()[1].text.contains(QStringLiteral("disk is read-only")));
+    QVERIFY(dialogs.box(1).text.startsWith(QStringLiteral("删除失败！\r\n")));
+    QVERIFY(dialogs.box(1).text.contains(QStringLiteral("disk is read-only")));
     QCOMPARE(stored_users().size(), 2);
     QCOMPARE(w->ui()->超级列表框1->topLevelItemCount(), 2);
 }

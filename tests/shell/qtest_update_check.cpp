@@ -429,9 +429,9 @@ void UpdateCheckTest::about_link_without_network()
     dialogs.expect(QStringLiteral("已经是最新版"));
     about.on_about_link(QStringLiteral("检测升级"));
     QCOMPARE(dialogs.boxes().size(), 1);
-    QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("提示"));
-    QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
-    QCOMPARE(dialogs.boxes()[0].owner.data(), &about);
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
+    QCOMPARE(dialogs.box(0).icon, Icon::information);
+    QCOMPARE(dialogs.box(0).owner.data(), &about);
 }
 
 void UpdateCheckTest::about_link_other_text()

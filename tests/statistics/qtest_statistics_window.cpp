@@ -225,9 +225,9 @@ private slots:
 
         QVERIFY(dialogs.masked_at_dialog);
         QCOMPARE(dialogs.boxes().size(), 1);
-        QCOMPARE(dialogs.boxes()[0].text, QStringLiteral("保存EXCEL文件完成！"));
-        QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("提示"));
-        QCOMPARE(dialogs.boxes()[0].icon, Icon::information);
+        QCOMPARE(dialogs.box(0).text, QStringLiteral("保存EXCEL文件完成！"));
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
+        QCOMPARE(dialogs.box(0).icon, Icon::information);
         QCOMPARE(dialogs.texts,
                  (QStringList{"开始导出数据，请稍后……", "开始读取数据", "开始读取数据 1/3", "开始读取数据 2/3",
                               "开始读取数据 3/3", "开始保存EXCEL文件", "保存数据到EXCEL文件成功！"}));
@@ -335,9 +335,9 @@ private slots:
             dialogs.save_file(path).answer(Answer::no);
             window_->export_statistics_button();
             QCOMPARE(dialogs.box_texts(), QStringList{QStringLiteral("文件已经存在，点击 是 原文件会被覆盖！")});
-            QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("文件已经存在"));
-            QCOMPARE(dialogs.boxes()[0].buttons, Buttons::yes_no);
-            QVERIFY(dialogs.boxes()[0].had_owner);
+            QCOMPARE(dialogs.box(0).title, QStringLiteral("文件已经存在"));
+            QCOMPARE(dialogs.box(0).buttons, Buttons::yes_no);
+            QVERIFY(dialogs.box(0).had_owner);
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), QByteArray("old"));
@@ -349,8 +349,8 @@ private slots:
             dialogs.save_file(path + QStringLiteral("/统计.xlsx")).answer(Answer::ok);
             window_->export_statistics_button();
             QCOMPARE(dialogs.box_texts(), QStringList{QStringLiteral("保存EXCEL文件失败！")});
-            QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("失败"));
-            QCOMPARE(dialogs.boxes()[0].icon, Icon::error);
+            QCOMPARE(dialogs.box(0).title, QStringLiteral("失败"));
+            QCOMPARE(dialogs.box(0).icon, Icon::error);
         }
     }
 
