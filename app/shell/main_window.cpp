@@ -226,10 +226,11 @@ void MainWindow::on_main_toolbar(int index)
 void MainWindow::auto_backup(long long idle_ms)
 {
     const double now = shell_now();
-    if (!auto_backup_due(now, app_state().last_backup_time, idle_ms))
+    if (!auto_backup_due(now, app_state().last_backup_time, idle_ms) ||
+        !auto_backup_retry_due(now, last_failed_backup_))
         return;
-    // A failed copy changes nothing, so the next idle report tries again.
-    make_database_backup(now);
+    // A failed copy changes nothing, so a later idle report tries again, a minute on.
+    last_failed_backup_ = make_database_backup(now).isEmpty() ? now : 0;
 }
 
 }  // namespace wf

@@ -484,10 +484,7 @@ void SettingsWindowTest::manual_backup()
                              QStringLiteral("file")),
              path);
     QVERIFY(app_state().last_backup_time >= before - 1.0 / 86400);
-    QFile original(shop_.dir().database_path());
-    QFile copy(path);
-    QVERIFY(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
-    QCOMPARE(copy.readAll(), original.readAll());
+    QVERIFY(backup_copy_is_sound(path));
 }
 
 void SettingsWindowTest::manual_backup_failure()
