@@ -26,6 +26,8 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 using namespace wf;
@@ -425,6 +427,16 @@ void MainWindowTest::welcome_picture_and_text()
     QVERIFY(QFile::remove(picture));
     load_settings(main);
     QVERIFY(main->ui()->图片框1->pixmap().isNull());
+
+    // A device or a pipe named as the picture: no picture, and the window neither hangs nor
+    // runs out of memory.
+    const QString pipe = run_->file(QStringLiteral("pipe.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {QStringLiteral("/dev/zero"), pipe}) {
+        QVERIFY(ini_write_string(cfg, QStringLiteral("SET"), QStringLiteral("HYTP"), path));
+        load_settings(main);
+        QVERIFY(main->ui()->图片框1->pixmap().isNull());
+    }
 }
 
 void MainWindowTest::last_backup_time_from_copy()
