@@ -5,6 +5,7 @@
 #include "common/run_directory.h"
 #include "app/shell/shell_resources.h"
 #include "platform/db/db.h"
+#include "platform/ui/translations.h"
 
 #include <sqlite3.h>
 
@@ -19,6 +20,7 @@ namespace wf {
 int program_entry(int argc, char** argv, const std::function<void()>& register_windows)
 {
     QApplication app(argc, argv);  // Qt's own start-up stands in for DPI awareness and GDI+
+    install_chinese_translations();  // Qt's standard dialogs speak the program's language
     QApplication::setQuitOnLastWindowClosed(true);
     QDir::setCurrent(run_directory());
     init_global_variables();
