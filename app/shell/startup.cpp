@@ -5,6 +5,7 @@
 #include "common/run_directory.h"
 #include "app/shell/shell_resources.h"
 #include "platform/db/db.h"
+#include "platform/ui/screen_fit.h"
 #include "platform/ui/translations.h"
 
 #include <sqlite3.h>
@@ -21,6 +22,7 @@ int program_entry(int argc, char** argv, const std::function<void()>& register_w
 {
     QApplication app(argc, argv);  // Qt's own start-up stands in for DPI awareness and GDI+
     install_chinese_translations();  // Qt's standard dialogs speak the program's language
+    fit_windows_to_screen();  // a window larger than the screen scrolls instead of overflowing
     QApplication::setQuitOnLastWindowClosed(true);
     QDir::setCurrent(run_directory());
     init_global_variables();
