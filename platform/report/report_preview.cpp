@@ -3,9 +3,11 @@
 #include "platform/report/report_render.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 
 namespace wf {
 
@@ -78,7 +80,10 @@ void ReportPreview::show(QWidget* owner, const QString& printer_name)
             [this](QPrinter* printer) { render_report(*grid_, *printer); });
     dialog_ = dialog;
     give_to(owner);
-    // Maximised: the whole page is readable at once.
+    // Maximised: the whole page is readable at once. The work area's size too, for a desktop
+    // whose window manager does not maximise.
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        dialog->setGeometry(screen->availableGeometry());
     dialog->showMaximized();
 }
 
