@@ -1,5 +1,6 @@
 #include "common/template_file.h"
 
+#include "common/bounded_file.h"
 #include "common/crypto.h"
 
 #include <QDir>
@@ -28,9 +29,19 @@ TemplateFileResult decode_template(const QByteArray& file_bytes, const QByteArra
 
 TemplateFileResult read_template_file(const QString& path, const QByteArray& password)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return {};  // Missing
-    return decode_template(file.readAll(), password);
+    const BoundedRead file = read_bounded_file(path, kTemplateFileLimit);
+    switch (file.status) {
+    case BoundedReadStatus::ok:
+        return decode_template(file.bytes, password);
+    case BoundedReadStatus::too_large: {
+        // No template comes near the limit: the file is something else.
+        TemplateFileResult result;
+        result.status = TemplateFileStatus::NotLoadable;
+        return result;
+    }
+    default:
+        return {};  // Missing: no file to read there (a folder, device or pipe is none either)
+    }
 }
 
 bool write_template_file(const QString& path, const GridSnapshot& snapshot,

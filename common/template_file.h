@@ -11,9 +11,10 @@ namespace wf {
 
 enum class TemplateFileStatus {
     Ok,
-    Missing,         // no file at the path, or it cannot be opened for reading
+    Missing,         // no file at the path (a folder, device or pipe counts as none), or it
+                     // cannot be opened for reading
     Undecipherable,  // empty, or enciphered under another password, or not a method-1 value
-    NotLoadable,     // deciphers, but is no valid grid snapshot
+    NotLoadable,     // deciphers, but is no valid grid snapshot; or far too large for one
 };
 
 struct TemplateFileResult {
@@ -28,7 +29,7 @@ struct TemplateFileResult {
 QByteArray encode_template(const GridSnapshot& snapshot, const QByteArray& password);
 TemplateFileResult decode_template(const QByteArray& file_bytes, const QByteArray& password);
 
-// Reads and deciphers the whole file at path.
+// Reads and deciphers the whole file at path (at most kTemplateFileLimit bytes).
 TemplateFileResult read_template_file(const QString& path, const QByteArray& password);
 
 // Replaces the file at path (written to a temporary file first, so a failed write leaves the

@@ -40,7 +40,8 @@ CustomerPickWindow::CustomerPickWindow(OrderEntryWindow* order_window, QWidget* 
     }
     grid->set_row_height(24);
     grid->set_editable(false);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The current row shows in the highlight colour only; a selection colour would hide it.
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
     connect(grid, &QTableWidget::cellDoubleClicked, this,
             [this](int, int) { pick_customer_into_order(); });
     connect(grid, &DataGrid::current_cell_moved, this,

@@ -8,6 +8,7 @@
 #include "app/shell/clock.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
+#include "common/bounded_file.h"
 #include "common/ini.h"
 #include "app/shell/main_window.h"
 #include "app/shell/navigation.h"
@@ -224,9 +225,8 @@ void SettingsWindow::choose_qr_image()
     const QString path =
         choose_open_file(this, QStringLiteral("选择二维码"), QString(), kPictureFilter);
     if (path.isEmpty()) return;
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    // Only a regular file of a picture's size; anything else leaves the box empty.
+    QByteArray bytes = read_bounded_file(path, kPictureFileLimit).bytes;
     // A file that is no picture leaves the box empty rather than storing bytes nobody can show.
     QPixmap check;
     if (!check.loadFromData(bytes)) bytes.clear();

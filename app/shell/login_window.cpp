@@ -9,6 +9,8 @@
 #include "common/record_file.h"
 #include "common/run_directory.h"
 #include "app/shell/shell_resources.h"
+#include "app/shell/startup.h"
+#include "common/stored_secret.h"
 #include "ui_LoginWindow.h"
 
 #include <QAbstractItemView>
@@ -65,10 +67,15 @@ void LoginWindow::init_login_window()
     AppState& st = app_state();
     if (st.database_path.isEmpty())
         st.database_path = run_path(QStringLiteral("db/db.accdb"));
-    if (!connect_database(*connection_, st.database_path)) {
+    const bool connected = connect_database(*connection_, st.database_path);
+    // A known cause is named instead of the driver, which cannot be what is wrong then.
+    const QString cause = database_problem(*connection_);
+    if (!connected || !cause.isEmpty()) {
+        connection_->close();
         ended_ = true;
         show_message(nullptr,
-                     QStringLiteral("无法连接数据库，请先运行\"数据库驱动.exe\"安装微软数据库驱动，然后重新运行本程序。"),
+                     cause.isEmpty() ? QStringLiteral("无法连接数据库，请先运行\"数据库驱动.exe\"安装微软数据库驱动，然后重新运行本程序。")
+                                     : QStringLiteral("无法连接数据库：") + cause,
                      QStringLiteral("错误"), Icon::information, Buttons::ok);
         end_program(0);
         return;

@@ -11,6 +11,7 @@
 #include "common/run_directory.h"
 #include "app/shell/session.h"
 #include "app/shell/shell_resources.h"
+#include "app/shell/startup.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>
@@ -127,10 +128,15 @@ void MainWindow::init_main_window()
 
     if (st.database_path.isEmpty())
         st.database_path = run_path(QStringLiteral("db/db.accdb"));
-    if (!connect_database(*connection_, st.database_path)) {
+    const bool connected = connect_database(*connection_, st.database_path);
+    const QString cause = database_problem(*connection_);
+    if (!connected || !cause.isEmpty()) {
+        connection_->close();
         ended_ = true;
-        show_message(nullptr, QStringLiteral("连接数据库失败！"), QStringLiteral("错误"), Icon::question,
-                     Buttons::ok);
+        show_message(nullptr,
+                     cause.isEmpty() ? QStringLiteral("连接数据库失败！")
+                                     : QStringLiteral("连接数据库失败！\r\n") + cause,
+                     QStringLiteral("错误"), Icon::question, Buttons::ok);
         end_program(0);
         return;
     }
@@ -226,10 +232,11 @@ void MainWindow::on_main_toolbar(int index)
 void MainWindow::auto_backup(long long idle_ms)
 {
     const double now = shell_now();
-    if (!auto_backup_due(now, app_state().last_backup_time, idle_ms))
+    if (!auto_backup_due(now, app_state().last_backup_time, idle_ms) ||
+        !auto_backup_retry_due(now, last_failed_backup_))
         return;
-    // A failed copy changes nothing, so the next idle report tries again.
-    make_database_backup(now);
+    // A failed copy changes nothing, so a later idle report tries again, a minute on.
+    last_failed_backup_ = make_database_backup(now).isEmpty() ? now : 0;
 }
 
 }  // namespace wf

@@ -59,6 +59,7 @@ private:
     std::unique_ptr<Connection> connection_;
     QLabel* status_parts_[3] = {};
     IdleWatcher* idle_watcher_ = nullptr;
+    double last_failed_backup_ = 0;  // when the last automatic backup failed; 0: it did not
     QRect work_area_;
     bool ended_ = false;
     bool frame_fitted_ = false;

@@ -3,6 +3,7 @@
 #include "app/shell/app_state.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
+#include "common/bounded_file.h"
 #include "common/ini.h"
 #include "app/shell/main_window.h"
 #include "common/run_directory.h"
@@ -12,7 +13,6 @@
 
 #include <QAction>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
 #include <cmath>
@@ -141,9 +141,10 @@ void load_settings(MainWindow* window)
         // An empty path, an unreadable or damaged file: no picture.
         QPixmap picture;
         if (!st.welcome_picture_path.isEmpty()) {
-            QFile file(st.welcome_picture_path);
-            if (file.open(QIODevice::ReadOnly))
-                picture.loadFromData(file.readAll());
+            // A device or pipe under that name, or a huge file: no picture either.
+            const BoundedRead file = read_bounded_file(st.welcome_picture_path, kPictureFileLimit);
+            if (file.ok())
+                picture.loadFromData(file.bytes);
         }
         window->ui()->图片框1->setPixmap(picture);
         window->ui()->欢迎语标签->setText(st.print_settings.company_name);

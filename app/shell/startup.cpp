@@ -5,9 +5,15 @@
 #include "common/run_directory.h"
 #include "app/shell/shell_resources.h"
 #include "app/shell/update_check.h"
+#include "platform/db/db.h"
+#include "platform/ui/screen_fit.h"
+#include "platform/ui/translations.h"
+
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdlib>
 
@@ -16,6 +22,8 @@ namespace wf {
 int program_entry(int argc, char** argv, const std::function<void()>& register_windows)
 {
     QApplication app(argc, argv);  // Qt's own start-up stands in for DPI awareness and GDI+
+    install_chinese_translations();  // Qt's standard dialogs speak the program's language
+    fit_windows_to_screen();  // a window larger than the screen scrolls instead of overflowing
     QApplication::setQuitOnLastWindowClosed(true);
     QDir::setCurrent(run_directory());
     init_global_variables();
@@ -43,6 +51,35 @@ LoginWindow* run_startup()
     update_check_thread();
 
     return login;
+}
+
+QString database_problem(const Connection& conn)
+{
+    const QString file = QDir::toNativeSeparators(QStringLiteral("db/db.accdb"));
+    if (conn.is_open()) {
+        // SQLite opens a file it may not write read-only without a word; the journal of every
+        // save is written beside it in the db folder.
+        const bool read_only = sqlite3_db_readonly(conn.handle(), "main") == 1 ||
+                               !QFileInfo(QFileInfo(conn.path()).absolutePath()).isWritable();
+        if (!read_only)
+            return QString();
+        return QStringLiteral("数据库文件 %1（或它所在的 db 文件夹）是只读的，任何数据都无法保存。"
+                              "请取消只读属性，或让当前用户可以写入它，然后重新运行本程序。")
+            .arg(file);
+    }
+    switch (conn.error_code()) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("数据库文件正被其他程序使用（已锁定）。请关闭正在使用它的程序，"
+                              "或等它完成后重新运行本程序。");
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return QStringLiteral("数据库文件 %1 已损坏或无法识别。请先另存这个文件，再把 backup "
+                              "文件夹中最近的备份复制为 %1，然后重新运行本程序。")
+            .arg(file);
+    default:
+        return QString();
+    }
 }
 
 void program_exit() { free_global_variables(); }

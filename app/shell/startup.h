@@ -2,10 +2,13 @@
 // The first and last code of Wrenfold: program_entry prepares the process and the globals, runs
 // run_startup (the login window) and the event loop, which ends when no window is left;
 // program_exit frees the globals when the process ends.
+#include <QString>
+
 #include <functional>
 
 namespace wf {
 
+class Connection;
 class LoginWindow;
 
 // The whole life of the program; returns 0. register_windows runs once the application exists
@@ -15,6 +18,12 @@ int program_entry(int argc, char** argv, const std::function<void()>& register_w
 // Sets the database path, opens the login window modeless and without an owner, and returns it
 // (null when its start-up asked the program to end).
 LoginWindow* run_startup();
+
+// Why the database cannot serve the program, as a sentence that tells the shop what to do: the
+// file (or its folder) is read-only, another program holds it locked, or it is damaged. Empty
+// when none of these is the cause. conn is the connection as connect_database left it, open (a
+// read-only file opens, and only the first save would fail) or not.
+QString database_problem(const Connection& conn);
 
 // Registered as the exit procedure: frees the globals.
 void program_exit();

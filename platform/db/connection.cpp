@@ -81,6 +81,11 @@ QString Connection::error_text() const
     return out;
 }
 
+int Connection::error_code() const
+{
+    return errors_.empty() ? 0 : errors_.front().native & 0xff;
+}
+
 bool Connection::transaction_lost()
 {
     if (!in_txn_ || !db_ || !sqlite3_get_autocommit(db_)) return false;

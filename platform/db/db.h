@@ -59,6 +59,9 @@ public:
     // "Description: %s\r\nState: %s, Native: %d, Source: %s\r\n" for each error of the last
     // operation on this connection or its record sets; empty when it succeeded.
     QString error_text() const;
+    // The SQLite result code of the first of those errors (SQLITE_BUSY, SQLITE_NOTADB, ...); 0
+    // when the last operation succeeded. Lets a caller name the cause in its own words.
+    int error_code() const;
 
     // Runs one statement with bound parameters; false on failure (or when the text holds more
     // than one statement).

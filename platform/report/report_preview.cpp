@@ -2,8 +2,6 @@
 
 #include "platform/report/report_render.h"
 
-#include <algorithm>
-
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPrintPreviewDialog>
@@ -67,7 +65,7 @@ void ReportPreview::show(QWidget* owner, const QString& printer_name)
         apply_page_setup(*grid_, *printer_);
         // A modal window blocks every window but its own: the preview moves to the one in front.
         if (owner != owner_) give_to(owner);
-        dialog_->showNormal();
+        dialog_->showMaximized();
         dialog_->raise();
         dialog_->activateWindow();
         if (auto* view = dialog_->findChild<QPrintPreviewWidget*>()) view->updatePreview();
@@ -80,14 +78,13 @@ void ReportPreview::show(QWidget* owner, const QString& printer_name)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* printer) { render_report(*grid_, *printer); });
-    // Tall enough to read a whole A4 page: the dialog's own size shows it at a third.
-    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
-        const QRect room = screen->availableGeometry();
-        dialog->resize(std::min(room.width() * 9 / 10, 1000), room.height() * 9 / 10);
-    }
     dialog_ = dialog;
     give_to(owner);
-    dialog->show();
+    // Maximised: the whole page is readable at once. The work area's size too, for a desktop
+    // whose window manager does not maximise.
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        dialog->setGeometry(screen->availableGeometry());
+    dialog->showMaximized();
 }
 
 void ReportPreview::give_to(QWidget* owner)

@@ -1,5 +1,6 @@
 #include "platform/report/report_render.h"
 
+#include "common/bounded_file.h"
 #include "platform/text/text.h"
 
 #include <QFontMetricsF>
@@ -225,7 +226,11 @@ void paint_block(QPainter& painter, const GridCell& g, const QRectF& rect, bool 
     if (kind == cf::kKindPictureBytes) {
         if (!g.content.isEmpty()) paint_picture(painter, QImage::fromData(g.content), inner, g.format);
     } else if (kind == cf::kKindPicturePath) {
-        if (!g.content.isEmpty()) paint_picture(painter, QImage(from_gbk(g.content)), inner, g.format);
+        if (!g.content.isEmpty()) {
+            // A path in the cell: only a regular file of a picture's size is read.
+            const QByteArray file = read_bounded_file(from_gbk(g.content), kPictureFileLimit).bytes;
+            paint_picture(painter, QImage::fromData(file), inner, g.format);
+        }
     } else if (kind != cf::kKindHiddenBytes) {
         paint_text(painter, g, inner);
     }

@@ -25,6 +25,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 using namespace wf;
@@ -276,6 +278,11 @@ void PrintWorkOrderTest::refusals_data()
     QTest::newRow("template under another password") << "other password" << 7 << QString()
                                                       << QStringLiteral("打印失败");
     QTest::newRow("template damaged") << "damaged" << 7 << QString() << QStringLiteral("打印失败");
+    // Not read at all: no end to the bytes, or no writer on the pipe.
+    QTest::newRow("template is a device")
+        << "device" << 7 << template_file_error_text(TemplateFileStatus::Missing, QStringLiteral("/dev/zero"))
+        << QStringLiteral("打印失败");
+    QTest::newRow("template is a pipe") << "pipe" << 7 << QString() << QStringLiteral("打印失败");
 }
 
 void PrintWorkOrderTest::refusals()
@@ -297,6 +304,12 @@ void PrintWorkOrderTest::refusals()
     if (setup == QLatin1String("other password")) {
         write_raw(encode_template(default_template(), QByteArray("another password")));
         text = template_file_error_text(TemplateFileStatus::Undecipherable, template_path());
+    }
+    if (setup == QLatin1String("device")) st.template_path = QStringLiteral("/dev/zero");
+    if (setup == QLatin1String("pipe")) {
+        st.template_path = shop_.dir().file(QStringLiteral("pipe.db"));
+        QCOMPARE(::mkfifo(QFile::encodeName(st.template_path).constData(), 0600), 0);
+        text = template_file_error_text(TemplateFileStatus::Missing, st.template_path);
     }
     if (setup == QLatin1String("damaged")) {
         write_raw(crypto_encrypt(QByteArray("SDTW\x05\x00\x00\x00", 8), credential_key()));

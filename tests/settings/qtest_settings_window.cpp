@@ -30,6 +30,8 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 using namespace wf;
@@ -476,10 +478,7 @@ void SettingsWindowTest::manual_backup()
                              QStringLiteral("file")),
              path);
     QVERIFY(app_state().last_backup_time >= before - 1.0 / 86400);
-    QFile original(shop_.dir().database_path());
-    QFile copy(path);
-    QVERIFY(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
-    QCOMPARE(copy.readAll(), original.readAll());
+    QVERIFY(backup_copy_is_sound(path));
 }
 
 void SettingsWindowTest::manual_backup_failure()
@@ -670,6 +669,17 @@ void SettingsWindowTest::qr_picture()
         w->choose_qr_image();
         QVERIFY(w->qr_picture().isEmpty());
         QVERIFY(w->ui()->图片框1->pixmap().isNull());
+    }
+    // A device or a pipe under a picture's name is no picture (and is not read without end).
+    const QString pipe = shop_.dir().file(QStringLiteral("qr.pipe.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {QStringLiteral("/dev/zero"), pipe}) {
+        test::ScriptedDialogs dialogs;
+        dialogs.open_file(picture);
+        w->choose_qr_image();
+        dialogs.open_file(path);
+        w->choose_qr_image();
+        QVERIFY(w->qr_picture().isEmpty());
     }
     {
         w->ui()->选择框7->setChecked(false);

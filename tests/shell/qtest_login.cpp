@@ -586,14 +586,22 @@ void LoginTest::damaged_files_never_stop_login()
 void LoginTest::database_unreachable_ends_program_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("missing database") << "missing";
-    QTest::newRow("other database password") << "password";
-    QTest::newRow("not a database") << "garbage";
+    QTest::addColumn<QString>("message");
+    const QString driver =
+        QStringLiteral("无法连接数据库，请先运行\"数据库驱动.exe\"安装微软数据库驱动，然后重新运行本程序。");
+    // A wrong password and a damaged file look the same to the database.
+    const QString damaged =
+        QStringLiteral("无法连接数据库：数据库文件 db/db.accdb 已损坏或无法识别。请先另存这个文件，再把 backup "
+                       "文件夹中最近的备份复制为 db/db.accdb，然后重新运行本程序。");
+    QTest::newRow("missing database") << "missing" << driver;
+    QTest::newRow("other database password") << "password" << damaged;
+    QTest::newRow("not a database") << "garbage" << damaged;
 }
 
 void LoginTest::database_unreachable_ends_program()
 {
     QFETCH(QString, fault);
+    QFETCH(QString, message);
     const QString db = run_->database_path();
     if (fault == QLatin1String("password")) {
         // The database re-keyed under another password: refused like a wrong password.
@@ -612,7 +620,7 @@ void LoginTest::database_unreachable_ends_program()
     }
 
     test::ScriptedDialogs dialogs;
-    dialogs.expect(QStringLiteral("无法连接数据库，请先运行\"数据库驱动.exe\"安装微软数据库驱动，然后重新运行本程序。"));
+    dialogs.expect(message);
     LoginWindow* login = run_startup();
     QVERIFY(!login);
     QCOMPARE(dialogs.boxes().size(), 1);

@@ -26,6 +26,8 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 using namespace wf;
@@ -425,6 +427,16 @@ void MainWindowTest::welcome_picture_and_text()
     QVERIFY(QFile::remove(picture));
     load_settings(main);
     QVERIFY(main->ui()->图片框1->pixmap().isNull());
+
+    // A device or a pipe named as the picture: no picture, and the window neither hangs nor
+    // runs out of memory.
+    const QString pipe = run_->file(QStringLiteral("pipe.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {QStringLiteral("/dev/zero"), pipe}) {
+        QVERIFY(ini_write_string(cfg, QStringLiteral("SET"), QStringLiteral("HYTP"), path));
+        load_settings(main);
+        QVERIFY(main->ui()->图片框1->pixmap().isNull());
+    }
 }
 
 void MainWindowTest::last_backup_time_from_copy()
@@ -479,10 +491,8 @@ void MainWindowTest::auto_backup()
     QCOMPARE(backups().size(), 1);
     QCOMPARE(cfg_value, expected);
     QCOMPARE(app_state().last_backup_time, kNow);
-    // A byte copy that keeps the database's last-write time.
-    QFile original(run_->database_path()), copy(expected);
-    QVERIFY(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
-    QCOMPARE(copy.readAll(), original.readAll());
+    // A sound copy under the database password that keeps the database's last-write time.
+    QVERIFY(backup_copy_is_sound(expected));
     QCOMPARE(QFileInfo(expected).lastModified(), QFileInfo(run_->database_path()).lastModified());
 
     // The next idle report within 3 days copies nothing more.
@@ -530,8 +540,13 @@ void MainWindowTest::auto_backup_failure_is_retried()
              QString());
     QVERIFY(QFileInfo(folder).isFile());
 
-    // Once the obstacle is gone, the next idle report makes the copy.
+    // Once the obstacle is gone, the next idle report a minute after the failure makes the
+    // copy; none is tried before.
     QVERIFY(QFile::remove(folder));
+    now_ = kNow + 59.0 / 86400;
+    main->auto_backup(6000);
+    QVERIFY(!QFileInfo(folder).exists());
+    QCOMPARE(app_state().last_backup_time, kMinimumDate);
     now_ = kNow + 0.001;
     main->auto_backup(6000);
     QCOMPARE(app_state().last_backup_time, kNow + 0.001);
@@ -543,21 +558,24 @@ void MainWindowTest::copies_in_the_same_second()
     MainWindow* main = open_main();
     QVERIFY(main);
     main->idle_watcher()->set_clock([] { return 0LL; });  // no automatic copy in between
-    auto read = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    auto washes = [](const QString& path) {
+        Connection copy;
+        RecordSet rs(&copy);
+        if (!connect_database(copy, path) ||
+            !rs.open_sql(QStringLiteral("select count(*) from fwxm where xmmc = ?"), {QStringLiteral("洗车")}))
+            return -1LL;
+        return rs.integer(0);
     };
     const QString first = make_database_backup(kNow);
     QVERIFY(!first.isEmpty());
-    const QByteArray first_bytes = read(first);
     QVERIFY(main->connection().execute(QStringLiteral("insert into fwxm (xmmc) values (?)"), {QStringLiteral("洗车")}));
-    QVERIFY(read(run_->database_path()) != first_bytes);
+    QCOMPARE(washes(first), 0LL);
 
     // 0.4 s later: the same name, and the second copy replaces the first.
     const QString second = make_database_backup(kNow + 0.4 / 86400);
     QCOMPARE(second, first);
     QCOMPARE(backups().size(), 1);
-    QCOMPARE(read(second), read(run_->database_path()));
+    QCOMPARE(washes(second), 1LL);
 }
 
 QTEST_MAIN(MainWindowTest)

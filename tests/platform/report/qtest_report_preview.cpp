@@ -47,6 +47,7 @@ private slots:
         QVERIFY(first);
         QCOMPARE(first->windowTitle(), QStringLiteral("打印预览"));
         QVERIFY(first->isVisible());
+        QVERIFY(first->isMaximized());
         QVERIFY(!first->isModal());
         QCOMPARE(first->windowModality(), Qt::NonModal);
         QCOMPARE(first->parentWidget(), &owner);
@@ -60,6 +61,7 @@ private slots:
         preview.show(&owner);
         QCOMPARE(preview.dialog(), first);
         QVERIFY(first->isVisible());
+        QVERIFY(first->isMaximized());
         QCOMPARE(preview.printer()->pageLayout().orientation(), QPageLayout::Landscape);
         // Landscape A4 with 23 mm margins holds 16 rows of 10 mm: 60 rows take 4 pages.
         QTRY_COMPARE(preview_pages(first), 4);

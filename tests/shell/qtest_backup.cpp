@@ -1,0 +1,142 @@
+// Backup copies: always one committed state of the database, checked before they are recorded;
+// a copy that cannot be recorded is a failed backup.
+#include "app/shell/app_state.h"
+#include "app/shell/backup.h"
+#include "common/ini.h"
+#include "platform/db/db.h"
+#include "platform/text/text.h"
+#include "tests/support/test_run_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace wf;
+
+namespace {
+const double kNow = 45700.5;  // 2025-02-12 12:00:00
+
+// The count of one table in the database at path; -1 when it cannot be read.
+qint64 count_rows(const QString& path, const QString& table)
+{
+    Connection conn;
+    RecordSet rs(&conn);
+    if (!connect_database(conn, path) || !rs.open_sql(QStringLiteral("select count(*) from ") + table))
+        return -1;
+    return rs.integer(0);
+}
+}  // namespace
+
+class BackupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        reset_app_state();
+        run_ = std::make_unique<test::TestRunDir>();
+        QVERIFY(run_->ok() && run_->has_database());
+    }
+    void cleanup() { run_.reset(); }
+
+    void copies_while_another_connection_writes();
+    void damaged_database_gives_no_backup();
+    void failed_record_is_a_failed_backup();
+
+private:
+    QString cfg_backup_file() const
+    {
+        return ini_read_string(run_->file(QStringLiteral("cfg.data")), QStringLiteral("backup"),
+                               QStringLiteral("file"));
+    }
+    QStringList copies() const
+    {
+        return QDir(run_->file(QStringLiteral("backup"))).entryList(QDir::Files);
+    }
+
+    std::unique_ptr<test::TestRunDir> run_;
+};
+
+void BackupTest::copies_while_another_connection_writes()
+{
+    // Each of the writer's transactions adds one service item and one category, so every
+    // committed state holds as many of each.
+    const qint64 items = count_rows(run_->database_path(), QStringLiteral("fwxm"));
+    const qint64 categories = count_rows(run_->database_path(), QStringLiteral("xmfl"));
+    QVERIFY(items >= 0 && categories >= 0);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> commits{0};
+    std::thread writer([&] {
+        Connection conn;
+        if (!connect_database(conn, run_->database_path()))
+            return;
+        for (int i = 0; !stop; ++i) {
+            Transaction t(conn);
+            const QString name = QStringLiteral("项目%1").arg(i) + QString(200, QLatin1Char('x'));
+            if (t.begun() && conn.execute(QStringLiteral("insert into fwxm (xmmc) values (?)"), {name}) &&
+                conn.execute(QStringLiteral("insert into xmfl (flmc, px) values (?, ?)"), {name, i}) &&
+                t.commit())
+                ++commits;
+            // Another program's pace: busy, yet with moments in which a reader gets in.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    QStringList made;
+    for (int n = 0; n < 5; ++n) {
+        const QString copy = make_database_backup(kNow + n / 86400.0);  // one name per second
+        made << copy;
+        if (copy.isEmpty())
+            break;
+    }
+    stop = true;
+    writer.join();
+
+    QVERIFY(commits > 0);
+    for (const QString& copy : made) {
+        QVERIFY(!copy.isEmpty());
+        QVERIFY(backup_copy_is_sound(copy));
+        const qint64 copied = count_rows(copy, QStringLiteral("fwxm")) - items;
+        QCOMPARE(count_rows(copy, QStringLiteral("xmfl")) - categories, copied);
+    }
+    QCOMPARE(cfg_backup_file(), made.last());
+    QCOMPARE(app_state().last_backup_time, kNow + 4 / 86400.0);
+    QCOMPARE(copies().size(), 5);  // nothing left over from the copying
+}
+
+void BackupTest::damaged_database_gives_no_backup()
+{
+    {
+        // Garbage over a page in the middle of the file: the database still opens, its copy
+        // cannot be checked sound.
+        QFile db(run_->database_path());
+        QVERIFY(db.size() > 8192);
+        QVERIFY(db.open(QIODevice::ReadWrite));
+        QVERIFY(db.seek(db.size() / 2));
+        QVERIFY(db.write(QByteArray(700, '\x5a')) == 700);
+    }
+    app_state().last_backup_time = 100;
+    QCOMPARE(make_database_backup(kNow), QString());
+    QCOMPARE(app_state().last_backup_time, 100.0);
+    QCOMPARE(cfg_backup_file(), QString());
+    QCOMPARE(copies(), QStringList());
+}
+
+void BackupTest::failed_record_is_a_failed_backup()
+{
+    // cfg.data cannot be written (a folder stands in its place).
+    QVERIFY(QDir().mkpath(run_->file(QStringLiteral("cfg.data"))));
+    app_state().last_backup_time = 100;
+    QCOMPARE(make_database_backup(kNow), QString());
+    QCOMPARE(app_state().last_backup_time, 100.0);
+    // No copy is left behind either, or every retry would leave one more.
+    QCOMPARE(copies(), QStringList());
+}
+
+QTEST_MAIN(BackupTest)
+#include "qtest_backup.moc"
