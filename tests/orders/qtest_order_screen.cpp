@@ -34,7 +34,7 @@ private slots:
         QVERIFY(connect_database(*conn_, run_->database_path()));
         app_state().database_path = run_->database_path();
         app_state().shared_connection = conn_.get();
-        app_state().form_line_count = 10;
+        app_state().print_settings.form_line_count = 10;
     }
     void cleanup()
     {
