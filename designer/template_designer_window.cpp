@@ -1,5 +1,8 @@
 #include "designer/template_designer_window.h"
 
+#include "platform/ui/screen_fit.h"
+#include "platform/ui/translations.h"
+
 #include "common/default_template.h"
 #include "common/ini.h"
 #include "common/run_directory.h"
@@ -79,6 +82,8 @@ void filter_commit(QEvent* event, Keep keep)
 int designer_main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    install_chinese_translations();
+    fit_windows_to_screen();
     QApplication::setQuitOnLastWindowClosed(true);  // closing the window ends the program
     QDir::setCurrent(run_directory());
     auto* window = new TemplateDesignerWindow();

@@ -1,5 +1,7 @@
 #include "drivercheck/driver_check_window.h"
 
+#include "platform/ui/translations.h"
+
 #include "ui_DriverCheckWindow.h"
 
 #include "common/run_directory.h"
@@ -66,6 +68,7 @@ void DriverCheckWindow::check_database_driver()
 int driver_check_main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    install_chinese_translations();
     DriverCheckWindow window;
     window.show();
     QCoreApplication::processEvents();  // the text shows before the check begins
