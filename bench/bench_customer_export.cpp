@@ -32,10 +32,6 @@ constexpr int kCustomers = 50000;
 
 wf::bench::Shop& shop()
 {
-    static wf::bench::Shop s;
-    static bool made = false;
-    if (made) return s;
-    made = true;
     const QString fill = QStringLiteral(
         "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
         "INSERT INTO khb (khmc, qcxh, VIN, fdjhm, zsxm, lxdh, bz) SELECT "
@@ -44,11 +40,7 @@ wf::bench::Shop& shop()
         "CASE WHEN i % 2 = 0 THEN '139' || substr('0000000' || i, -8) ELSE '0755' || substr('000000' || i, -7) END, "
         "CASE WHEN i % 3 = 0 THEN '老客户' END FROM c;")
                              .arg(kCustomers);
-    if (wf::bench::open_filled_shop(s, fill, QStringLiteral("%1 customers").arg(kCustomers))) {
-        wf::app_state().company_name = QStringLiteral("顺达修理厂");
-        wf::app_state().current_user_name = QStringLiteral("admin");
-    }
-    return s;
+    return wf::bench::filled_shop(fill, QStringLiteral("%1 customers").arg(kCustomers));
 }
 
 long resident_kb()
@@ -109,6 +101,8 @@ void BM_CustomerExport(benchmark::State& state)
         state.SkipWithError("no database");
         return;
     }
+    wf::app_state().company_name = QStringLiteral("顺达修理厂");
+    wf::app_state().current_user_name = QStringLiteral("admin");
     QTemporaryDir out;
     QMainWindow main;
     main.resize(1200, 700);

@@ -31,10 +31,6 @@ const QString kTo = QStringLiteral("2024-12-31");
 
 wf::bench::Shop& shop()
 {
-    static wf::bench::Shop s;
-    static bool made = false;
-    if (made) return s;
-    made = true;
     const QString fill = QStringLiteral(
         "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
         "INSERT INTO khb (khmc, qcxh, VIN, zsxm, lxdh) SELECT '京A' || substr('0000' || i, -5), "
@@ -50,9 +46,8 @@ wf::bench::Shop& shop()
                              .arg(kOrders)
                              .arg(kLinesPerOrder)
                              .arg(kDays);
-    wf::bench::open_filled_shop(s, fill,
-                                QStringLiteral("%1 orders, %2 charge lines").arg(kOrders).arg(kOrders * kLinesPerOrder));
-    return s;
+    return wf::bench::filled_shop(fill,
+                                  QStringLiteral("%1 orders, %2 charge lines").arg(kOrders).arg(kOrders * kLinesPerOrder));
 }
 
 // The bare query: the same statement, every row stepped and every column read as text.

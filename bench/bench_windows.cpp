@@ -8,14 +8,19 @@
 
 namespace wf::bench {
 
-bool open_filled_shop(Shop& shop, const QString& fill, const QString& what)
+Shop& filled_shop(const QString& fill, const QString& what)
 {
+    static Shop shop;
+    static bool made = false;
+    if (made)
+        return shop;
+    made = true;
     shop.ok = open_shop(shop) && fill_shop(shop, fill, what);
     if (shop.ok) {
         app_state().shared_connection = shop.conn.get();
         app_state().current_user_role = seal_credential(QStringLiteral("12025-01-01 08:00:00"));
     }
-    return shop.ok;
+    return shop;
 }
 
 double bare_query_ms(sqlite3* db, const QString& sql, const QVariantList& params, int runs)

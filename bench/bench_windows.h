@@ -6,9 +6,10 @@
 
 namespace wf::bench {
 
-// Opens the shop, runs `fill` (see fill_shop), and makes the shop the shared connection of
-// app_state() with an administrator's role. False (said on stderr) on failure.
-bool open_filled_shop(Shop& shop, const QString& fill, const QString& what);
+// The program's one shop: the first call opens it, runs `fill` (see fill_shop) and makes it the
+// shared connection of app_state() with an administrator's role; later calls return it as it
+// is. Its `ok` is false (said on stderr) when that failed.
+Shop& filled_shop(const QString& fill, const QString& what);
 
 // The bare query: `sql` with `params` bound as texts, every row stepped and every column read,
 // `runs` times; the mean in milliseconds.
