@@ -66,15 +66,8 @@ void ChargeItemEditWindow::load_charge_item(int id)
 {
     RecordSet& rs = *记录集1;
     ChargeItem item;
-    if (rs.open_table(QStringLiteral("sfxmlb"), QStringLiteral("id = ?"), {id})) {
-        item.xmmc = rs.text(QStringLiteral("xmmc"));
-        item.flid = int(rs.integer(QStringLiteral("flid")));
-        item.ggxh = rs.text(QStringLiteral("ggxh"));
-        item.dw = rs.text(QStringLiteral("dw"));
-        item.dj = rs.number(QStringLiteral("dj"));
-        item.bz = rs.text(QStringLiteral("bz"));
-        item.kssr = rs.text(QStringLiteral("kssr"));
-    }
+    if (rs.open_table(QStringLiteral("sfxmlb"), QStringLiteral("id = ?"), {id}))
+        item = read_charge_item(rs);
     rs.close();
     ui_->编辑框1->setText(item.xmmc);
     const int index = ui_->组合框1->findData(item.flid);

@@ -131,25 +131,19 @@ void ChargeItemListWindow::show_charge_item_page(int page)
     rs.move_to((page - 1) * per_page);
     for (int row = 1; row < grid->row_count() && !rs.eof(); ++row) {
         grid->set_text(row, kNumberColumn, QString::number(rs.position() + 1));
-        const int id = int(rs.integer(QStringLiteral("id")));
-        const QString name = rs.text(QStringLiteral("xmmc"));
-        const int flid = int(rs.integer(QStringLiteral("flid")));
-        const QString spec = rs.text(QStringLiteral("ggxh"));
-        const QString unit = rs.text(QStringLiteral("dw"));
-        const double price = rs.number(QStringLiteral("dj"));
-        const QString remark = rs.text(QStringLiteral("bz"));
+        const ChargeItem item = read_charge_item(rs);
         rs.move_next();
         // The category's name comes from the filter, so an item whose category is gone shows
         // "分类 - " alone.
-        const int index = flid != 0 ? ui_->组合框1->findData(flid) : -1;
+        const int index = item.flid != 0 ? ui_->组合框1->findData(item.flid) : -1;
         const QString category = index >= 0 ? ui_->组合框1->itemText(index) : QString();
         grid->set_text(row, kCategoryColumn, QStringLiteral("分类 - ") + category);
-        grid->set_text(row, kNameColumn, name);
-        grid->set_text(row, kSpecColumn, spec);
-        grid->set_text(row, kUnitColumn, unit);
-        grid->set_text(row, kPriceColumn, format_money(price));
-        grid->set_text(row, kRemarkColumn, remark);
-        grid->set_text(row, kIdColumn, QString::number(id));
+        grid->set_text(row, kNameColumn, item.xmmc);
+        grid->set_text(row, kSpecColumn, item.ggxh);
+        grid->set_text(row, kUnitColumn, item.dw);
+        grid->set_text(row, kPriceColumn, format_money(item.dj));
+        grid->set_text(row, kRemarkColumn, item.bz);
+        grid->set_text(row, kIdColumn, QString::number(item.id));
         // Qt counts rows without the header row.
         if (QTableWidgetItem* cell = grid->item(row - 1, kPriceColumn))
             cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
