@@ -46,8 +46,8 @@ wf::bench::Shop& shop()
                              .arg(kOrders)
                              .arg(kLinesPerOrder)
                              .arg(kDays);
-    return wf::bench::filled_shop(fill,
-                                  QStringLiteral("%1 orders, %2 charge lines").arg(kOrders).arg(kOrders * kLinesPerOrder));
+    const QString what = QStringLiteral("%1 orders, %2 charge lines").arg(kOrders).arg(kOrders * kLinesPerOrder);
+    return wf::bench::filled_shop(fill, what);
 }
 
 // The bare query: the same statement, every row stepped and every column read as text.
