@@ -11,8 +11,7 @@
 #include "app/customers/customer_export.h"
 #include "app/shell/app_state.h"
 #include "app/shell/progress_window.h"
-#include "bench/bench_support.h"
-#include "common/stored_secret.h"
+#include "bench/bench_windows.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 
@@ -33,10 +32,6 @@ constexpr int kCustomers = 50000;
 
 wf::bench::Shop& shop()
 {
-    static wf::bench::Shop s;
-    static bool made = false;
-    if (made) return s;
-    made = true;
     const QString fill = QStringLiteral(
         "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
         "INSERT INTO khb (khmc, qcxh, VIN, fdjhm, zsxm, lxdh, bz) SELECT "
@@ -45,14 +40,7 @@ wf::bench::Shop& shop()
         "CASE WHEN i % 2 = 0 THEN '139' || substr('0000000' || i, -8) ELSE '0755' || substr('000000' || i, -7) END, "
         "CASE WHEN i % 3 = 0 THEN '老客户' END FROM c;")
                              .arg(kCustomers);
-    s.ok = wf::bench::open_shop(s) && wf::bench::fill_shop(s, fill, QStringLiteral("%1 customers").arg(kCustomers));
-    if (s.ok) {
-        wf::app_state().shared_connection = s.conn.get();
-        wf::app_state().current_user_role = wf::seal_credential(QStringLiteral("12025-01-01 08:00:00"));
-        wf::app_state().print_settings.company_name = QStringLiteral("顺达修理厂");
-        wf::app_state().current_user_name = QStringLiteral("admin");
-    }
-    return s;
+    return wf::bench::filled_shop(fill, QStringLiteral("%1 customers").arg(kCustomers));
 }
 
 long resident_kb()
@@ -104,15 +92,7 @@ public:
 
 double bare_ms(int runs)
 {
-    QElapsedTimer t;
-    t.start();
-    for (int r = 0; r < runs; ++r) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(shop().conn->handle(), "select * from khb", -1, &st, nullptr);
-        wf::bench::read_rows(st);
-        sqlite3_finalize(st);
-    }
-    return double(t.nsecsElapsed()) / 1e6 / runs;
+    return wf::bench::bare_query_ms(shop().conn->handle(), QStringLiteral("select * from khb"), {}, runs);
 }
 
 void BM_CustomerExport(benchmark::State& state)
@@ -121,6 +101,8 @@ void BM_CustomerExport(benchmark::State& state)
         state.SkipWithError("no database");
         return;
     }
+    wf::app_state().print_settings.company_name = QStringLiteral("顺达修理厂");
+    wf::app_state().current_user_name = QStringLiteral("admin");
     QTemporaryDir out;
     QMainWindow main;
     main.resize(1200, 700);
@@ -151,14 +133,4 @@ BENCHMARK(BM_CustomerExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    // The progress window and the mask need the widget application; no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return wf::bench::run_window_benchmarks(argc, argv); }

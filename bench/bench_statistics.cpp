@@ -10,15 +10,13 @@
 #include "app/shell/app_state.h"
 #include "app/statistics/statistics_query.h"
 #include "app/statistics/statistics_window.h"
-#include "bench/bench_support.h"
-#include "common/stored_secret.h"
+#include "bench/bench_windows.h"
 #include "platform/db/db.h"
 #include "platform/grid/data_grid.h"
 #include "ui_StatisticsWindow.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 
 namespace {
@@ -33,10 +31,6 @@ const QString kTo = QStringLiteral("2024-12-31");
 
 wf::bench::Shop& shop()
 {
-    static wf::bench::Shop s;
-    static bool made = false;
-    if (made) return s;
-    made = true;
     const QString fill = QStringLiteral(
         "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
         "INSERT INTO khb (khmc, qcxh, VIN, zsxm, lxdh) SELECT '京A' || substr('0000' || i, -5), "
@@ -52,13 +46,8 @@ wf::bench::Shop& shop()
                              .arg(kOrders)
                              .arg(kLinesPerOrder)
                              .arg(kDays);
-    s.ok = wf::bench::open_shop(s) &&
-           wf::bench::fill_shop(s, fill, QStringLiteral("%1 orders, %2 charge lines").arg(kOrders).arg(kOrders * kLinesPerOrder));
-    if (s.ok) {
-        wf::app_state().shared_connection = s.conn.get();
-        wf::app_state().current_user_role = wf::seal_credential(QStringLiteral("12025-01-01 08:00:00"));
-    }
-    return s;
+    const QString what = QStringLiteral("%1 orders, %2 charge lines").arg(kOrders).arg(kOrders * kLinesPerOrder);
+    return wf::bench::filled_shop(fill, what);
 }
 
 // The bare query: the same statement, every row stepped and every column read as text.
@@ -68,20 +57,7 @@ double bare_ms(int runs)
     QVariantList params;
     for (const QVariant& p : q.params)
         params << p.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
-    QElapsedTimer t;
-    t.start();
-    for (int r = 0; r < runs; ++r) {
-        sqlite3_stmt* st = nullptr;
-        const QByteArray sql = q.sql.toUtf8();
-        sqlite3_prepare_v2(shop().conn->handle(), sql.constData(), int(sql.size()), &st, nullptr);
-        for (int k = 0; k < params.size(); ++k) {
-            const QByteArray v = params[k].toString().toUtf8();
-            sqlite3_bind_text(st, k + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-        }
-        wf::bench::read_rows(st);
-        sqlite3_finalize(st);
-    }
-    return double(t.nsecsElapsed()) / 1e6 / runs;
+    return wf::bench::bare_query_ms(shop().conn->handle(), q.sql, params, runs);
 }
 
 void BM_Statistics_OneYear(benchmark::State& state)
@@ -123,14 +99,4 @@ BENCHMARK(BM_Statistics_OneYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    // The window's grid needs the widget application; no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return wf::bench::run_window_benchmarks(argc, argv); }

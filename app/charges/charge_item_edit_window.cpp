@@ -13,104 +13,9 @@
 #include "platform/ui/window_keys.h"
 #include "ui_ChargeItemEditWindow.h"
 
-#include <QContextMenuEvent>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
-#include <QPointer>
 
 namespace wf {
-
-namespace {
-
-bool price_char_accepted(const QLineEdit* edit, QChar ch)
-{
-    int start = edit->cursorPosition(), end = start;
-    if (edit->hasSelectedText()) {
-        start = edit->selectionStart();
-        end = edit->selectionEnd();
-    }
-    return numeric_char_accepted(edit->text(), start, end, ch);
-}
-
-bool price_key_refused(const QLineEdit* edit, const QKeyEvent* ke)
-{
-    if (ke->matches(QKeySequence::Paste))
-        return true;
-    // The character the key types; Ctrl+letter types its control character, which the rule
-    // refuses (so Ctrl+C, Ctrl+V and Ctrl+A do nothing here).
-    QChar ch;
-    const int key = ke->key();
-    if ((ke->modifiers() & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
-        ch = QChar(key - Qt::Key_A + 1);
-    else if (key == Qt::Key_Backspace)
-        ch = QChar(8);
-    else if (key == Qt::Key_Tab)
-        ch = QChar(9);
-    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        ch = QChar(13);
-    else {
-        // Cursor keys, Home, End, Delete and Escape type no character: they keep their function.
-        const QString text = ke->text();
-        if (text.isEmpty() || text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7f)
-            return false;
-        ch = text.at(0);
-    }
-    return !price_char_accepted(edit, ch);
-}
-
-}  // namespace
-
-bool price_edit_filter(QLineEdit* edit, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        return price_key_refused(edit, static_cast<QKeyEvent*>(event));
-    case QEvent::ShortcutOverride:
-        // The paste shortcut must reach the key press (and be refused there).
-        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
-            event->accept();
-            return true;
-        }
-        return false;
-    case QEvent::InputMethod: {
-        auto* ie = static_cast<QInputMethodEvent*>(event);
-        if (ie->commitString().isEmpty())
-            return false;
-        // Committed text goes through the rule one character at a time.
-        for (QChar ch : ie->commitString()) {
-            if (price_char_accepted(edit, ch))
-                edit->insert(QString(ch));
-        }
-        return true;
-    }
-    case QEvent::ContextMenu: {
-        QPointer<QMenu> menu = edit->createStandardContextMenu();
-        if (!menu)
-            return true;
-        for (QAction* action : menu->actions()) {
-            if (is_paste_action(action))
-                action->setEnabled(false);
-        }
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-        // The middle button pastes the selection clipboard on X11.
-        return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton;
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-        event->ignore();
-        return true;
-    default:
-        return false;
-    }
-}
 
 ChargeItemEditWindow::ChargeItemEditWindow(QWidget* owner)
     : QDialog(owner),
@@ -161,15 +66,8 @@ void ChargeItemEditWindow::load_charge_item(int id)
 {
     RecordSet& rs = *记录集1;
     ChargeItem item;
-    if (rs.open_table(QStringLiteral("sfxmlb"), QStringLiteral("id = ?"), {id})) {
-        item.xmmc = rs.text(QStringLiteral("xmmc"));
-        item.flid = int(rs.integer(QStringLiteral("flid")));
-        item.ggxh = rs.text(QStringLiteral("ggxh"));
-        item.dw = rs.text(QStringLiteral("dw"));
-        item.dj = rs.number(QStringLiteral("dj"));
-        item.bz = rs.text(QStringLiteral("bz"));
-        item.kssr = rs.text(QStringLiteral("kssr"));
-    }
+    if (rs.open_table(QStringLiteral("sfxmlb"), QStringLiteral("id = ?"), {id}))
+        item = read_charge_item(rs);
     rs.close();
     ui_->编辑框1->setText(item.xmmc);
     const int index = ui_->组合框1->findData(item.flid);
@@ -265,7 +163,7 @@ bool ChargeItemEditWindow::eventFilter(QObject* watched, QEvent* event)
                 ui_->编辑框5->setText(shown);
             return false;
         }
-        return price_edit_filter(ui_->编辑框5, event);
+        return numeric_input_filter(ui_->编辑框5, event);
     }
     if (watched == ui_->编辑框1 && event->type() == QEvent::FocusOut)
         update_quick_code();

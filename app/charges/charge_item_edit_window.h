@@ -8,8 +8,6 @@
 
 #include <memory>
 
-class QLineEdit;
-
 namespace Ui {
 class ChargeItemEditWindow;
 }
@@ -49,10 +47,5 @@ private:
     int item_id_ = 0;
     bool ended_ = false;
 };
-
-// The price box's rule on one event, before the box handles it: true when the event is
-// swallowed. Refuses every paste and any character but digits, '-', one '.' and the editing
-// keys, and a third decimal typed after the point.
-bool price_edit_filter(QLineEdit* edit, QEvent* event);
 
 }  // namespace wf

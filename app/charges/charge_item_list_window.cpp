@@ -3,7 +3,9 @@
 #include "app/charges/charge_category_window.h"
 #include "app/charges/charge_item_edit_window.h"
 #include "app/charges/charge_items.h"
+#include "app/customers/customer_query.h"
 #include "app/shell/app_state.h"
+#include "app/shell/list_page.h"
 #include "app/shell/row_highlight.h"
 #include "app/shell/session.h"
 #include "platform/db/db.h"
@@ -18,11 +20,6 @@ namespace wf {
 
 namespace {
 
-const char* const kTag = "tag";
-const QColor kLinkColour(0, 0, 255);
-const QColor kLinkDisabledColour(128, 128, 128);
-const QColor kHeaderColour(216, 226, 226);
-
 constexpr int kNumberColumn = 0;
 constexpr int kCategoryColumn = 1;
 constexpr int kNameColumn = 2;
@@ -31,17 +28,6 @@ constexpr int kUnitColumn = 4;
 constexpr int kPriceColumn = 5;
 constexpr int kRemarkColumn = 6;
 constexpr int kIdColumn = 7;  // the hidden key
-
-QString tag(const QLabel* label) { return label->property(kTag).toString(); }
-void set_tag(QLabel* label, const QString& value) { label->setProperty(kTag, value); }
-
-void set_link_enabled(QLabel* link, bool enabled)
-{
-    link->setEnabled(enabled);
-    QPalette palette = link->palette();
-    palette.setColor(QPalette::All, QPalette::WindowText, enabled ? kLinkColour : kLinkDisabledColour);
-    link->setPalette(palette);
-}
 
 }  // namespace
 
@@ -106,39 +92,14 @@ void ChargeItemListWindow::fill_category_filter()
 
 void ChargeItemListWindow::setup_charge_item_grid()
 {
-    DataGrid* grid = ui_->高级表格1;
-    grid->set_editable(false);
-    // The current row shows in the highlight colour only; a selection colour would hide it.
-    grid->setSelectionMode(QAbstractItemView::NoSelection);
-    grid->set_row_height(28);
-
-    // "微软雅黑" with a character cell 20 pixels high; where it is not installed the CJK font we
-    // ship stands in for it, Latin letters and digits included.
-    QFont font;
-    font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(15);
-    grid->setFont(font);
-
-    grid->set_col_count(8);
     const QStringList titles = {QStringLiteral("序号"),     QStringLiteral("分类"),
                                 QStringLiteral("收费项目名称"), QStringLiteral("规格型号"),
                                 QStringLiteral("单位"),     QStringLiteral("单价"),
                                 QStringLiteral("备注"),     QString()};
-    for (int c = 0; c < titles.size(); ++c) {
-        grid->set_text(0, c, titles[c]);
-        grid->set_background(0, c, kHeaderColour);
-        grid->set_cell_font(0, c, font);
-    }
-    grid->load_column_widths(QStringLiteral("grd4"), {50, 150, 250, 200, 100, 120, 200, 0});
+    setup_list_grid(ui_->高级表格1, titles, QStringLiteral("grd4"), {50, 150, 250, 200, 100, 120, 200, 0});
 }
 
-void ChargeItemListWindow::clear_grid_data()
-{
-    DataGrid* grid = ui_->高级表格1;
-    for (int r = 1; r < grid->row_count(); ++r)
-        for (int c = 0; c < grid->col_count(); ++c)
-            grid->set_text(r, c, QString());
-}
+void ChargeItemListWindow::clear_grid_data() { clear_list_rows(ui_->高级表格1); }
 
 void ChargeItemListWindow::query_charge_items(int category)
 {
@@ -155,24 +116,14 @@ void ChargeItemListWindow::query_charge_items(int category)
     // Every item has its row: the list is one page.
     grid->set_row_count(count + 1);
     ui_->记录数量标签->setText(QStringLiteral("共 %1 条记录").arg(count));
-    const int per_page = grid->row_count() - 1;
-    int pages = 1;
-    if (count > 0)
-        pages = count / per_page + (count % per_page > 0 ? 1 : 0);
-    set_tag(ui_->总页数标签, QString::number(pages));
+    set_page_tag(ui_->总页数标签, count > 0 ? customer_page_count(count, grid->row_count() - 1) : 1);
     if (count > 0)
         show_charge_item_page(1);
 }
 
 void ChargeItemListWindow::show_charge_item_page(int page)
 {
-    set_tag(ui_->当前页标签, QString::number(page));
-    const int pages = text_to_int(tag(ui_->总页数标签));
-    ui_->页码标签->setText(QStringLiteral("第") + tag(ui_->当前页标签) + QStringLiteral("页/共") +
-                         tag(ui_->总页数标签) + QStringLiteral("页"));
-    set_link_enabled(ui_->下一页标签, page < pages);
-    set_link_enabled(ui_->上一页标签, page != 1);
-
+    show_page_links(ui_->当前页标签, ui_->总页数标签, ui_->页码标签, ui_->上一页标签, ui_->下一页标签, page);
     clear_grid_data();
     DataGrid* grid = ui_->高级表格1;
     RecordSet& rs = *记录集1;
@@ -180,25 +131,19 @@ void ChargeItemListWindow::show_charge_item_page(int page)
     rs.move_to((page - 1) * per_page);
     for (int row = 1; row < grid->row_count() && !rs.eof(); ++row) {
         grid->set_text(row, kNumberColumn, QString::number(rs.position() + 1));
-        const int id = int(rs.integer(QStringLiteral("id")));
-        const QString name = rs.text(QStringLiteral("xmmc"));
-        const int flid = int(rs.integer(QStringLiteral("flid")));
-        const QString spec = rs.text(QStringLiteral("ggxh"));
-        const QString unit = rs.text(QStringLiteral("dw"));
-        const double price = rs.number(QStringLiteral("dj"));
-        const QString remark = rs.text(QStringLiteral("bz"));
+        const ChargeItem item = read_charge_item(rs);
         rs.move_next();
         // The category's name comes from the filter, so an item whose category is gone shows
         // "分类 - " alone.
-        const int index = flid != 0 ? ui_->组合框1->findData(flid) : -1;
+        const int index = item.flid != 0 ? ui_->组合框1->findData(item.flid) : -1;
         const QString category = index >= 0 ? ui_->组合框1->itemText(index) : QString();
         grid->set_text(row, kCategoryColumn, QStringLiteral("分类 - ") + category);
-        grid->set_text(row, kNameColumn, name);
-        grid->set_text(row, kSpecColumn, spec);
-        grid->set_text(row, kUnitColumn, unit);
-        grid->set_text(row, kPriceColumn, format_money(price));
-        grid->set_text(row, kRemarkColumn, remark);
-        grid->set_text(row, kIdColumn, QString::number(id));
+        grid->set_text(row, kNameColumn, item.xmmc);
+        grid->set_text(row, kSpecColumn, item.ggxh);
+        grid->set_text(row, kUnitColumn, item.dw);
+        grid->set_text(row, kPriceColumn, format_money(item.dj));
+        grid->set_text(row, kRemarkColumn, item.bz);
+        grid->set_text(row, kIdColumn, QString::number(item.id));
         // Qt counts rows without the header row.
         if (QTableWidgetItem* cell = grid->item(row - 1, kPriceColumn))
             cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

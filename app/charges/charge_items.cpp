@@ -21,21 +21,27 @@ void load_categories(QVector<ChargeCategory>& categories)
     rs.close();
 }
 
+ChargeItem read_charge_item(RecordSet& rs)
+{
+    ChargeItem item;
+    item.id = int(rs.integer(QStringLiteral("id")));
+    item.xmmc = rs.text(QStringLiteral("xmmc"));
+    item.flid = int(rs.integer(QStringLiteral("flid")));
+    item.ggxh = rs.text(QStringLiteral("ggxh"));
+    item.dw = rs.text(QStringLiteral("dw"));
+    item.dj = rs.number(QStringLiteral("dj"));
+    item.bz = rs.text(QStringLiteral("bz"));
+    item.kssr = rs.text(QStringLiteral("kssr"));
+    return item;
+}
+
 void load_charge_items(RecordSet& rs, QVector<ChargeItem>& cache)
 {
     cache.clear();
     if (!rs.open_table(QStringLiteral("sfxmlb")))
         return;
     while (!rs.eof()) {
-        ChargeItem item;
-        item.id = rs.integer(QStringLiteral("id"));
-        item.xmmc = rs.text(QStringLiteral("xmmc"));
-        item.flid = rs.integer(QStringLiteral("flid"));
-        item.ggxh = rs.text(QStringLiteral("ggxh"));
-        item.dw = rs.text(QStringLiteral("dw"));
-        item.dj = rs.number(QStringLiteral("dj"));
-        item.bz = rs.text(QStringLiteral("bz"));
-        cache.append(item);
+        cache.append(read_charge_item(rs));
         rs.move_next();
     }
     rs.close();

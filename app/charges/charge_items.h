@@ -22,6 +22,8 @@ struct ChargeCategory {
 // leaves it empty.
 void load_categories(QVector<ChargeCategory>& categories);
 
+// The item at the record set's current record of sfxmlb, every field.
+ChargeItem read_charge_item(RecordSet& rs);
 // Fills the cache from sfxmlb in table order; a failed read leaves it empty.
 void load_charge_items(RecordSet& rs, QVector<ChargeItem>& cache);
 // The first cached item with this id, or nullptr.

@@ -1,19 +1,15 @@
 #include "app/customers/customer_export.h"
 
 #include "app/shell/app_state.h"
+#include "app/shell/export_cover.h"
 #include "app/shell/navigation.h"
 #include "app/shell/progress_window.h"
 #include "app/shell/session.h"
-#include "app/shell/window_mask.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/xlsx/xlsx.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QPointer>
-
-#include <memory>
 
 namespace wf {
 
@@ -73,31 +69,13 @@ void export_customers_xlsx(QWidget* main_window)
         return;
     AppState& st = app_state();
 
-    auto progress = std::make_unique<ProgressWindow>(main_window);
-    progress->open_modeless();
-    open_window_mask(main_window);
+    ExportCover cover(main_window);
+    ProgressWindow* progress = cover.progress();
     QCoreApplication::processEvents();
     progress->set_loading_text(QStringLiteral("准备导出客户数据"));
 
-    // Whatever way the export ends, the progress window closes and the masks go.
-    struct Cleanup {
-        std::unique_ptr<ProgressWindow>& progress;
-        ~Cleanup()
-        {
-            progress.reset();
-            close_window_masks();
-        }
-    } cleanup{progress};
-
-    QString path = choose_save_file(main_window, QStringLiteral("另存为"), QString(),
-                                    QStringLiteral("EXCEL文件 (*.xlsx)"), false);
+    const QString path = choose_xlsx_file(main_window, progress);
     if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".xlsx");
-    if (QFileInfo::exists(path) &&
-        show_message(progress.get(), QStringLiteral("文件已经存在，点击 是 原文件会被覆盖！"),
-                     QStringLiteral("文件已经存在"), Icon::information, Buttons::yes_no) != Answer::yes)
         return;
 
     XlsxWorkbook book(path);
@@ -106,9 +84,8 @@ void export_customers_xlsx(QWidget* main_window)
     const bool opened = st.shared_connection && customers.open_sql(QStringLiteral("select * from khb"));
     QCoreApplication::processEvents();
     if (opened) {
-        ProgressWindow* window = progress.get();
-        write_customer_sheet(book, customers, st.print_settings.company_name, [window](int n, int count) {
-            window->set_loading_text(QStringLiteral("正在读取数据 %1/%2").arg(n).arg(count));
+        write_customer_sheet(book, customers, st.print_settings.company_name, [progress](int n, int count) {
+            progress->set_loading_text(QStringLiteral("正在读取数据 %1/%2").arg(n).arg(count));
         });
         customers.close();
     }
@@ -122,7 +99,7 @@ void export_customers_xlsx(QWidget* main_window)
         progress->set_loading_text(QStringLiteral("导出数据完成！"));
     } else {
         progress->set_loading_text(QStringLiteral("保存数据失败！"));
-        show_message(progress.get(), QStringLiteral("保存文件失败！"), QStringLiteral("错误"), Icon::information);
+        show_message(progress, QStringLiteral("保存文件失败！"), QStringLiteral("错误"), Icon::information);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "app/shell/gbk_length_limit.h"
+#include "app/shell/list_page.h"
 #include "app/shell/row_highlight.h"
 #include "app/shell/session.h"
 #include "platform/text/text.h"
@@ -18,19 +19,6 @@
 #include <QMouseEvent>
 
 namespace wf {
-
-namespace {
-
-const char* const kTag = "tag";
-const QColor kLinkColour(0, 0, 255);
-const QColor kLinkDisabledColour(128, 128, 128);
-const QColor kHeaderColour(216, 226, 226);
-constexpr int kColumns = 8;
-
-QString tag(const QLabel* label) { return label->property(kTag).toString(); }
-void set_tag(QLabel* label, int value) { label->setProperty(kTag, QString::number(value)); }
-
-}  // namespace
 
 int& customer_list_marked_row() { return app_state().customer_list_marked_row; }
 
@@ -68,45 +56,18 @@ CustomerListWindow::~CustomerListWindow()
 
 void CustomerListWindow::setup_customer_grid()
 {
-    DataGrid* grid = ui_->高级表格1;
-    grid->set_editable(false);
-    // The current row shows in the highlight colour only; a selection colour would hide it.
-    grid->setSelectionMode(QAbstractItemView::NoSelection);
-    grid->set_row_height(28);
-
-    // "微软雅黑" with a character cell 20 pixels high, about 15 pixels to the em. Where it is
-    // not installed the CJK font we ship stands in for it, Latin letters and digits included:
-    // the general fallback takes a wider Latin font, and an 11-digit phone number would no
-    // longer fit its column.
-    QFont font;
-    font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(15);
-    for (int r = 0; r < grid->row_count(); ++r)
-        for (int c = 0; c < grid->col_count(); ++c) grid->set_cell_font(r, c, font);
-
-    grid->set_col_count(kColumns);
     const QStringList titles = {QStringLiteral("序号"),     QStringLiteral("客户编号"),
                                 QStringLiteral("车牌号码"), QStringLiteral("汽车型号"),
                                 QStringLiteral("车辆识别代码"), QStringLiteral("发动机号码"),
                                 QStringLiteral("客户姓名"), QStringLiteral("联系方式")};
-    for (int c = 0; c < kColumns; ++c) {
-        grid->set_text(0, c, titles[c]);
-        grid->set_background(0, c, kHeaderColour);
-    }
-    grid->load_column_widths(QStringLiteral("grd5"), {50, 80, 120, 120, 100, 100, 120, 100});
+    setup_list_grid(ui_->高级表格1, titles, QStringLiteral("grd5"), {50, 80, 120, 120, 100, 100, 120, 100});
 }
 
 int CustomerListWindow::page_size() const { return ui_->高级表格1->row_count() - 1; }
-int CustomerListWindow::current_page() const { return text_to_int(tag(ui_->当前页标签)); }
-int CustomerListWindow::page_count() const { return text_to_int(tag(ui_->总页数标签)); }
+int CustomerListWindow::current_page() const { return text_to_int(page_tag(ui_->当前页标签)); }
+int CustomerListWindow::page_count() const { return text_to_int(page_tag(ui_->总页数标签)); }
 
-void CustomerListWindow::clear_grid_data()
-{
-    DataGrid* grid = ui_->高级表格1;
-    for (int r = 1; r < grid->row_count(); ++r)
-        for (int c = 0; c < grid->col_count(); ++c) grid->set_text(r, c, QString());
-    grid->viewport()->update();
-}
+void CustomerListWindow::clear_grid_data() { clear_list_rows(ui_->高级表格1); }
 
 void CustomerListWindow::query_customers(const CustomerCondition& condition, int page)
 {
@@ -117,28 +78,16 @@ void CustomerListWindow::query_customers(const CustomerCondition& condition, int
     const int count = 记录集1->record_count();
     ui_->记录数量标签->setText(QStringLiteral("共 %1 条记录").arg(count));
     const int pages = customer_page_count(count, page_size());
-    set_tag(ui_->总页数标签, pages);
+    set_page_tag(ui_->总页数标签, pages);
     if (count > 0)
         show_customer_page(page <= 0 ? 1 : std::min(page, pages));
     else
         clear_grid_data();
 }
 
-void CustomerListWindow::set_link_enabled(QLabel* link, bool enabled)
-{
-    link->setEnabled(enabled);
-    QPalette palette = link->palette();
-    palette.setColor(QPalette::All, QPalette::WindowText, enabled ? kLinkColour : kLinkDisabledColour);
-    link->setPalette(palette);
-}
-
 void CustomerListWindow::show_customer_page(int page)
 {
-    const int pages = page_count();
-    set_tag(ui_->当前页标签, page);
-    ui_->页码标签->setText(QStringLiteral("第%1页/共%2页").arg(page).arg(pages));
-    set_link_enabled(ui_->下一页标签, page < pages);
-    set_link_enabled(ui_->上一页标签, page != 1);
+    show_page_links(ui_->当前页标签, ui_->总页数标签, ui_->页码标签, ui_->上一页标签, ui_->下一页标签, page);
 
     clear_grid_data();
     DataGrid* grid = ui_->高级表格1;

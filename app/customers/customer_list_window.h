@@ -8,7 +8,6 @@
 
 #include <memory>
 
-class QLabel;
 
 namespace Ui {
 class CustomerListWindow;
@@ -54,7 +53,6 @@ protected:
 private:
     void setup_customer_grid();
     void clear_grid_data();
-    void set_link_enabled(QLabel* link, bool enabled);
 
     std::unique_ptr<Ui::CustomerListWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;

@@ -32,6 +32,79 @@ bool is_paste_action(const QAction* action)
 
 namespace {
 
+void selection(const QLineEdit* edit, int& start, int& end)
+{
+    if (edit->hasSelectedText()) {
+        start = edit->selectionStart();
+        end = edit->selectionEnd();
+    } else {
+        start = end = edit->cursorPosition();
+    }
+}
+
+bool accepted_now(const QLineEdit* edit, QChar ch)
+{
+    int start = 0, end = 0;
+    selection(edit, start, end);
+    return numeric_char_accepted(edit->text(), start, end, ch);
+}
+
+bool key_refused(const QLineEdit* edit, const QKeyEvent* ke, bool check_chars)
+{
+    if (ke->matches(QKeySequence::Paste))
+        return true;
+    if (!check_chars)
+        return false;
+    // The character the key produces; Ctrl+letter stands for its control character, which
+    // the filter drops (so Ctrl+C and Ctrl+V do nothing here).
+    QChar ch;
+    const int key = ke->key();
+    if ((ke->modifiers() & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
+        ch = QChar(key - Qt::Key_A + 1);
+    else if (key == Qt::Key_Backspace)
+        ch = QChar(8);
+    else if (key == Qt::Key_Tab)
+        ch = QChar(9);
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        ch = QChar(13);
+    else {
+        // Cursor keys, Home, End, and the keys whose text is a control character that the
+        // edit never inserts (Delete is 0x7f on X11, Escape 0x1b): nothing to filter. They
+        // keep their function, and Escape still ends a grid edit.
+        const QString text = ke->text();
+        if (text.isEmpty() || text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7f)
+            return false;
+        ch = text.at(0);
+    }
+    return !accepted_now(edit, ch);
+}
+
+bool input_method(QLineEdit* edit, QInputMethodEvent* ie, bool check_chars)
+{
+    if (!check_chars || ie->commitString().isEmpty())
+        return false;
+    // Committed text goes through the same rule as typed characters, one at a time.
+    const QString commit = ie->commitString();
+    for (QChar ch : commit) {
+        if (accepted_now(edit, ch))
+            edit->insert(QString(ch));
+    }
+    return true;
+}
+
+void context_menu(QLineEdit* edit, QContextMenuEvent* ce)
+{
+    QPointer<QMenu> menu = edit->createStandardContextMenu();
+    if (!menu)
+        return;
+    for (QAction* action : menu->actions()) {
+        if (is_paste_action(action))
+            action->setEnabled(false);
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(ce->globalPos());
+}
+
 // The filter is a child of the edit, so it lives exactly as long as the edit does.
 class NumericEditFilter : public QObject {
 public:
@@ -44,117 +117,18 @@ public:
     {
         if (watched != edit_)
             return false;
-        switch (event->type()) {
-        case QEvent::Paint:
+        if (event->type() == QEvent::Paint) {
             // Let the edit paint itself first, so that its background does not cover the line.
             static_cast<QObject*>(edit_)->event(event);
             paint_underline();
             return true;
-        case QEvent::KeyPress:
-            return key_press(static_cast<QKeyEvent*>(event));
-        case QEvent::ShortcutOverride:
-            // A paste shortcut must reach keyPress (and be refused there), not an application action.
-            if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
-                event->accept();
-                return true;
-            }
-            return false;
-        case QEvent::InputMethod:
-            return input_method(static_cast<QInputMethodEvent*>(event));
-        case QEvent::ContextMenu:
-            context_menu(static_cast<QContextMenuEvent*>(event));
-            return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            // The middle button pastes the selection clipboard on X11.
-            return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton;
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            event->ignore();
-            return true;
-        default:
-            return false;
         }
+        return numeric_input_filter(edit_, event, filter_applies());
     }
 
 private:
     // The filter applies to every parent except a group box, where any text may be typed.
     bool filter_applies() const { return qobject_cast<QGroupBox*>(edit_->parentWidget()) == nullptr; }
-
-    void selection(int& start, int& end) const
-    {
-        if (edit_->hasSelectedText()) {
-            start = edit_->selectionStart();
-            end = edit_->selectionEnd();
-        } else {
-            start = end = edit_->cursorPosition();
-        }
-    }
-
-    bool accepted_now(QChar ch) const
-    {
-        int start = 0, end = 0;
-        selection(start, end);
-        return numeric_char_accepted(edit_->text(), start, end, ch);
-    }
-
-    bool key_press(QKeyEvent* ke)
-    {
-        if (ke->matches(QKeySequence::Paste))
-            return true;
-        if (!filter_applies())
-            return false;
-        // The character the key produces; Ctrl+letter stands for its control character, which
-        // the filter drops (so Ctrl+C and Ctrl+V do nothing here).
-        QChar ch;
-        const int key = ke->key();
-        if ((ke->modifiers() & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
-            ch = QChar(key - Qt::Key_A + 1);
-        else if (key == Qt::Key_Backspace)
-            ch = QChar(8);
-        else if (key == Qt::Key_Tab)
-            ch = QChar(9);
-        else if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            ch = QChar(13);
-        else {
-            // Cursor keys, Home, End, and the keys whose text is a control character that the
-            // edit never inserts (Delete is 0x7f on X11, Escape 0x1b): nothing to filter. They
-            // keep their function, and Escape still ends a grid edit.
-            const QString text = ke->text();
-            if (text.isEmpty() || text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7f)
-                return false;
-            ch = text.at(0);
-        }
-        return !accepted_now(ch);
-    }
-
-    bool input_method(QInputMethodEvent* ie)
-    {
-        if (!filter_applies() || ie->commitString().isEmpty())
-            return false;
-        // Committed text goes through the same rule as typed characters, one at a time.
-        const QString commit = ie->commitString();
-        for (QChar ch : commit) {
-            if (accepted_now(ch))
-                edit_->insert(QString(ch));
-        }
-        return true;
-    }
-
-    void context_menu(QContextMenuEvent* ce)
-    {
-        QPointer<QMenu> menu = edit_->createStandardContextMenu();
-        if (!menu)
-            return;
-        for (QAction* action : menu->actions()) {
-            if (is_paste_action(action))
-                action->setEnabled(false);
-        }
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(ce->globalPos());
-    }
 
     void paint_underline()
     {
@@ -168,6 +142,38 @@ private:
 };
 
 }  // namespace
+
+bool numeric_input_filter(QLineEdit* edit, QEvent* event, bool check_chars)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return key_refused(edit, static_cast<QKeyEvent*>(event), check_chars);
+    case QEvent::ShortcutOverride:
+        // A paste shortcut must reach keyPress (and be refused there), not an application action.
+        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+            event->accept();
+            return true;
+        }
+        return false;
+    case QEvent::InputMethod:
+        return input_method(edit, static_cast<QInputMethodEvent*>(event), check_chars);
+    case QEvent::ContextMenu:
+        context_menu(edit, static_cast<QContextMenuEvent*>(event));
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        // The middle button pastes the selection clipboard on X11.
+        return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        event->ignore();
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool numeric_char_accepted(const QString& text, int sel_start, int sel_end, QChar ch)
 {

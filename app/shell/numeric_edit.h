@@ -8,6 +8,7 @@ class QAction;
 class QLineEdit;
 class QString;
 class QChar;
+class QEvent;
 
 namespace wf {
 
@@ -21,5 +22,10 @@ bool is_paste_action(const QAction* action);
 // (positions counted from 0; start == end when nothing is selected, end being the caret).
 // ch is the typed character; 8 (backspace), 9 (tab) and 13 (carriage return) stand for those keys.
 bool numeric_char_accepted(const QString& text, int sel_start, int sel_end, QChar ch);
+
+// The input part of the style on one event, before the edit handles it: true when the event is
+// swallowed. Refuses every paste (keys, context menu, middle button, drops); with check_chars,
+// also each typed or committed character that numeric_char_accepted refuses.
+bool numeric_input_filter(QLineEdit* edit, QEvent* event, bool check_chars = true);
 
 }  // namespace wf

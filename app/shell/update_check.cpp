@@ -33,6 +33,7 @@ constexpr qint64 kDefaultMaxReplyBytes = 256 * 1024;
 
 int g_timeout_ms = kDefaultTimeoutMs;
 qint64 g_max_reply_bytes = kDefaultMaxReplyBytes;
+bool g_enabled = true;
 
 QStringList version_parts(const QString& version)
 {
@@ -146,6 +147,8 @@ void set_update_check_limits(int timeout_ms, qint64 max_reply_bytes)
     g_max_reply_bytes = max_reply_bytes > 0 ? max_reply_bytes : kDefaultMaxReplyBytes;
 }
 
+void set_update_check_enabled(bool enabled) { g_enabled = enabled; }
+
 QByteArray cut_html_fragment(const QByteArray& reply)
 {
     const qsizetype at = reply.indexOf("<html>");
@@ -216,7 +219,7 @@ int evaluate_update_reply(const QByteArray& body)
 
 void fetch_update_reply(std::function<void(const QByteArray& body)> done)
 {
-    const QUrl url = update_url();
+    const QUrl url = g_enabled ? update_url() : QUrl();
     if (url.isEmpty()) {
         done(QByteArray());
         return;

@@ -28,6 +28,10 @@ QUrl update_url();
 // them. Zero or less restores the default.
 void set_update_check_limits(int timeout_ms, qint64 max_reply_bytes);
 
+// Whether the check may send its request (on unless switched off). Switched off, the check
+// sends nothing and ends as if no server had answered: the tests that run the start-up.
+void set_update_check_enabled(bool enabled);
+
 // When the reply contains "<html>", the 200 bytes from its first occurrence (or all of the rest
 // when fewer follow) are removed; the text before and after stays.
 QByteArray cut_html_fragment(const QByteArray& reply);
@@ -54,7 +58,8 @@ void open_update_notice();
 int evaluate_update_reply(const QByteArray& body);
 
 // GETs the update URL without blocking; done receives the body, empty when the request failed,
-// timed out or the reply was longer than the limit. done runs on the calling thread, from its
+// timed out or the reply was longer than the limit, or at once when there is no URL or the check
+// is switched off. done runs on the calling thread, from its
 // event loop.
 void fetch_update_reply(std::function<void(const QByteArray& body)> done);
 

@@ -1,8 +1,8 @@
 #include "app/statistics/statistics_export.h"
 
 #include "app/shell/app_state.h"
+#include "app/shell/export_cover.h"
 #include "app/shell/progress_window.h"
-#include "app/shell/window_mask.h"
 #include "app/statistics/statistics_window.h"
 #include "platform/grid/data_grid.h"
 #include "platform/ui/dialogs.h"
@@ -10,9 +10,6 @@
 #include "ui_StatisticsWindow.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-
-#include <memory>
 
 namespace wf {
 
@@ -101,51 +98,37 @@ void write_statistics_sheet(XlsxWorkbook& book, const QString& company_name, con
 
 void StatisticsWindow::export_statistics_button()
 {
-    open_window_mask(this);
-    ProgressWindow progress(this);
-    progress.open_modeless();
+    const ExportCover cover(this);
+    ProgressWindow& progress = *cover.progress();
 
-    // export_statistics_xlsx
-    [&] {
-        progress.set_loading_text(QStringLiteral("开始导出数据，请稍后……"));
-        QString path = choose_save_file(this, QStringLiteral("另存为"), QString(),
-                                        QStringLiteral("EXCEL文件 (*.xlsx)"), false);
-        if (path.isEmpty())
-            return;
-        if (QFileInfo(path).suffix().isEmpty())
-            path += QStringLiteral(".xlsx");
-        if (QFileInfo::exists(path) &&
-            show_message(&progress, QStringLiteral("文件已经存在，点击 是 原文件会被覆盖！"),
-                         QStringLiteral("文件已经存在"), Icon::information, Buttons::yes_no) != Answer::yes)
-            return;
+    progress.set_loading_text(QStringLiteral("开始导出数据，请稍后……"));
+    const QString path = choose_xlsx_file(this, &progress);
+    if (path.isEmpty())
+        return;
 
-        DataGrid* grid = ui()->高级表格1;
-        const int orders = qMax(grid->row_count() - 2, 0);
-        const QString period = statistics_period_text(ui()->时间组合框->currentIndex(), ui()->日期框1->date(),
-                                                      ui()->日期框2->date());
-        XlsxWorkbook book(path);
-        progress.set_loading_text(QStringLiteral("开始读取数据"));
-        QCoreApplication::processEvents();
-        write_statistics_sheet(
-            book, app_state().print_settings.company_name, period, orders,
-            [grid](int k, int column) { return grid->text(k, column); },
-            [&progress](int k, int n) {
-                progress.set_loading_text(QStringLiteral("开始读取数据 %1/%2").arg(k).arg(n));
-            });
+    DataGrid* grid = ui()->高级表格1;
+    const int orders = qMax(grid->row_count() - 2, 0);
+    const QString period = statistics_period_text(ui()->时间组合框->currentIndex(), ui()->日期框1->date(),
+                                                  ui()->日期框2->date());
+    XlsxWorkbook book(path);
+    progress.set_loading_text(QStringLiteral("开始读取数据"));
+    QCoreApplication::processEvents();
+    write_statistics_sheet(
+        book, app_state().print_settings.company_name, period, orders,
+        [grid](int k, int column) { return grid->text(k, column); },
+        [&progress](int k, int n) {
+            progress.set_loading_text(QStringLiteral("开始读取数据 %1/%2").arg(k).arg(n));
+        });
 
-        progress.set_loading_text(QStringLiteral("开始保存EXCEL文件"));
-        book.set_properties({QStringLiteral("Wrenfold"), QStringLiteral("统计信息"), QStringLiteral("当前用户"),
-                             app_state().print_settings.company_name, QString()});
-        if (!book.save().isEmpty()) {
-            show_message(&progress, QStringLiteral("保存EXCEL文件失败！"), QStringLiteral("失败"), Icon::error);
-            return;
-        }
-        progress.set_loading_text(QStringLiteral("保存数据到EXCEL文件成功！"));
-        show_message(&progress, QStringLiteral("保存EXCEL文件完成！"), QStringLiteral("提示"), Icon::information);
-    }();
-
-    progress.close();
-    close_window_masks();
+    progress.set_loading_text(QStringLiteral("开始保存EXCEL文件"));
+    book.set_properties({QStringLiteral("Wrenfold"), QStringLiteral("统计信息"), QStringLiteral("当前用户"),
+                         app_state().print_settings.company_name, QString()});
+    if (!book.save().isEmpty()) {
+        show_message(&progress, QStringLiteral("保存EXCEL文件失败！"), QStringLiteral("失败"), Icon::error);
+        return;
+    }
+    progress.set_loading_text(QStringLiteral("保存数据到EXCEL文件成功！"));
+    show_message(&progress, QStringLiteral("保存EXCEL文件完成！"), QStringLiteral("提示"), Icon::information);
 }
 
 }  // namespace wf

@@ -72,45 +72,56 @@ struct Editor {
     ChargeItemEditWindow window;
 };
 
+// A shop whose one category is "保养", and the editor opened over it.
+struct CareDesk {
+    Shop shop;
+    int care = shop.add_category(QStringLiteral("保养"), 1);
+    Editor editor;
+};
+
 void select_category(QComboBox* combo, const QString& name) { combo->setCurrentIndex(combo->findText(name)); }
+
+// Adds what the editor holds and answers the question whether to add another with no.
+void add_and_stop(Ui::ChargeItemEditWindow* ui)
+{
+    test::ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("已添加收费项目完成,是否继续添加？"), Answer::no);
+    QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
+    dialogs.verify_done();
+}
 
 }  // namespace
 
 void ChargeItemEditTest::quick_code_follows_the_name()
 {
-    Shop shop;
-    QVERIFY(shop.ok());
-    shop.add_category(QStringLiteral("保养"), 1);
-    Editor e;
-    auto* ui = e.ui();
+    CareDesk desk;
+    QVERIFY(desk.shop.ok());
+    auto* ui = desk.editor.ui();
     ui->编辑框1->setFocus();
     test::type_text(ui->编辑框1, QStringLiteral("长城机油"));
     QCOMPARE(ui->编辑框2->text(), QString());  // not while typing
-    e.leave(ui->编辑框1, ui->编辑框3);
+    desk.editor.leave(ui->编辑框1, ui->编辑框3);
     QCOMPARE(ui->编辑框2->text(), QStringLiteral("ccjy"));
 
     // The user's own code is kept while the name box is not left again ...
     ui->编辑框2->setText(QStringLiteral("cc"));
-    e.leave(ui->编辑框2, ui->编辑框3);
+    desk.editor.leave(ui->编辑框2, ui->编辑框3);
     QCOMPARE(ui->编辑框2->text(), QStringLiteral("cc"));
     // ... and overwritten when it is.
-    e.leave(ui->编辑框1, ui->编辑框3);
+    desk.editor.leave(ui->编辑框1, ui->编辑框3);
     QCOMPARE(ui->编辑框2->text(), QStringLiteral("ccjy"));
 
     ui->编辑框1->clear();
     ui->编辑框1->setFocus();
     test::type_text(ui->编辑框1, QStringLiteral("A4纸 80g"));
-    e.leave(ui->编辑框1, ui->编辑框3);
+    desk.editor.leave(ui->编辑框1, ui->编辑框3);
     QCOMPARE(ui->编辑框2->text(), QStringLiteral("A4z 80g"));
 
     // An edited code is what is stored.
     ui->编辑框2->setText(QStringLiteral("a4"));
     select_category(ui->组合框1, QStringLiteral("保养"));
-    test::ScriptedDialogs dialogs;
-    dialogs.expect(QStringLiteral("已添加收费项目完成,是否继续添加？"), Answer::no);
-    QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
-    dialogs.verify_done();
-    QCOMPARE(shop.value(QStringLiteral("select kssr from sfxmlb")), QStringLiteral("a4"));
+    add_and_stop(ui);
+    QCOMPARE(desk.shop.value(QStringLiteral("select kssr from sfxmlb")), QStringLiteral("a4"));
 }
 
 void ChargeItemEditTest::byte_limits_data()
@@ -241,23 +252,18 @@ void ChargeItemEditTest::price_shown_as_a_number()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QFETCH(QString, stored);
-    Shop shop;
-    QVERIFY(shop.ok());
-    shop.add_category(QStringLiteral("保养"), 1);
-    Editor e;
-    auto* ui = e.ui();
+    CareDesk desk;
+    QVERIFY(desk.shop.ok());
+    auto* ui = desk.editor.ui();
     ui->编辑框1->setText(QStringLiteral("机油"));
     select_category(ui->组合框1, QStringLiteral("保养"));
     ui->编辑框5->setFocus();
     QTest::keyClicks(ui->编辑框5, typed);
     QCOMPARE(ui->编辑框5->text(), typed);
-    e.leave(ui->编辑框5, ui->编辑框4);
+    desk.editor.leave(ui->编辑框5, ui->编辑框4);
     QCOMPARE(ui->编辑框5->text(), shown);
-    test::ScriptedDialogs dialogs;
-    dialogs.expect(QStringLiteral("已添加收费项目完成,是否继续添加？"), Answer::no);
-    QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
-    dialogs.verify_done();
-    QCOMPARE(shop.value(QStringLiteral("select dj from sfxmlb")).toDouble(), stored.toDouble());
+    add_and_stop(ui);
+    QCOMPARE(desk.shop.value(QStringLiteral("select dj from sfxmlb")).toDouble(), stored.toDouble());
 }
 
 void ChargeItemEditTest::required_fields_data()
@@ -275,11 +281,9 @@ void ChargeItemEditTest::required_fields()
     QFETCH(QString, name);
     QFETCH(bool, category);
     QFETCH(QString, message);
-    Shop shop;
-    QVERIFY(shop.ok());
-    shop.add_category(QStringLiteral("保养"), 1);
-    Editor e;
-    auto* ui = e.ui();
+    CareDesk desk;
+    QVERIFY(desk.shop.ok());
+    auto* ui = desk.editor.ui();
     ui->编辑框1->setText(name);
     ui->编辑框3->setText(QStringLiteral("5W-30"));
     if (category)
@@ -293,9 +297,9 @@ void ChargeItemEditTest::required_fields()
         QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
         QCOMPARE(dialogs.box(0).icon, Icon::error);
     }
-    QVERIFY(e.window.isVisible());
+    QVERIFY(desk.editor.window.isVisible());
     QCOMPARE(ui->编辑框3->text(), QStringLiteral("5W-30"));
-    QCOMPARE(shop.value(QStringLiteral("select count(*) from sfxmlb")), QStringLiteral("0"));
+    QCOMPARE(desk.shop.value(QStringLiteral("select count(*) from sfxmlb")), QStringLiteral("0"));
 }
 
 void ChargeItemEditTest::add_one_after_another()
@@ -468,16 +472,14 @@ void ChargeItemEditTest::refused_writes_keep_the_window()
 
 void ChargeItemEditTest::category_window_reloads_the_list()
 {
-    Shop shop;
-    QVERIFY(shop.ok());
-    shop.add_category(QStringLiteral("保养"), 1);
-    Editor e;
-    auto* ui = e.ui();
+    CareDesk desk;
+    QVERIFY(desk.shop.ok());
+    auto* ui = desk.editor.ui();
     select_category(ui->组合框1, QStringLiteral("保养"));
     test::ModalDriver driver([&](QWidget* modal) {
         QVERIFY(qobject_cast<ChargeCategoryWindow*>(modal));
         QVERIFY(!modal->parentWidget());
-        shop.add_category(QStringLiteral("维修"), 2);  // as if saved there
+        desk.shop.add_category(QStringLiteral("维修"), 2);  // as if saved there
         modal->close();
     });
     QTest::mouseClick(ui->标签1, Qt::LeftButton);

@@ -10,8 +10,6 @@
 #include "tests/platform/xlsx/xlsx_read_back.h"
 #include "tests/shell/export_watch.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMainWindow>
@@ -22,16 +20,6 @@
 
 using namespace wf;
 using customers_test::Shop;
-
-namespace {
-
-QByteArray read_file(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-}  // namespace
 
 class CustomerExportTest : public QObject {
     Q_OBJECT
@@ -87,7 +75,7 @@ private slots:
                               QStringLiteral("正在读取数据 1/3"), QStringLiteral("正在读取数据 2/3"),
                               QStringLiteral("正在读取数据 3/3"), QStringLiteral("开始保存到EXCEL文件"),
                               QStringLiteral("导出数据完成！")}));
-        QCOMPARE(QDir(out_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("客户.xlsx")});
+        QCOMPARE(test::files_in(out_->path()), QStringList{QStringLiteral("客户.xlsx")});
 
         QString error;
         const QJsonObject wb = test::read_back_xlsx(path, &error);
@@ -179,14 +167,10 @@ private slots:
             set_opener(Destination::CustomerExport, nullptr);
             QVERIFY(dialogs.masked_at_dialog);
             QVERIFY(dialogs.boxes().isEmpty());
-            QVERIFY(QDir(out_->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+            QVERIFY(test::files_in(out_->path()).isEmpty());
         }
         const QString path = out_->filePath(QStringLiteral("old.xlsx"));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("old workbook");
-        }
+        QVERIFY(test::write_file(path, "old workbook"));
         {
             test::ExportDialogs dialogs;
             dialogs.save_file(path).answer(Answer::no);
@@ -199,8 +183,8 @@ private slots:
             QCOMPARE(box.buttons, Buttons::yes_no);
             QVERIFY(box.had_owner);
             QCOMPARE(dialogs.box_progress[0], QStringLiteral("准备导出客户数据"));  // owned by the progress window
-            QCOMPARE(read_file(path), QByteArray("old workbook"));
-            QCOMPARE(QDir(out_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.xlsx")});
+            QCOMPARE(test::read_file(path), QByteArray("old workbook"));
+            QCOMPARE(test::files_in(out_->path()), QStringList{QStringLiteral("old.xlsx")});
         }
         {
             test::ExportDialogs dialogs;
@@ -222,10 +206,7 @@ private slots:
     {
         QFETCH(QString, path);
         shop_->add_customers(3);
-        {
-            QFile f(out_->filePath(QStringLiteral("file")));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(test::write_file(out_->filePath(QStringLiteral("file")), QByteArray()));
         if (!path.startsWith(QLatin1Char('/')))
             path = out_->filePath(path);
         test::ExportDialogs dialogs;

@@ -83,7 +83,8 @@ private:
     QList<StoredUser> stored_users();
     std::optional<StoredUser> stored_user(const QString& name);
     int add_user_directly(const QString& name, const QString& password, bool admin);
-    void log_in(const QString& name, const QString& password);
+    // Logs in as the user: no message box, the main window opens for user id as a normal user.
+    void logs_in_as_normal_user(const QString& name, const QString& password, int id);
 
     orders_test::TestShop shop_;
     std::unique_ptr<test::ModalWatchdog> watchdog_;
@@ -176,14 +177,21 @@ int UserManagementTest::add_user_directly(const QString& name, const QString& pa
     return int(shop_.conn().last_insert_id());
 }
 
-void UserManagementTest::log_in(const QString& name, const QString& password)
+void UserManagementTest::logs_in_as_normal_user(const QString& name, const QString& password, int id)
 {
+    test::ScriptedDialogs dialogs;
     auto* login = new LoginWindow();
     QVERIFY(!login->ended());
     login->show();
     test::type_text(login->ui()->组合框1, name);
     QTest::keyClicks(login->ui()->编辑框1, password);
     QTest::mouseClick(login->ui()->登录按钮, Qt::LeftButton);
+    QCOMPARE(dialogs.boxes().size(), 0);
+    MainWindow* main = shell_test::find_window<MainWindow>();
+    QVERIFY(main);
+    QCOMPARE(app_state().current_user_id, id);
+    QCOMPARE(main->status_text(2), QStringLiteral("普通用户"));
+    QVERIFY(!is_administrator());
 }
 
 void UserManagementTest::staff_page_lists_users()
@@ -540,15 +548,7 @@ void UserManagementTest::login_with_a_user_just_added()
         dialogs.expect(QStringLiteral("数据已保存"));
         QVERIFY(run_editor(*w, w->ui()->增加按钮, {QStringLiteral("小李"), 0, "xl12345", "xl12345"}));
     }
-    const int id = stored_user(QStringLiteral("小李"))->id;
-    test::ScriptedDialogs dialogs;
-    log_in(QStringLiteral("小李"), QStringLiteral("xl12345"));
-    QCOMPARE(dialogs.boxes().size(), 0);
-    MainWindow* main = shell_test::find_window<MainWindow>();
-    QVERIFY(main);
-    QCOMPARE(app_state().current_user_id, id);
-    QCOMPARE(main->status_text(2), QStringLiteral("普通用户"));
-    QVERIFY(!is_administrator());
+    logs_in_as_normal_user(QStringLiteral("小李"), QStringLiteral("xl12345"), stored_user(QStringLiteral("小李"))->id);
 }
 
 void UserManagementTest::lowered_role_loses_rights_at_next_login()
@@ -561,14 +561,7 @@ void UserManagementTest::lowered_role_loses_rights_at_next_login()
         dialogs.expect(QStringLiteral("数据已保存"));
         QVERIFY(run_editor(*w, w->ui()->修改按钮, {std::nullopt, 0, "lao12345", "lao12345"}));
     }
-    test::ScriptedDialogs dialogs;
-    log_in(QStringLiteral("Lao"), QStringLiteral("lao12345"));
-    QCOMPARE(dialogs.boxes().size(), 0);
-    MainWindow* main = shell_test::find_window<MainWindow>();
-    QVERIFY(main);
-    QCOMPARE(app_state().current_user_id, id);
-    QCOMPARE(main->status_text(2), QStringLiteral("普通用户"));
-    QVERIFY(!is_administrator());
+    logs_in_as_normal_user(QStringLiteral("Lao"), QStringLiteral("lao12345"), id);
 }
 
 QTEST_MAIN(UserManagementTest)

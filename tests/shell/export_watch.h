@@ -8,6 +8,8 @@
 #include "ui_ProgressWindow.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QStringList>
@@ -47,5 +49,22 @@ public:
         return ScriptedDialogs::message(owner, text, title, icon, buttons);
     }
 };
+
+// The files an export left in a folder, hidden ones included.
+inline QStringList files_in(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden); }
+
+// A file's bytes; "<missing>" when it cannot be read.
+inline QByteArray read_file(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Puts a file with these bytes in place (one an export may overwrite); false when it cannot.
+inline bool write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
 
 }  // namespace wf::test

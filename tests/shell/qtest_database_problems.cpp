@@ -123,7 +123,7 @@ void DatabaseProblemsTest::login_names_the_cause()
     dialogs.expect(QStringLiteral("无法连接数据库：") + cause);
     QVERIFY(!run_startup());
     QCOMPARE(dialogs.boxes().size(), 1);
-    QCOMPARE(dialogs.boxes()[0].title, QStringLiteral("错误"));
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
     QCOMPARE(dialogs.end_codes(), QList<int>{0});
 }
 
@@ -140,7 +140,7 @@ void DatabaseProblemsTest::main_window_names_the_cause()
         QVERIFY(main.ended());
     }
     QCOMPARE(dialogs.boxes().size(), 1);
-    QCOMPARE(dialogs.boxes()[0].icon, Icon::question);
+    QCOMPARE(dialogs.box(0).icon, Icon::question);
     QCOMPARE(dialogs.end_codes(), QList<int>{0});
     QCOMPARE(app_state().shared_connection, nullptr);
 }

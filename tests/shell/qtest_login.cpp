@@ -11,6 +11,7 @@
 #include "tests/support/scripted_dialogs.h"
 #include "tests/shell/shell_test_util.h"
 #include "app/shell/startup.h"
+#include "app/shell/update_check.h"
 #include "tests/support/test_run_dir.h"
 #include "platform/text/text.h"
 #include "ui_LoginWindow.h"
@@ -775,6 +776,9 @@ int run_program(char* argv0, const char* run_dir, const QString& script)
 
 int main(int argc, char* argv[])
 {
+    // The start-up starts the update check; the tests and the program they run in a child send
+    // no request off the machine.
+    set_update_check_enabled(false);
     if (argc == 4 && qstrcmp(argv[1], kRunProgramFlag) == 0)
         return run_program(argv[0], argv[2], QString::fromLatin1(argv[3]));
     QApplication app(argc, argv);

@@ -97,6 +97,7 @@ private slots:
     void request_names_the_program_version();
     void unusable_server_address();
     void silent_server_times_out();
+    void switched_off_sends_nothing();
     void one_day_rule_data();
     void one_day_rule();
     void tip_no_holds_the_start_up_notice_only();
@@ -281,6 +282,27 @@ void UpdateCheckTest::silent_server_times_out()
     clock.start();
     QCOMPARE(check_for_update(), -1);
     QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(server_->requests(), 1);
+}
+
+void UpdateCheckTest::switched_off_sends_nothing()
+{
+    server_->set_body(kNewer);
+    set_update_check_enabled(false);
+    bool done = false;
+    fetch_update_reply([&done](const QByteArray& body) { done = body.isEmpty(); });
+    const bool done_at_once = done;
+    update_check_thread();
+    QTest::qWait(200);
+    const int requests = server_->requests();
+    set_update_check_enabled(true);
+    QVERIFY(done_at_once);
+    QCOMPARE(requests, 0);
+    QVERIFY(app_state().update_notice_text.isEmpty());
+    // Switched on again, the same address is asked.
+    QByteArray reply;
+    fetch_update_reply([&reply](const QByteArray& body) { reply = body; });
+    QTRY_COMPARE(reply, kNewer);
     QCOMPARE(server_->requests(), 1);
 }
 

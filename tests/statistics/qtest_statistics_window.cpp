@@ -15,8 +15,6 @@
 #include "tests/shell/export_watch.h"
 #include "ui_StatisticsWindow.h"
 
-#include <QDir>
-#include <QFile>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -322,14 +320,10 @@ private slots:
             dialogs.save_file(QString());
             window_->export_statistics_button();
             QVERIFY(dialogs.boxes().isEmpty());
-            QVERIFY(QDir(out_->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+            QVERIFY(test::files_in(out_->path()).isEmpty());
         }
         const QString path = out_->filePath(QStringLiteral("old.xlsx"));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("old");
-        }
+        QVERIFY(test::write_file(path, "old"));
         {
             test::ExportDialogs dialogs;
             dialogs.save_file(path).answer(Answer::no);
@@ -338,10 +332,8 @@ private slots:
             QCOMPARE(dialogs.box(0).title, QStringLiteral("文件已经存在"));
             QCOMPARE(dialogs.box(0).buttons, Buttons::yes_no);
             QVERIFY(dialogs.box(0).had_owner);
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            QCOMPARE(f.readAll(), QByteArray("old"));
-            QCOMPARE(QDir(out_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.xlsx")});
+            QCOMPARE(test::read_file(path), QByteArray("old"));
+            QCOMPARE(test::files_in(out_->path()), QStringList{QStringLiteral("old.xlsx")});
         }
         {
             // A file where the folder should be: no place to write, even for root.
