@@ -97,6 +97,11 @@ void Connection::attach(RecordSet* rs)
         record_sets_.push_back(rs);
 }
 
+void Connection::pause_reads()
+{
+    for (RecordSet* rs : record_sets_) rs->pause_reading();
+}
+
 void Connection::detach(RecordSet* rs)
 {
     record_sets_.erase(std::remove(record_sets_.begin(), record_sets_.end(), rs),
@@ -204,6 +209,7 @@ bool Connection::begin()
                     SQLITE_MISUSE);
         return false;
     }
+    pause_reads();
     // IMMEDIATE takes the write lock now, so that another program holding the file is found at
     // the start rather than half-way through the save.
     const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -283,6 +289,7 @@ bool Connection::execute(const QString& sql, const QVariantList& params)
         return false;
     }
     if (transaction_lost()) return false;
+    pause_reads();
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
@@ -321,6 +328,7 @@ bool Connection::execute_script(const QString& sql)
         return false;
     }
     if (transaction_lost()) return false;
+    pause_reads();
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
