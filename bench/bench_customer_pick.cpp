@@ -4,7 +4,7 @@
 // under a second, with memory in proportion to the rows listed.
 //
 // Counters: bare_ms is the bare statement stepped with every column read; ratio = window time /
-// bare time; rows = rows listed; rss_mib = growth of the resident set while the window is open.
+// bare time; rows = rows listed; rss_mib = the most the resident set grew while a window was open.
 #include "bench/bench_support.h"
 #include "app/orders/customer_pick_window.h"
 #include "app/shell/app_state.h"
@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,7 +68,7 @@ void pick(benchmark::State& state, const QString& text)
             wf::CustomerPickWindow window(nullptr);
             rows = window.findChild<wf::DataGrid*>()->row_count() - 1;
             ns += t.nsecsElapsed();
-            grown = rss_mib() - before;
+            grown = std::max(grown, rss_mib() - before);
         }
     }
     // The bare statement: every matching customer stepped, the five listed columns read.

@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <map>
 #include <vector>
 
 struct sqlite3;
@@ -238,7 +239,7 @@ private:
     bool fetch_keyed(int n) const;
     bool fetch_plain(int n) const;
     bool count_by_query(const QStringList& candidates);
-    bool build_checkpoints() const;
+    bool build_checkpoints(int n) const;
     bool end_key(bool last, qint64* key) const;
     sqlite3_stmt* statement(int slot, const QString& sql) const;
     int column(const QString& name) const;  // internal column of a visible name; -1 when none
@@ -267,7 +268,8 @@ private:
     // A result ordered by a unique integer key is read by key: the next and the previous chunk
     // from the key of the last or first row at hand, page 1 and the last rows straight from
     // either end, and any other record from the nearest of the keys noted for every 64th record
-    // (one pass over the keys, made only when such a jump is first asked for). Any other result
+    // (each found by skipping keys from the nearest note before it, only when such a jump is
+    // asked for). Any other result
     // is read on from where the last chunk ended.
     mutable int cache_start_ = 0;
     mutable std::vector<std::vector<Value>> cache_;
@@ -275,12 +277,14 @@ private:
     mutable int chunk_ = 16;
     mutable bool keyed_ = false;
     bool not_indexed_ = false;  // keyed pages walk the first table in key order
-    mutable bool checkpoints_built_ = false;
-    mutable std::vector<qint64> checkpoints_;
+    mutable std::map<int, qint64> checkpoints_;  // record -> its key, noted by far jumps
+    bool count_ends_ = false;  // the count also gave max and min of the key
+    qint64 count_max_ = 0;
+    qint64 count_min_ = 0;
     mutable bool end_keys_known_[2] = {false, false};
     mutable qint64 end_keys_[2] = {0, 0};
     QString key_sql_[6];       // keyed pages: KeyBound x reverse
-    QString key_pass_sql_;     // all keys in order, for the checkpoints
+    QString key_pass_sql_[2];  // the keys in order, from the start or from a key (checkpoints)
     QString key_end_sql_[2];   // the first and the last key
     QString plain_sql_;        // with LIMIT/OFFSET appended, or the text itself
     bool plain_has_limit_ = false;

@@ -272,8 +272,8 @@ bool RecordSet::open_query(const QString& sql, const QVariantList& params, const
     const std::vector<bool> omit = omittable_joins(db, shape);
     const QString plain_count = QStringLiteral("SELECT count(*) FROM (") + sql_ + QStringLiteral("\n)");
     QStringList candidates;
-    if (!omit.empty()) candidates << shape.count_sql(omit);
-    candidates << shape.count_sql() << plain_count;
+    if (!omit.empty()) candidates << shape.count_sql(omit, true);
+    candidates << shape.count_sql({}, true) << plain_count;
     if (!count_by_query(candidates)) {
         columns_.clear();
         return false;
@@ -304,13 +304,24 @@ bool RecordSet::open_query(const QString& sql, const QVariantList& params, const
             for (int r = 0; r < 2; ++r)
                 key_sql_[b * 2 + r] = shape.keyed_page_sql(bounds[b], r == 1, not_indexed_);
         }
-        key_pass_sql_ = shape.key_pass_sql(omit);
-        if (!omit.empty() && !prepares(db, key_pass_sql_)) key_pass_sql_ = shape.key_pass_sql();
+        QString pass_text = shape.key_pass_sql(omit);
+        if (!omit.empty() && !prepares(db, pass_text)) pass_text = shape.key_pass_sql();
         // The first and the last key through the text's own plan: an index finds them at once.
-        const db_detail::SqlShape pass(key_pass_sql_);
+        const db_detail::SqlShape pass(pass_text);
         key_end_sql_[0] = pass.keyed_page_sql(Bound::none, false, false);
         key_end_sql_[1] = pass.keyed_page_sql(Bound::none, true, false);
-        keyed_ = !key_sql_[0].isEmpty() && !key_end_sql_[0].isEmpty() && !key_end_sql_[1].isEmpty();
+        // The pass for the notes walks as the pages do.
+        const db_detail::SqlShape walk(not_indexed_ ? pass.key_pass_sql({}, true) : pass_text);
+        key_pass_sql_[0] = walk.keyed_page_sql(Bound::none, false, false);
+        key_pass_sql_[1] = walk.keyed_page_sql(Bound::from, false, false);
+        if (count_ends_) {
+            const int first = shape.key_descending() ? 0 : 1;
+            end_keys_[first] = count_max_;
+            end_keys_[1 - first] = count_min_;
+            end_keys_known_[0] = end_keys_known_[1] = true;
+        }
+        keyed_ = !key_sql_[0].isEmpty() && !key_end_sql_[0].isEmpty() && !key_end_sql_[1].isEmpty() &&
+                 !key_pass_sql_[0].isEmpty() && !key_pass_sql_[1].isEmpty();
     }
     open_ = true;
     pos_ = 0;
@@ -338,6 +349,12 @@ bool RecordSet::count_by_query(const QStringList& candidates)
         rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) {
             count_ = int(sqlite3_column_int64(st, 0));
+            count_ends_ = sqlite3_column_count(st) == 3 && sqlite3_column_type(st, 1) == SQLITE_INTEGER &&
+                          sqlite3_column_type(st, 2) == SQLITE_INTEGER;
+            if (count_ends_) {
+                count_max_ = sqlite3_column_int64(st, 1);
+                count_min_ = sqlite3_column_int64(st, 2);
+            }
             return true;
         }
         break;  // a failure while reading is real (locked, damaged), not a matter of form
@@ -374,11 +391,12 @@ void RecordSet::close()
     chunk_ = kFirstChunk;
     keyed_ = false;
     not_indexed_ = false;
-    checkpoints_built_ = false;
     checkpoints_.clear();
+    count_ends_ = false;
     end_keys_known_[0] = end_keys_known_[1] = false;
     for (QString& k : key_sql_) k.clear();
-    key_pass_sql_.clear();
+    key_pass_sql_[0].clear();
+    key_pass_sql_[1].clear();
     key_end_sql_[0].clear();
     key_end_sql_[1].clear();
     plain_sql_.clear();
@@ -608,10 +626,26 @@ bool RecordSet::end_key(bool last, qint64* key) const
     return true;
 }
 
-bool RecordSet::build_checkpoints() const
+// Notes the key of record (n / 64) * 64, found by skipping keys from the nearest note before
+// it (or from the start) in a pass over the keys alone, which the database does without
+// reading the rows.
+bool RecordSet::build_checkpoints(int n) const
 {
-    if (checkpoints_built_) return !checkpoints_.empty();
-    const QByteArray text = key_pass_sql_.toUtf8();
+    const int target = (n / kKeyStride) * kKeyStride;
+    if (checkpoints_.count(target)) return true;
+    int at = 0;  // the record the pass starts at
+    qint64 from_key = 0;
+    bool bounded = false;
+    auto before = checkpoints_.upper_bound(target);
+    if (before != checkpoints_.begin()) {
+        --before;
+        at = before->first;
+        from_key = before->second;
+        bounded = true;
+    } else if (not_indexed_ && end_key(false, &from_key)) {
+        bounded = true;  // walking in key order: start at the first match, not at the table's top
+    }
+    const QByteArray text = key_pass_sql_[bounded ? 1 : 0].toUtf8();
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(conn_->db_, text.constData(), int(text.size()), &st, nullptr);
     if (rc != SQLITE_OK || !st) {
@@ -622,20 +656,16 @@ bool RecordSet::build_checkpoints() const
     StatementGuard guard(st);
     int next = 1;
     for (const QVariant& p : params_) db_detail::bind_value(st, next++, p);
-    std::vector<qint64> keys;
-    keys.reserve(size_t(count_ / kKeyStride + 1));
-    int k = 0;
-    while (k < count_ && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        if (k % kKeyStride == 0) keys.push_back(sqlite3_column_int64(st, 0));
-        ++k;
+    if (bounded) sqlite3_bind_int64(st, next++, from_key);
+    sqlite3_bind_int64(st, next++, 1);
+    sqlite3_bind_int64(st, next++, target - at);
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_INTEGER) {
+        checkpoints_[target] = sqlite3_column_int64(st, 0);
+        return true;
     }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        conn_->add_sqlite_error(rc);
-        return false;
-    }
-    checkpoints_ = std::move(keys);
-    checkpoints_built_ = true;
-    return !checkpoints_.empty();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) conn_->add_sqlite_error(rc);
+    return false;
 }
 
 bool RecordSet::fetch_keyed(int n) const
@@ -669,11 +699,11 @@ bool RecordSet::fetch_keyed(int n) const
         limit = count_ - n;
         if (not_indexed_ && end_key(true, &key)) bound = Bound::from;
     } else {
-        if (!build_checkpoints()) return fetch_plain(n);
-        const int note = std::min(n / kKeyStride, int(checkpoints_.size()) - 1);
+        if (!build_checkpoints(n)) return fetch_plain(n);
+        const int note = (n / kKeyStride) * kKeyStride;
         bound = Bound::from;
         key = checkpoints_[note];
-        offset = n - note * kKeyStride;
+        offset = n - note;
     }
     const int form = int(bound) * 2 + (reverse ? 1 : 0);
     sqlite3_stmt* st = statement(form, key_sql_[form]);
@@ -1028,7 +1058,6 @@ void RecordSet::forget_keys()
     finalize_statements();
     keyed_ = false;
     checkpoints_.clear();
-    checkpoints_built_ = false;
     cache_.clear();
     cache_keys_.clear();
 }

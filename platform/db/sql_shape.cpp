@@ -356,7 +356,7 @@ QString SqlShape::from_part(int end, const std::vector<bool>& omit) const
     return out + body_.mid(at, end - at);
 }
 
-QString SqlShape::count_sql(const std::vector<bool>& omit) const
+QString SqlShape::count_sql(const std::vector<bool>& omit, bool key_ends) const
 {
     bool params_in_order = false;
     if (order_begin_ >= 0) {
@@ -372,7 +372,14 @@ QString SqlShape::count_sql(const std::vector<bool>& omit) const
         // One table (or every join left out): the database counts it from its smallest index.
         int omitted = 0;
         for (size_t k = 0; k < omit.size() && k < left_joins_.size(); ++k) omitted += omit[k] ? 1 : 0;
-        if (single_table_ || (joined_tables_ >= 0 && joined_tables_ == omitted)) return QStringLiteral("SELECT count(*) ") + from_part(end, omit);
+        if (single_table_ || (joined_tables_ >= 0 && joined_tables_ == omitted)) {
+            // Without a condition the count comes from the smallest index at once; extra
+            // columns would make it read every row.
+            if (key_ends && keyset_possible_ && where_expr_begin_ >= 0)
+                return QStringLiteral("SELECT count(*), max(") + key_term_ + QStringLiteral("), min(") +
+                       key_term_ + QStringLiteral(") ") + from_part(end, omit);
+            return QStringLiteral("SELECT count(*) ") + from_part(end, omit);
+        }
         // Listing a constant lets the database skip joins whose columns nobody reads; the
         // LIMIT keeps the inner select from being merged into the count.
         return QStringLiteral("SELECT count(*) FROM (SELECT 1 ") + from_part(end, omit) +

@@ -33,7 +33,9 @@ public:
     // "select count(*)" over the same rows. Uses the cheapest form the outline allows: with every
     // join left out, a count over the one table, which the database answers from its smallest
     // index.
-    QString count_sql(const std::vector<bool>& omit = {}) const;
+    // key_ends: in the one-table form with a condition, max and min of the key as two more
+    // columns (the same pass over the matches gives them).
+    QString count_sql(const std::vector<bool>& omit = {}, bool key_ends = false) const;
 
     // The first table of the FROM clause and the name the text knows it by (its alias, or its
     // own name); empty when the FROM clause starts with anything else. joined_tables() counts
