@@ -99,16 +99,17 @@ void open_page_one(benchmark::State& state, const wf::CustomerCondition& conditi
     wf::bench::report_against_bare(state, ours, count_ms + page_ms);
 }
 
-// Clicks on page links of an open list: between two neighbouring pages late in the list (the
-// last two when the result has fewer), each click a page change read from the file.
+// Clicks on page links of an open list: back and forth between two neighbouring pages late in
+// the list, at least 30 pages before its end (the last rows are read in one go from the end of
+// the result, which would leave nothing to measure), each click reading rows from the file.
 void change_to_page(benchmark::State& state, const wf::CustomerCondition& condition, int page)
 {
     if (!shop().ok) return state.SkipWithError("no database");
     wf::RecordSet rs(shop().conn.get());
     if (!wf::open_customer_list(rs, condition)) return state.SkipWithError("open failed");
     const int pages = wf::customer_page_count(rs.record_count(), kPageRows);
-    if (pages < 2) return state.SkipWithError("fewer than two pages");
-    page = std::min(page, pages - 1);
+    if (pages < 32) return state.SkipWithError("fewer than 32 pages");
+    page = std::min(page, pages - 30);
     int k = 0;
     QElapsedTimer t;
     t.start();
@@ -121,12 +122,12 @@ void change_to_page(benchmark::State& state, const wf::CustomerCondition& condit
 void BM_CustomerList_Page1(benchmark::State& state) { open_page_one(state, kAll); }
 void BM_CustomerList_LatePage(benchmark::State& state) { change_to_page(state, kAll, kLatePage); }
 void BM_CustomerPlateSearch_Page1(benchmark::State& state) { open_page_one(state, kPlateSearch); }
-void BM_CustomerPlateSearch_LastPage(benchmark::State& state)
+void BM_CustomerPlateSearch_LatePage(benchmark::State& state)
 {
     change_to_page(state, kPlateSearch, 1 << 30);
 }
 void BM_CustomerNameSearch_Page1(benchmark::State& state) { open_page_one(state, kNameSearch); }
-void BM_CustomerNameSearch_LastPage(benchmark::State& state)
+void BM_CustomerNameSearch_LatePage(benchmark::State& state)
 {
     change_to_page(state, kNameSearch, 1 << 30);
 }
@@ -156,9 +157,9 @@ void BM_CustomerAdd(benchmark::State& state)
 BENCHMARK(BM_CustomerList_Page1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomerList_LatePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomerPlateSearch_Page1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CustomerPlateSearch_LastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomerPlateSearch_LatePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomerNameSearch_Page1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CustomerNameSearch_LastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomerNameSearch_LatePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomerAdd)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
