@@ -125,19 +125,49 @@ bool Connection::open(const QString& path, const QByteArray& password)
         return false;
     }
 
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(info.absoluteFilePath().toUtf8().constData(), &db,
-                             SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
+    // Databases made by this build have pages of kCipherPageSize bytes, earlier ones SQLCipher's
+    // default of 1024; the page size is not stored in the clear, so the first read tells. A file
+    // that reads under neither gives the error of the last try.
+    const int page_sizes[] = {kCipherPageSize, 0};
+    int rc = SQLITE_OK;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        sqlite3* db = nullptr;
+        rc = sqlite3_open_v2(info.absoluteFilePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
+                             nullptr);
+        if (rc != SQLITE_OK) {
+            db_ = db;
+            add_sqlite_error(rc);
+            db_ = nullptr;
+            sqlite3_close_v2(db);
+            return false;
+        }
         db_ = db;
-        add_sqlite_error(rc);
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, busy_ms_);
+
+        rc = sqlite3_key(db_, password.constData(), int(password.size()));
+        if (rc == SQLITE_OK && page_sizes[attempt] > 0) {
+            const QByteArray pragma = "PRAGMA cipher_page_size = " + QByteArray::number(page_sizes[attempt]);
+            rc = sqlite3_exec(db_, pragma.constData(), nullptr, nullptr, nullptr);
+        }
+        // The key is only tried by the first read.
+        sqlite3_stmt* st = nullptr;
+        if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) rc = SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+        if (rc == SQLITE_OK) break;
+        if ((rc & 0xff) != SQLITE_NOTADB || attempt == 1) {
+            add_sqlite_error(rc);
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            return false;
+        }
+        sqlite3_close_v2(db_);
         db_ = nullptr;
-        sqlite3_close_v2(db);
-        return false;
     }
-    db_ = db;
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, busy_ms_);
 
     auto fail = [&](int code) {
         add_sqlite_error(code);
@@ -145,17 +175,6 @@ bool Connection::open(const QString& path, const QByteArray& password)
         db_ = nullptr;
         return false;
     };
-
-    rc = sqlite3_key(db_, password.constData(), int(password.size()));
-    if (rc != SQLITE_OK) return fail(rc);
-
-    // The key is only tried by the first read.
-    sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
-    if (rc != SQLITE_OK) return fail(rc);
-    rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_ROW) return fail(rc);
 
     const QByteArray setup = QByteArrayLiteral("PRAGMA foreign_keys = ON; PRAGMA cache_size = -") +
                              QByteArray::number(kCacheKiB) + ';';

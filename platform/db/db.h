@@ -26,6 +26,10 @@ namespace wf {
 
 class RecordSet;
 
+// Page size of the databases this build creates: larger pages are fewer to decipher on a scan.
+// Databases made with SQLCipher's default of 1024 bytes open all the same.
+inline constexpr int kCipherPageSize = 4096;
+
 class Connection {
 public:
     Connection();
