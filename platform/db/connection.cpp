@@ -126,11 +126,12 @@ bool Connection::open(const QString& path, const QByteArray& password)
     }
 
     // Databases made by this build have pages of kCipherPageSize bytes, earlier ones SQLCipher's
-    // default of 1024; the page size is not stored in the clear, so the first read tells. A file
-    // that reads under neither gives the error of the last try.
+    // default of 1024; the page size is not stored in the clear, so the first read tells (each
+    // try derives the key anew). A file whose size is no multiple of the larger page has the
+    // smaller one. A file that reads under neither gives the error of the last try.
     const int page_sizes[] = {kCipherPageSize, 0};
     int rc = SQLITE_OK;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = info.size() % kCipherPageSize == 0 ? 0 : 1; attempt < 2; ++attempt) {
         sqlite3* db = nullptr;
         rc = sqlite3_open_v2(info.absoluteFilePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
                              nullptr);
