@@ -284,9 +284,10 @@ bool RecordSet::open_query(const QString& sql, const QVariantList& params, const
         using Bound = db_detail::SqlShape::KeyBound;
         // Where the database would reach the rows through an index and sort every match to
         // find the first page (a period through the date index), and the matches are a good
-        // part of the table, walking the table in key order finds each page sooner.
+        // part of the table, walking the table in key order finds each page sooner. Without a
+        // condition the key order is the table's own.
         const QString first_page = shape.keyed_page_sql(Bound::none, false, false);
-        if (unique == 2 && count_ > kNearSkip && plan_sorts(db, first_page, params)) {
+        if (unique == 2 && count_ > kNearSkip && shape.has_where() && plan_sorts(db, first_page, params)) {
             qint64 rows = 0;
             const QByteArray text = (QStringLiteral("SELECT max(rowid) FROM ") +
                                      quote_ident(shape.base_table())).toUtf8();
@@ -304,8 +305,9 @@ bool RecordSet::open_query(const QString& sql, const QVariantList& params, const
             for (int r = 0; r < 2; ++r)
                 key_sql_[b * 2 + r] = shape.keyed_page_sql(bounds[b], r == 1, not_indexed_);
         }
-        QString pass_text = shape.key_pass_sql(omit);
-        if (!omit.empty() && !prepares(db, pass_text)) pass_text = shape.key_pass_sql();
+        // Each omitted join was tried alone; should all of them together not prepare, the notes
+        // and end keys fail and the rows are read the plain way.
+        const QString pass_text = shape.key_pass_sql(omit);
         // The first and the last key through the text's own plan: an index finds them at once.
         const db_detail::SqlShape pass(pass_text);
         key_end_sql_[0] = pass.keyed_page_sql(Bound::none, false, false);

@@ -47,6 +47,7 @@ public:
     // The key column of a keyed text, without quotes, and the table name that qualifies it
     // (empty when none does).
     const QString& key_column() const { return key_column_; }
+    bool has_where() const { return where_expr_begin_ >= 0; }
     const QString& key_qualifier() const { return key_qualifier_; }
 
     // The text with "LIMIT ? OFFSET ?" appended (the last two parameters); empty when the text
