@@ -443,20 +443,4 @@ QString SqlShape::keyed_page_sql(KeyBound bound, bool reverse, bool not_indexed)
     return out;
 }
 
-QString SqlShape::key_page_sql() const
-{
-    if (!keyset_possible_) return {};
-    const QString cond = key_term_ + (key_desc_ ? QStringLiteral(" <= ?") : QStringLiteral(" >= ?"));
-    QString out;
-    if (where_expr_begin_ >= 0) {
-        out = body_.left(where_expr_begin_) + QStringLiteral(" (") +
-              body_.mid(where_expr_begin_, where_end_ - where_expr_begin_) +
-              QStringLiteral("\n) AND ") + cond + QStringLiteral("\n") + body_.mid(where_end_);
-    } else {
-        out = body_.left(where_end_) + QStringLiteral("\nWHERE ") + cond + QStringLiteral("\n") +
-              body_.mid(where_end_);
-    }
-    return out + QStringLiteral("\nLIMIT ? OFFSET ?");
-}
-
 }  // namespace wf::db_detail

@@ -55,13 +55,10 @@ public:
     QString limit_sql() const;
 
     // Paging by key: possible when the rows are ordered by a single column reference and the
-    // text is a plain select. key_pass_sql() lists only that column, in the same order;
-    // key_page_sql() is the text restricted to rows at or after a key (one more parameter, after
-    // the text's own) with "LIMIT ? OFFSET ?" appended.
+    // text is a plain select. key_pass_sql() lists only that column, in the same order.
     bool keyset_possible() const { return keyset_possible_; }
     bool key_descending() const { return key_desc_; }
     QString key_pass_sql(const std::vector<bool>& omit = {}, bool not_indexed = false) const;
-    QString key_page_sql() const;
 
     // A page of a keyed text read by key: the result list with the key added as one more,
     // last column; rows after the key (one more parameter after the text's own) or from it
