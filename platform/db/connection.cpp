@@ -15,6 +15,15 @@ namespace {
 // holds the order tables spares that work on each list page.
 constexpr int kCacheKiB = 65536;
 
+// Every connection of the program, so that a write on one stops the reads of all: a statement
+// in the middle of its rows holds the file for reading, and a commit on another connection would
+// wait for it. The program uses its connections from one thread only.
+std::vector<Connection*>& all_connections()
+{
+    static std::vector<Connection*> connections;
+    return connections;
+}
+
 QString state_of(int rc)
 {
     switch (rc & 0xff) {
@@ -32,10 +41,15 @@ QString state_of(int rc)
 
 }  // namespace
 
-Connection::Connection() = default;
+Connection::Connection()
+{
+    all_connections().push_back(this);
+}
 
 Connection::~Connection()
 {
+    std::vector<Connection*>& all = all_connections();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
     close();
     for (RecordSet* rs : record_sets_) rs->conn_ = nullptr;
 }
@@ -99,7 +113,9 @@ void Connection::attach(RecordSet* rs)
 
 void Connection::pause_reads()
 {
-    for (RecordSet* rs : record_sets_) rs->pause_reading();
+    for (Connection* c : all_connections()) {
+        for (RecordSet* rs : c->record_sets_) rs->pause_reading();
+    }
 }
 
 void Connection::detach(RecordSet* rs)

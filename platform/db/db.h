@@ -89,7 +89,8 @@ private:
     void add_message(const QString& description, const QString& state, int native);
     void attach(RecordSet* rs);
     void detach(RecordSet* rs);
-    // Before a write: record sets stop in the middle of a read, so that none holds the file.
+    // Before a write: the record sets of every connection of the program stop in the middle of
+    // a read, so that none holds the file when the write commits.
     void pause_reads();
     // True (with an error) when the database has ended the caller's transaction by itself.
     bool transaction_lost();

@@ -294,3 +294,26 @@ TEST_F(RecordPaging, OwnDeletesAndInsertsKeepPositionsRight)
     EXPECT_EQ(rs.text(QStringLiteral("xmmc")), QStringLiteral("机油"));
     EXPECT_TRUE(c.rollback());
 }
+
+// A result read part of the way holds no lock on the file: another connection of the program
+// can commit a write meanwhile, and the reading goes on with the right rows.
+TEST_F(RecordPaging, APartlyReadResultDoesNotHoldUpAWrite)
+{
+    const QString sql = QStringLiteral("select * from sfmx");
+    const Reference ref = reference(*conn, sql, {});
+    RecordSet rs(conn);
+    ASSERT_TRUE(rs.open_sql(sql));
+    for (int p = 0; p < 40; ++p, rs.move_next()) ASSERT_EQ(rs.text(0), ref.first[p]);
+
+    Connection other;
+    other.set_busy_timeout(100);
+    ASSERT_TRUE(connect_database(other, db->path));
+    ASSERT_TRUE(other.begin());
+    must_execute(other, QStringLiteral("INSERT INTO xmfl (flmc, px) VALUES ('x', 1)"));
+    EXPECT_TRUE(other.commit()) << other.error_text().toStdString();
+    must_execute(other, QStringLiteral("DELETE FROM xmfl"));
+
+    int p = 40;
+    for (; !rs.eof(); rs.move_next(), ++p) ASSERT_EQ(rs.text(0), ref.first[p]) << "at " << p;
+    EXPECT_EQ(p, int(ref.first.size()));
+}
