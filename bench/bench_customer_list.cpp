@@ -1,12 +1,11 @@
 // The customer register over 100,000 customers, through the functions the customer list window
 // calls: open the list (all customers, or a plate or owner-name search) with its record count,
-// read page 1, and change to a late page of an open list. The add window's save is measured as
-// well, since it opens the whole table khb to add one record. The list must open and page
-// without a visible pause.
+// read page 1, and change pages late in an open list. The add window's save is measured as
+// well, since it opens the whole table khb to add one record.
 //
-// Counters: bare_ms is the bare SQLCipher query that reads the same ten rows (LIMIT/OFFSET),
-// measured in the same process; ratio = our time / bare time. Opening includes the record
-// count, which the bare page query does not; bare_count_ms is count(*) over the same statement.
+// Counters: bare_ms is the cheapest bare SQLCipher work giving the same result, measured in the
+// same process: count(*) over khb with the condition plus ten rows by LIMIT (page 1), or ten
+// rows after the previous page's key (a page change); ratio = our time / bare time.
 #include "bench/bench_support.h"
 #include "app/customers/customer_query.h"
 #include "app/customers/customer_store.h"
@@ -48,86 +47,87 @@ const wf::CustomerCondition kPlateSearch =
 const wf::CustomerCondition kNameSearch =
     wf::customer_search_condition(wf::CustomerSearchField::name, QStringLiteral("客户1"));
 
-// The bare query: the list statement with LIMIT/OFFSET, its rows stepped and every column read.
-double bare_page_ms(const wf::CustomerCondition& condition, int page, int runs)
+// The bare work, measured in the same process: count(*) over khb with the condition, and ten
+// rows by LIMIT from the start or after the previous page's key.
+double bare_count_ms(const wf::CustomerCondition& condition)
 {
-    return wf::bench::bare_page_ms(shop().conn->handle(), wf::customer_list_sql(condition.sql),
-                                   condition.params, page, kPageRows, runs);
+    return wf::bench::bare_ms(shop().conn->handle(), QStringLiteral("SELECT count(*) FROM khb ") + condition.sql,
+                              condition.params, 5);
 }
 
-// The bare way to learn the record count: count(*) over the same statement.
-double bare_count_ms(const wf::CustomerCondition& condition, int runs)
+double bare_page_ms(const wf::CustomerCondition& condition, qint64 after_key)
 {
-    return wf::bench::bare_count_ms(shop().conn->handle(), wf::customer_list_sql(condition.sql),
-                                    condition.params, runs);
+    QString where = condition.sql;
+    QVariantList params = condition.params;
+    if (after_key > 0) {
+        where = where.isEmpty() ? QStringLiteral("where id < ?") : where + QStringLiteral(" and id < ?");
+        params << after_key;
+    }
+    return wf::bench::bare_ms(shop().conn->handle(),
+                              wf::customer_list_sql(where) + QStringLiteral(" LIMIT %1").arg(kPageRows), params,
+                              20);
+}
+
+// The id of record n of the list.
+qint64 key_at(const wf::CustomerCondition& condition, int n)
+{
+    wf::RecordSet rs(shop().conn.get());
+    if (!wf::open_customer_list(rs, condition) || !rs.move_to(n)) return 0;
+    return rs.integer(QStringLiteral("id"));
 }
 
 // The window opening or searching: open the list (count included) and show page 1.
 void open_page_one(benchmark::State& state, const wf::CustomerCondition& condition)
 {
-    if (!shop().ok) {
-        state.SkipWithError("no database");
-        return;
-    }
+    if (!shop().ok) return state.SkipWithError("no database");
     QElapsedTimer t;
-    qint64 ns = 0;
+    t.start();
     int count = 0;
     for (auto _ : state) {
-        t.start();
         wf::RecordSet rs(shop().conn.get());
-        if (!wf::open_customer_list(rs, condition)) {
-            state.SkipWithError("open failed");
-            return;
-        }
+        if (!wf::open_customer_list(rs, condition)) return state.SkipWithError("open failed");
         count = rs.record_count();
         benchmark::DoNotOptimize(wf::customer_page_count(count, kPageRows));
         benchmark::DoNotOptimize(wf::read_customer_page(rs, 1, kPageRows, true));
-        ns += t.nsecsElapsed();
     }
+    const double ours = double(t.nsecsElapsed()) / 1e6 / double(state.iterations());
+    const double count_ms = bare_count_ms(condition);
+    const double page_ms = bare_page_ms(condition, 0);
     state.counters["records"] = count;
-    state.counters["bare_count_ms"] = bare_count_ms(condition, 3);
-    wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()),
-                                   bare_page_ms(condition, 1, 20));
+    state.counters["bare_count_ms"] = count_ms;
+    state.counters["bare_page_ms"] = page_ms;
+    wf::bench::report_against_bare(state, ours, count_ms + page_ms);
 }
 
-// A click on a page link: an open list shows a late page (the last one when the result has
-// fewer). Between the measured changes it shows page 1, so every change reads from the file.
+// Clicks on page links of an open list: back and forth between two neighbouring pages late in
+// the list, at least 30 pages before its end (the last rows are read in one go from the end of
+// the result, which would leave nothing to measure), each click reading rows from the file.
 void change_to_page(benchmark::State& state, const wf::CustomerCondition& condition, int page)
 {
-    if (!shop().ok) {
-        state.SkipWithError("no database");
-        return;
-    }
+    if (!shop().ok) return state.SkipWithError("no database");
     wf::RecordSet rs(shop().conn.get());
-    if (!wf::open_customer_list(rs, condition)) {
-        state.SkipWithError("open failed");
-        return;
-    }
-    page = std::min(page, wf::customer_page_count(rs.record_count(), kPageRows));
+    if (!wf::open_customer_list(rs, condition)) return state.SkipWithError("open failed");
+    const int pages = wf::customer_page_count(rs.record_count(), kPageRows);
+    if (pages < 32) return state.SkipWithError("fewer than 32 pages");
+    page = std::min(page, pages - 30);
+    int k = 0;
     QElapsedTimer t;
-    qint64 ns = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        benchmark::DoNotOptimize(wf::read_customer_page(rs, 1, kPageRows, true));
-        state.ResumeTiming();
-        t.start();
-        benchmark::DoNotOptimize(wf::read_customer_page(rs, page, kPageRows, true));
-        ns += t.nsecsElapsed();
-    }
+    t.start();
+    for (auto _ : state) benchmark::DoNotOptimize(wf::read_customer_page(rs, page + (k++ % 2), kPageRows, true));
+    const double ours = double(t.nsecsElapsed()) / 1e6 / double(state.iterations());
     state.counters["page"] = page;
-    wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()),
-                                   bare_page_ms(condition, page, 5));
+    wf::bench::report_against_bare(state, ours, bare_page_ms(condition, key_at(condition, page * kPageRows - 1)));
 }
 
 void BM_CustomerList_Page1(benchmark::State& state) { open_page_one(state, kAll); }
 void BM_CustomerList_LatePage(benchmark::State& state) { change_to_page(state, kAll, kLatePage); }
 void BM_CustomerPlateSearch_Page1(benchmark::State& state) { open_page_one(state, kPlateSearch); }
-void BM_CustomerPlateSearch_LastPage(benchmark::State& state)
+void BM_CustomerPlateSearch_LatePage(benchmark::State& state)
 {
     change_to_page(state, kPlateSearch, 1 << 30);
 }
 void BM_CustomerNameSearch_Page1(benchmark::State& state) { open_page_one(state, kNameSearch); }
-void BM_CustomerNameSearch_LastPage(benchmark::State& state)
+void BM_CustomerNameSearch_LatePage(benchmark::State& state)
 {
     change_to_page(state, kNameSearch, 1 << 30);
 }
@@ -156,9 +156,9 @@ void BM_CustomerAdd(benchmark::State& state)
 BENCHMARK(BM_CustomerList_Page1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomerList_LatePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomerPlateSearch_Page1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CustomerPlateSearch_LastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomerPlateSearch_LatePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomerNameSearch_Page1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CustomerNameSearch_LastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomerNameSearch_LatePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomerAdd)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -40,15 +40,20 @@ bool fill_shop(Shop& shop, const QString& script, const QString& what)
 
 namespace {
 
-// A bare statement with `params` bound as texts from parameter 1; the caller finalizes it.
+// A bare statement with `params` bound from parameter 1; the caller finalizes it.
 sqlite3_stmt* prepare_bare(sqlite3* db, const QByteArray& text, const QVariantList& params)
 {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr);
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+        std::fprintf(stderr, "bare statement refused: %s\n", sqlite3_errmsg(db));
     int k = 1;
     for (const QVariant& p : params) {
-        const QByteArray v = p.toString().toUtf8();
-        sqlite3_bind_text(st, k++, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        if (p.typeId() == QMetaType::Int || p.typeId() == QMetaType::LongLong) {
+            sqlite3_bind_int64(st, k++, p.toLongLong());
+        } else {
+            const QByteArray v = p.toString().toUtf8();
+            sqlite3_bind_text(st, k++, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        }
     }
     return st;
 }
@@ -63,29 +68,14 @@ void read_rows(sqlite3_stmt* st)
     }
 }
 
-double bare_page_ms(sqlite3* db, const QString& sql, const QVariantList& params, int page, int page_rows,
-                    int runs)
+double bare_ms(sqlite3* db, const QString& sql, const QVariantList& params, int runs)
 {
-    const QByteArray paged = (sql + QStringLiteral(" LIMIT %1 OFFSET ?").arg(page_rows)).toUtf8();
+    const QByteArray text = sql.toUtf8();
     QElapsedTimer t;
     t.start();
     for (int r = 0; r < runs; ++r) {
-        sqlite3_stmt* st = prepare_bare(db, paged, params);
-        sqlite3_bind_int64(st, int(params.size()) + 1, qint64(page - 1) * page_rows);
+        sqlite3_stmt* st = prepare_bare(db, text, params);
         read_rows(st);
-        sqlite3_finalize(st);
-    }
-    return double(t.nsecsElapsed()) / 1e6 / runs;
-}
-
-double bare_count_ms(sqlite3* db, const QString& sql, const QVariantList& params, int runs)
-{
-    const QByteArray count = (QStringLiteral("SELECT count(*) FROM (") + sql + u')').toUtf8();
-    QElapsedTimer t;
-    t.start();
-    for (int r = 0; r < runs; ++r) {
-        sqlite3_stmt* st = prepare_bare(db, count, params);
-        if (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
         sqlite3_finalize(st);
     }
     return double(t.nsecsElapsed()) / 1e6 / runs;

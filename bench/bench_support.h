@@ -33,15 +33,13 @@ bool fill_shop(Shop& shop, const QString& script, const QString& what);
 // Steps every row of the statement and reads every column as text.
 void read_rows(sqlite3_stmt* st);
 
-// The bare page query: `sql` with LIMIT/OFFSET for page `page` (1-based) of `page_rows` rows,
-// prepared, bound and read `runs` times; the mean in milliseconds.
-double bare_page_ms(sqlite3* db, const QString& sql, const QVariantList& params, int page, int page_rows,
-                    int runs);
+// A bare statement: prepared, `params` bound (integers as integers, anything else as text),
+// every row stepped and every column read, finalized; `runs` times. The mean in milliseconds.
+double bare_ms(sqlite3* db, const QString& sql, const QVariantList& params, int runs);
 
-// The bare way to learn the record count: count(*) over `sql`; the mean in milliseconds.
-double bare_count_ms(sqlite3* db, const QString& sql, const QVariantList& params, int runs);
-
-// The counters every benchmark reports: bare_ms, and ratio = ours / bare.
+// The counters every benchmark reports: bare_ms, and ratio = ours / bare. A list's bare figure
+// is the cheapest statement that does the same work: count(*) over the one table with the
+// filter (answered from an index), and a page read by LIMIT or from the previous page's key.
 void report_against_bare(benchmark::State& state, double ours_ms, double bare_ms);
 
 }  // namespace wf::bench

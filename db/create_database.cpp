@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace wf {
 
@@ -51,6 +52,9 @@ bool write_database(const QString& path, const QByteArray& password, const QStri
     };
     if (sqlite3_key(db, password.constData(), int(password.size())) != SQLITE_OK)
         return fail(QStringLiteral("Cannot set the database key"));
+    const QByteArray page_size = "PRAGMA cipher_page_size = " + QByteArray::number(kCipherPageSize);
+    if (sqlite3_exec(db, page_size.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(QStringLiteral("Cannot set the page size"));
     if (sqlite3_exec(db, "PRAGMA foreign_keys = ON; BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(QStringLiteral("Cannot start writing the database"));
     if (sqlite3_exec(db, db_schema::kSchemaSql, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -122,6 +126,58 @@ bool create_database(const QString& path, const QString& admin_name, const QStri
     }
     if (!ok) remove_database_files(temp);
     return ok;
+}
+
+namespace {
+
+constexpr QLatin1String kUpgradeLine("\n-- upgrade ---");
+
+}  // namespace
+
+QString schema_sql()
+{
+    return QString::fromUtf8(db_schema::kSchemaSql);
+}
+
+QString schema_upgrade_sql()
+{
+    const QString all = schema_sql();
+    const qsizetype at = all.indexOf(kUpgradeLine);
+    return at < 0 ? QString() : all.mid(at + 1);
+}
+
+int schema_version()
+{
+    static const int version = [] {
+        static const QRegularExpression pragma(QStringLiteral("PRAGMA\\s+user_version\\s*=\\s*(\\d+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = pragma.match(schema_sql());
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    }();
+    return version;
+}
+
+bool upgrade_database(Connection& conn, QString* error, bool* upgraded)
+{
+    if (upgraded) *upgraded = false;
+    int current = -1;
+    sqlite3_stmt* st = nullptr;
+    if (conn.handle() && sqlite3_prepare_v2(conn.handle(), "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        current = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (current < 0)
+        return set_error(error, conn.handle() ? QString::fromUtf8(sqlite3_errmsg(conn.handle()))
+                                              : QStringLiteral("The connection is closed."));
+    if (current >= schema_version()) return true;
+    Transaction txn(conn);
+    if (!txn.begun() ||
+        !conn.execute_script(schema_upgrade_sql() +
+                             QStringLiteral("\nPRAGMA user_version = %1;").arg(schema_version())) ||
+        !txn.commit())
+        return set_error(error, conn.error_text());
+    if (upgraded) *upgraded = true;
+    return true;
 }
 
 }  // namespace wf

@@ -6,6 +6,8 @@
 
 namespace wf {
 
+class Connection;
+
 // The first user's defaults, given in the README; the shop is told to change the password.
 inline constexpr const char* kDefaultAdminName = "admin";
 inline constexpr const char* kDefaultAdminPassword = "admin123";
@@ -16,5 +18,17 @@ inline constexpr const char* kDefaultAdminPassword = "admin123";
 // not at all.
 bool create_database(const QString& path, const QString& admin_name, const QString& admin_password,
                      QString* error);
+
+// The schema of db/schema.sql: its version (its PRAGMA user_version), the whole text, and the
+// part of it that is run again over a database of an earlier version.
+int schema_version();
+QString schema_sql();
+QString schema_upgrade_sql();
+
+// Brings the database of conn up to the current schema when its user_version is lower: the
+// upgrade part and the new version in one transaction, so that it is done completely or not at
+// all. True when the database is (now) current; false with *error (the connection's error text)
+// when the upgrade failed and the database is as it was. *upgraded tells whether it ran.
+bool upgrade_database(Connection& conn, QString* error, bool* upgraded = nullptr);
 
 }  // namespace wf

@@ -1,5 +1,6 @@
 // wf_makedb: creates the installed database (and the installed, empty login.db) of a run
-// directory. Existing files are never overwritten.
+// directory. Existing files are never overwritten; with --if-missing an existing database is
+// brought up to the current schema instead.
 //
 //   wf_makedb DATABASE [--admin NAME] [--if-missing] [--login-db FILE] [--run-dir DIR]
 //
@@ -11,6 +12,7 @@
 // The database password is the one the programs of the run directory use: its secrets.ini is
 // read from DIR, by default the folder above the database's folder (run/db/db.accdb -> run).
 #include "db/create_database.h"
+#include "platform/db/db.h"
 #include "common/record_file.h"
 #include "common/run_directory.h"
 
@@ -126,6 +128,20 @@ int main(int argc, char** argv)
         if (!parser.isSet(if_missing)) {
             say(QStringLiteral("%1 already exists; delete it first to create a new one.").arg(database));
             status = 1;
+        } else {
+            // The kept database is brought up to the schema of this build, as the program does.
+            wf::Connection conn;
+            QString error;
+            bool upgraded = false;
+            if (!wf::connect_database(conn, database)) {
+                say(QStringLiteral("Cannot open %1: %2").arg(database, conn.error_text()));
+                status = 1;
+            } else if (!wf::upgrade_database(conn, &error, &upgraded)) {
+                say(QStringLiteral("Cannot bring %1 up to date: %2").arg(database, error));
+                status = 1;
+            } else if (upgraded) {
+                say(QStringLiteral("Brought %1 up to schema version %2.").arg(database).arg(wf::schema_version()));
+            }
         }
     } else {
         QString password = QString::fromUtf8(wf::kDefaultAdminPassword);

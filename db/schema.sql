@@ -1,12 +1,14 @@
 -- The installed database of Wrenfold (db/db.accdb, an SQLCipher file under the database
--- password). The programs never create or change this schema; wf_makedb builds the file from
--- this text and adds the first user.
+-- password). wf_makedb builds the file from this text and adds the first user. The programs
+-- never create it; when they open a database of an earlier schema version (user_version), they
+-- run the part after the "upgrade" line below over it, in one transaction, and raise its version.
 --
 -- Declared types tell the database layer how to read a field: DATETIME (stored as the text
 -- 'YYYY-MM-DD HH:MM:SS'), BOOLEAN (yes/no, stored as 1 or 0), INTEGER, DOUBLE, TEXT(n), BLOB.
 -- Text sizes are not enforced by the database; the windows limit what can be typed.
 
-PRAGMA user_version = 1;
+-- The schema version: raise it with every change, and make the change in the upgrade part.
+PRAGMA user_version = 2;
 
 -- Customers, one record per vehicle.
 CREATE TABLE khb (
@@ -60,27 +62,6 @@ CREATE TABLE sfmx_hj (
     wxd_id INTEGER PRIMARY KEY,
     hj     DOUBLE
 );
-
-CREATE TRIGGER sfmx_hj_after_insert AFTER INSERT ON sfmx WHEN NEW.wxd_id IS NOT NULL
-BEGIN
-    DELETE FROM sfmx_hj WHERE wxd_id = NEW.wxd_id;
-    INSERT INTO sfmx_hj (wxd_id, hj)
-        SELECT wxd_id, sum(je) FROM sfmx WHERE wxd_id = NEW.wxd_id GROUP BY wxd_id;
-END;
-
-CREATE TRIGGER sfmx_hj_after_delete AFTER DELETE ON sfmx WHEN OLD.wxd_id IS NOT NULL
-BEGIN
-    DELETE FROM sfmx_hj WHERE wxd_id = OLD.wxd_id;
-    INSERT INTO sfmx_hj (wxd_id, hj)
-        SELECT wxd_id, sum(je) FROM sfmx WHERE wxd_id = OLD.wxd_id GROUP BY wxd_id;
-END;
-
-CREATE TRIGGER sfmx_hj_after_update AFTER UPDATE OF wxd_id, je ON sfmx
-BEGIN
-    DELETE FROM sfmx_hj WHERE wxd_id IN (OLD.wxd_id, NEW.wxd_id);
-    INSERT INTO sfmx_hj (wxd_id, hj)
-        SELECT wxd_id, sum(je) FROM sfmx WHERE wxd_id IN (OLD.wxd_id, NEW.wxd_id) GROUP BY wxd_id;
-END;
 
 -- Charge categories, listed by px.
 CREATE TABLE xmfl (
@@ -141,19 +122,46 @@ CREATE TABLE sz (
     xgsj    DOUBLE
 );
 
-CREATE INDEX khb_khmc ON khb (khmc);
--- The order list, newest first, learns its count and keys from this index instead of reading
--- every order: it is ordered by the key and holds the fields the list filters on in wxd
--- (kh_id to reach the plate, zffs for "unpaid"; a period goes through wxd_jdrq).
-CREATE INDEX wxd_list ON wxd (id, kh_id, zffs);
-CREATE INDEX wxd_kh_id ON wxd (kh_id);
-CREATE INDEX wxd_jdrq ON wxd (jdrq);
-CREATE INDEX wxd_kdsj ON wxd (kdsj);
-CREATE INDEX sfmx_wxd_id ON sfmx (wxd_id);
-CREATE INDEX sfxmlb_flid ON sfxmlb (flid);
-
 INSERT INTO sz (xgsj) VALUES (24);
 
 INSERT INTO dyjsz (dyj, zzlx, zzfx, sfdyewm, bdhs, sbj, xbj, zbj, ybj, bt, ewm, db1, db2, db3)
 VALUES (NULL, 2, 0, 0, 10, 100, 100, 100, 100, '车辆维修结算单', NULL,
         '（公司名称）', '（地址、电话）', '（业务范围）');
+
+-- upgrade --------------------------------------------------------------------------------------
+-- Everything from here on is run again over a database of any earlier version, so every
+-- statement must leave a database that already has what it makes as it is (IF NOT EXISTS; a
+-- changed trigger or index is dropped IF EXISTS and made again).
+
+CREATE TRIGGER IF NOT EXISTS sfmx_hj_after_insert AFTER INSERT ON sfmx WHEN NEW.wxd_id IS NOT NULL
+BEGIN
+    DELETE FROM sfmx_hj WHERE wxd_id = NEW.wxd_id;
+    INSERT INTO sfmx_hj (wxd_id, hj)
+        SELECT wxd_id, sum(je) FROM sfmx WHERE wxd_id = NEW.wxd_id GROUP BY wxd_id;
+END;
+
+CREATE TRIGGER IF NOT EXISTS sfmx_hj_after_delete AFTER DELETE ON sfmx WHEN OLD.wxd_id IS NOT NULL
+BEGIN
+    DELETE FROM sfmx_hj WHERE wxd_id = OLD.wxd_id;
+    INSERT INTO sfmx_hj (wxd_id, hj)
+        SELECT wxd_id, sum(je) FROM sfmx WHERE wxd_id = OLD.wxd_id GROUP BY wxd_id;
+END;
+
+CREATE TRIGGER IF NOT EXISTS sfmx_hj_after_update AFTER UPDATE OF wxd_id, je ON sfmx
+BEGIN
+    DELETE FROM sfmx_hj WHERE wxd_id IN (OLD.wxd_id, NEW.wxd_id);
+    INSERT INTO sfmx_hj (wxd_id, hj)
+        SELECT wxd_id, sum(je) FROM sfmx WHERE wxd_id IN (OLD.wxd_id, NEW.wxd_id) GROUP BY wxd_id;
+END;
+
+CREATE INDEX IF NOT EXISTS khb_khmc ON khb (khmc);
+-- The order list counts "unpaid" from this index instead of reading every order: it holds
+-- the fields the list filters on in wxd (a plate goes through wxd_kh_id, a period through
+-- wxd_jdrq). An earlier schema had wxd_id in its place.
+DROP INDEX IF EXISTS wxd_id;
+CREATE INDEX IF NOT EXISTS wxd_list ON wxd (id, kh_id, zffs);
+CREATE INDEX IF NOT EXISTS wxd_kh_id ON wxd (kh_id);
+CREATE INDEX IF NOT EXISTS wxd_jdrq ON wxd (jdrq);
+CREATE INDEX IF NOT EXISTS wxd_kdsj ON wxd (kdsj);
+CREATE INDEX IF NOT EXISTS sfmx_wxd_id ON sfmx (wxd_id);
+CREATE INDEX IF NOT EXISTS sfxmlb_flid ON sfxmlb (flid);

@@ -75,8 +75,10 @@ void CustomerPickWindow::search_customers_by_plate()
         const CustomerCondition condition =
             customer_search_condition(CustomerSearchField::plate, st.customer_search_text);
         if (rs.open_sql(QStringLiteral("SELECT * FROM khb ") + condition.sql, condition.params)) {
+            // The count is known before the rows are read: the grid gets its rows at once.
+            grid->set_row_count(rs.record_count() + 1);
             while (!rs.eof()) {
-                const int row = grid->append_row();
+                const int row = found + 1;
                 grid->set_text(row, 0, format_customer_number(static_cast<int>(rs.integer(QStringLiteral("id")))));
                 grid->set_text(row, 1, rs.text(QStringLiteral("khmc")));
                 grid->set_text(row, 2, rs.text(QStringLiteral("qcxh")));
@@ -85,6 +87,7 @@ void CustomerPickWindow::search_customers_by_plate()
                 ++found;
                 rs.move_next();
             }
+            grid->set_row_count(found + 1);  // fewer when a read failed half-way
         }
         rs.close();
     }

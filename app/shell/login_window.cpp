@@ -1,4 +1,5 @@
 #include "app/shell/login_window.h"
+#include "db/create_database.h"
 
 #include "app/shell/app_state.h"
 #include "app/shell/clock.h"
@@ -80,6 +81,10 @@ void LoginWindow::init_login_window()
         end_program(0);
         return;
     }
+    // A database of an earlier schema version is brought up to date here, once. When it cannot
+    // be written now (read-only, held by another program) it keeps working as it is and the
+    // next start tries again.
+    upgrade_database(*connection_, nullptr);
     ui_->组合框1->clear();
     fill_recent_user_list();
 }

@@ -15,6 +15,15 @@ namespace {
 // holds the order tables spares that work on each list page.
 constexpr int kCacheKiB = 65536;
 
+// Every connection of the program, so that a write on one stops the reads of all: a statement
+// in the middle of its rows holds the file for reading, and a commit on another connection would
+// wait for it. The program uses its connections from one thread only.
+std::vector<Connection*>& all_connections()
+{
+    static std::vector<Connection*> connections;
+    return connections;
+}
+
 QString state_of(int rc)
 {
     switch (rc & 0xff) {
@@ -32,10 +41,15 @@ QString state_of(int rc)
 
 }  // namespace
 
-Connection::Connection() = default;
+Connection::Connection()
+{
+    all_connections().push_back(this);
+}
 
 Connection::~Connection()
 {
+    std::vector<Connection*>& all = all_connections();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
     close();
     for (RecordSet* rs : record_sets_) rs->conn_ = nullptr;
 }
@@ -102,6 +116,13 @@ void Connection::attach(RecordSet* rs)
         record_sets_.push_back(rs);
 }
 
+void Connection::pause_reads()
+{
+    for (Connection* c : all_connections()) {
+        for (RecordSet* rs : c->record_sets_) rs->pause_reading();
+    }
+}
+
 void Connection::detach(RecordSet* rs)
 {
     record_sets_.erase(std::remove(record_sets_.begin(), record_sets_.end(), rs),
@@ -125,19 +146,50 @@ bool Connection::open(const QString& path, const QByteArray& password)
         return false;
     }
 
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(info.absoluteFilePath().toUtf8().constData(), &db,
-                             SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
+    // Databases made by this build have pages of kCipherPageSize bytes, earlier ones SQLCipher's
+    // default of 1024; the page size is not stored in the clear, so the first read tells (each
+    // try derives the key anew). A file whose size is no multiple of the larger page has the
+    // smaller one. A file that reads under neither gives the error of the last try.
+    const int page_sizes[] = {kCipherPageSize, 0};
+    int rc = SQLITE_OK;
+    for (int attempt = info.size() % kCipherPageSize == 0 ? 0 : 1; attempt < 2; ++attempt) {
+        sqlite3* db = nullptr;
+        rc = sqlite3_open_v2(info.absoluteFilePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
+                             nullptr);
+        if (rc != SQLITE_OK) {
+            db_ = db;
+            add_sqlite_error(rc);
+            db_ = nullptr;
+            sqlite3_close_v2(db);
+            return false;
+        }
         db_ = db;
-        add_sqlite_error(rc);
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, busy_ms_);
+
+        rc = sqlite3_key(db_, password.constData(), int(password.size()));
+        if (rc == SQLITE_OK && page_sizes[attempt] > 0) {
+            const QByteArray pragma = "PRAGMA cipher_page_size = " + QByteArray::number(page_sizes[attempt]);
+            rc = sqlite3_exec(db_, pragma.constData(), nullptr, nullptr, nullptr);
+        }
+        // The key is only tried by the first read.
+        sqlite3_stmt* st = nullptr;
+        if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) rc = SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+        if (rc == SQLITE_OK) break;
+        if ((rc & 0xff) != SQLITE_NOTADB || attempt == 1) {
+            add_sqlite_error(rc);
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            return false;
+        }
+        sqlite3_close_v2(db_);
         db_ = nullptr;
-        sqlite3_close_v2(db);
-        return false;
     }
-    db_ = db;
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, busy_ms_);
 
     auto fail = [&](int code) {
         add_sqlite_error(code);
@@ -145,19 +197,6 @@ bool Connection::open(const QString& path, const QByteArray& password)
         db_ = nullptr;
         return false;
     };
-
-    rc = sqlite3_key(db_, password.constData(), int(password.size()));
-    if (rc != SQLITE_OK) return fail(rc);
-
-    // The key is only tried by the first read.
-    sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
-    if (rc != SQLITE_OK) return fail(rc);
-    {
-        db_detail::StatementGuard guard(st);
-        rc = sqlite3_step(st);
-    }
-    if (rc != SQLITE_ROW) return fail(rc);
 
     const QByteArray setup = QByteArrayLiteral("PRAGMA foreign_keys = ON; PRAGMA cache_size = -") +
                              QByteArray::number(kCacheKiB) + ';';
@@ -211,6 +250,7 @@ bool Connection::begin()
                     SQLITE_MISUSE);
         return false;
     }
+    pause_reads();
     // IMMEDIATE takes the write lock now, so that another program holding the file is found at
     // the start rather than half-way through the save.
     const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -290,6 +330,7 @@ bool Connection::execute(const QString& sql, const QVariantList& params)
         return false;
     }
     if (transaction_lost()) return false;
+    pause_reads();
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
@@ -328,6 +369,7 @@ bool Connection::execute_script(const QString& sql)
         return false;
     }
     if (transaction_lost()) return false;
+    pause_reads();
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {

@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <map>
 #include <vector>
 
 struct sqlite3;
@@ -24,6 +25,10 @@ struct sqlite3_stmt;
 namespace wf {
 
 class RecordSet;
+
+// Page size of the databases this build creates: larger pages are fewer to decipher on a scan.
+// Databases made with SQLCipher's default of 1024 bytes open all the same.
+inline constexpr int kCipherPageSize = 4096;
 
 class Connection {
 public:
@@ -88,6 +93,9 @@ private:
     void add_message(const QString& description, const QString& state, int native);
     void attach(RecordSet* rs);
     void detach(RecordSet* rs);
+    // Before a write: the record sets of every connection of the program stop in the middle of
+    // a read, so that none holds the file when the write commits.
+    void pause_reads();
     // True (with an error) when the database has ended the caller's transaction by itself.
     bool transaction_lost();
 
@@ -260,18 +268,22 @@ public:
 private:
     friend class Connection;
     void release();  // the connection closes: drop statements, close
+    void pause_reading();  // a write follows: no statement of ours stays in the middle of a read
     bool open_query(const QString& sql, const QVariantList& params, const QString& table);
     bool fetch(int n) const;
-    bool use_page_sql(const QString& sql, bool keyed);
-    // 1 counted and keyed, 2 counted only, 0 not usable, -1 error
-    int count_by_keys(const QString& sql, bool descending);
+    bool fetch_keyed(int n) const;
+    bool fetch_plain(int n) const;
     bool count_by_query(const QStringList& candidates);
+    bool build_checkpoints(int n) const;
+    bool end_key(bool last, qint64* key) const;
+    sqlite3_stmt* statement(int slot, const QString& sql) const;
     int column(const QString& name) const;  // internal column of a visible name; -1 when none
     const Value* current(int visible_index, const Column** column) const;
     bool set_value(int visible_index, Value v);
     bool reread(qint64 rowid, std::vector<Value>* row);
     void place_row(int n, std::vector<Value> row);
     void forget_keys();
+    void finalize_statements() const;
     bool save_pending();
     bool has_current() const;
     bool fail(const QString& description, int native) const;
@@ -287,18 +299,32 @@ private:
     int pos_ = 0;
     bool current_deleted_ = false;
 
-    // Rows are read a chunk at a time when a record is first needed. A result ordered by one
-    // integer key is paged by key: the open notes the key of every 64th record, so any record
-    // is reached from the nearest note instead of by skipping all rows before it.
+    // Rows are read a chunk at a time when a record is first needed, never more than remain.
+    // A result ordered by a unique integer key is read by key: the next and the previous chunk
+    // from the key of the last or first row at hand, page 1 and the last rows straight from
+    // either end, and any other record from the nearest of the keys noted for every 64th record
+    // (each found by skipping keys from the nearest note before it, only when such a jump is
+    // asked for). Any other result
+    // is read on from where the last chunk ended.
     mutable int cache_start_ = 0;
     mutable std::vector<std::vector<Value>> cache_;
+    mutable std::vector<qint64> cache_keys_;
     mutable int chunk_ = 16;
-    mutable sqlite3_stmt* page_stmt_ = nullptr;
-    bool keyed_ = false;
-    std::vector<qint64> checkpoints_;
-    QString page_sql_;       // keyed, or with LIMIT/OFFSET appended, or the plain text
-    QString limit_sql_;      // with LIMIT/OFFSET appended; empty when the text has its own LIMIT
-    bool page_has_limit_ = false;
+    mutable bool keyed_ = false;
+    bool not_indexed_ = false;  // keyed pages walk the first table in key order
+    mutable std::map<int, qint64> checkpoints_;  // record -> its key, noted by far jumps
+    bool count_ends_ = false;  // the count also gave max and min of the key
+    qint64 count_max_ = 0;
+    qint64 count_min_ = 0;
+    mutable bool end_keys_known_[2] = {false, false};
+    mutable qint64 end_keys_[2] = {0, 0};
+    QString key_sql_[6];       // keyed pages: KeyBound x reverse
+    QString key_pass_sql_[2];  // the keys in order, from the start or from a key (checkpoints)
+    QString key_end_sql_[2];   // the first and the last key
+    QString plain_sql_;        // with LIMIT/OFFSET appended, or the text itself
+    bool plain_has_limit_ = false;
+    mutable sqlite3_stmt* stmts_[8] = {};
+    mutable int plain_next_ = -1;  // the record the open plain statement reads next; -1 none
 
     // Writing: the new or changed record, and which of its fields were set.
     bool adding_ = false;

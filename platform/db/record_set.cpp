@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace wf {
 
@@ -16,6 +17,9 @@ namespace {
 constexpr int kKeyStride = 64;   // a key is noted for every 64th record
 constexpr int kFirstChunk = 16;  // rows read at a time, doubling while reading on in order
 constexpr int kMaxChunk = 1024;
+constexpr int kNearSkip = 256;  // rows skipped rather than looked up by a noted key
+// Slots of the prepared statements: six keyed page forms (bound x reverse), the plain one.
+constexpr int kPlainSlot = 6;
 constexpr int kNoCurrentRecord = 3021;
 constexpr int kNoSuchItem = 3265;
 constexpr int kClosed = 3704;
@@ -54,26 +58,83 @@ RecordSet::Value null_value()
     return RecordSet::Value{};
 }
 
-// True when column is the whole primary key of table, so that it holds no value twice (a view
-// or an unknown table has none).
-bool is_sole_key(sqlite3* db, const QString& table, const QString& column)
+// 1 when column is the whole primary key of table, so that it holds no value twice; 2 when it
+// is moreover the table's rowid (an INTEGER PRIMARY KEY), the order the table is stored in; 0
+// otherwise (a view or an unknown table has none).
+int sole_key(sqlite3* db, const QString& table, const QString& column)
 {
     const QByteArray text = (QStringLiteral("PRAGMA table_info(") + quote_ident(table) + u')').toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st) {
+        sqlite3_finalize(st);
+        return 0;
+    }
+    StatementGuard guard(st);
+    int keys = 0;
+    bool named = false;
+    bool integer = false;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        if (sqlite3_column_int(st, 5) <= 0) continue;
+        ++keys;
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        if (name.compare(column, Qt::CaseInsensitive) == 0) {
+            named = true;
+            integer = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)))
+                          .compare("INTEGER", Qt::CaseInsensitive) == 0;
+        }
+    }
+    if (keys != 1 || !named) return 0;
+    return integer ? 2 : 1;
+}
+
+bool is_sole_key(sqlite3* db, const QString& table, const QString& column)
+{
+    return sole_key(db, table, column) > 0;
+}
+
+// Whether the key a text is ordered by names each row once: a key of the first table that no
+// join can repeat (every join is a left join on a unique column). 2 when the key is moreover
+// that table's rowid; 0 when it is not unique.
+int unique_key(sqlite3* db, const db_detail::SqlShape& shape)
+{
+    if (!shape.keyset_possible() || shape.base_table().isEmpty() || shape.joined_tables() < 0 ||
+        shape.joined_tables() != int(shape.left_joins().size()))
+        return 0;
+    if (!shape.key_qualifier().isEmpty() &&
+        shape.key_qualifier().compare(shape.base_alias(), Qt::CaseInsensitive) != 0)
+        return 0;
+    for (const db_detail::SqlShape::LeftJoin& j : shape.left_joins()) {
+        if (!is_sole_key(db, j.table, j.column)) return 0;
+        // An unqualified key that a joined table also has would be ambiguous; the database
+        // refuses such a text anyway, but a name shared with an alias is not worth guessing at.
+        if (shape.key_qualifier().isEmpty() && j.table.compare(shape.base_table(), Qt::CaseInsensitive) == 0)
+            return 0;
+    }
+    const QString& c = shape.key_column();
+    if (c.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0 ||
+        c.compare(QLatin1String("oid"), Qt::CaseInsensitive) == 0 ||
+        c.compare(QLatin1String("_rowid_"), Qt::CaseInsensitive) == 0)
+        return 2;
+    return sole_key(db, shape.base_table(), c);
+}
+
+// True when the plan of the statement sorts its rows instead of reading them in order.
+bool plan_sorts(sqlite3* db, const QString& sql, const QVariantList& params)
+{
+    const QByteArray text = (QStringLiteral("EXPLAIN QUERY PLAN ") + sql).toUtf8();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st) {
         sqlite3_finalize(st);
         return false;
     }
     StatementGuard guard(st);
-    int keys = 0;
-    bool named = false;
+    QString ignored;
+    db_detail::bind_all(st, params, 1, &ignored);
     while (sqlite3_step(st) == SQLITE_ROW) {
-        if (sqlite3_column_int(st, 5) <= 0) continue;
-        ++keys;
-        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-        if (name.compare(column, Qt::CaseInsensitive) == 0) named = true;
+        const char* detail = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+        if (detail && std::strstr(detail, "FOR ORDER BY")) return true;
     }
-    return keys == 1 && named;
+    return false;
 }
 
 bool prepares(sqlite3* db, const QString& sql)
@@ -204,99 +265,69 @@ bool RecordSet::open_query(const QString& sql, const QVariantList& params, const
     table_ = table;
     hidden_ = table.isEmpty() ? 0 : 1;
 
-    limit_sql_ = shape.limit_sql();
+    plain_has_limit_ = !shape.limit_sql().isEmpty();
+    plain_sql_ = plain_has_limit_ ? shape.limit_sql() : sql_;
     // Joins that cannot change the number of rows are left out of the count and the key pass:
     // the order list's totals would otherwise be looked up for every order it counts.
     const std::vector<bool> omit = omittable_joins(db, shape);
-    bool counted = false;
-    if (shape.keyset_possible()) {
-        int keyed = omit.empty() ? 0 : count_by_keys(shape.key_pass_sql(omit), shape.key_descending());
-        if (keyed == 0) keyed = count_by_keys(shape.key_pass_sql(), shape.key_descending());
-        if (keyed < 0) {
-            columns_.clear();
-            return false;
-        }
-        if (keyed > 0) {
-            if (keyed == 1) {
-                use_page_sql(shape.key_page_sql(), true);
-            } else {
-                use_page_sql(limit_sql_, false);
-            }
-            counted = true;
-        }
+    const QString plain_count = QStringLiteral("SELECT count(*) FROM (") + sql_ + QStringLiteral("\n)");
+    QStringList candidates;
+    if (!omit.empty()) candidates << shape.count_sql(omit, true);
+    candidates << shape.count_sql({}, true) << plain_count;
+    if (!count_by_query(candidates)) {
+        columns_.clear();
+        return false;
     }
-    if (!counted) {
-        const QString plain_count = QStringLiteral("SELECT count(*) FROM (") + sql_ + QStringLiteral("\n)");
-        QStringList candidates;
-        if (!omit.empty()) candidates << shape.count_sql(omit);
-        candidates << shape.count_sql() << plain_count;
-        if (!count_by_query(candidates)) {
-            columns_.clear();
-            return false;
+
+    const int unique = unique_key(db, shape);
+    if (unique > 0) {
+        using Bound = db_detail::SqlShape::KeyBound;
+        // Where the database would reach the rows through an index and sort every match to
+        // find the first page (a period through the date index), and the matches are a good
+        // part of the table, walking the table in key order finds each page sooner. Without a
+        // condition the key order is the table's own.
+        const QString first_page = shape.keyed_page_sql(Bound::none, false, false);
+        if (unique == 2 && count_ > kNearSkip && shape.has_where() && plan_sorts(db, first_page, params)) {
+            qint64 rows = 0;
+            const QByteArray text = (QStringLiteral("SELECT max(rowid) FROM ") +
+                                     quote_ident(shape.base_table())).toUtf8();
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK && st &&
+                sqlite3_step(st) == SQLITE_ROW)
+                rows = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+            // Rows walked per page: a chunk times rows / matches; rows sorted: the matches.
+            not_indexed_ = double(count_) * double(count_) * 3.0 > double(kFirstChunk) * double(rows) &&
+                           !shape.keyed_page_sql(Bound::none, false, true).isEmpty();
         }
-        use_page_sql(limit_sql_, false);
+        const Bound bounds[] = {Bound::none, Bound::after, Bound::from};
+        for (int b = 0; b < 3; ++b) {
+            for (int r = 0; r < 2; ++r)
+                key_sql_[b * 2 + r] = shape.keyed_page_sql(bounds[b], r == 1, not_indexed_);
+        }
+        // Each omitted join was tried alone; should all of them together not prepare, the notes
+        // and end keys fail and the rows are read the plain way.
+        const QString pass_text = shape.key_pass_sql(omit);
+        // The first and the last key through the text's own plan: an index finds them at once.
+        const db_detail::SqlShape pass(pass_text);
+        key_end_sql_[0] = pass.keyed_page_sql(Bound::none, false, false);
+        key_end_sql_[1] = pass.keyed_page_sql(Bound::none, true, false);
+        // The pass for the notes walks as the pages do.
+        const db_detail::SqlShape walk(not_indexed_ ? pass.key_pass_sql({}, true) : pass_text);
+        key_pass_sql_[0] = walk.keyed_page_sql(Bound::none, false, false);
+        key_pass_sql_[1] = walk.keyed_page_sql(Bound::from, false, false);
+        if (count_ends_) {
+            const int first = shape.key_descending() ? 0 : 1;
+            end_keys_[first] = count_max_;
+            end_keys_[1 - first] = count_min_;
+            end_keys_known_[0] = end_keys_known_[1] = true;
+        }
+        keyed_ = !key_sql_[0].isEmpty() && !key_end_sql_[0].isEmpty() && !key_end_sql_[1].isEmpty() &&
+                 !key_pass_sql_[0].isEmpty() && !key_pass_sql_[1].isEmpty();
     }
     open_ = true;
     pos_ = 0;
     return true;
-}
-
-bool RecordSet::use_page_sql(const QString& sql, bool keyed)
-{
-    sqlite3_finalize(page_stmt_);
-    page_stmt_ = nullptr;
-    cache_.clear();
-    keyed_ = keyed;
-    page_has_limit_ = !sql.isEmpty();
-    page_sql_ = page_has_limit_ ? sql : sql_;
-    if (!keyed) checkpoints_.clear();
-    return true;
-}
-
-int RecordSet::count_by_keys(const QString& sql, bool descending)
-{
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(conn_->db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK ||
-        !st) {
-        sqlite3_finalize(st);
-        return 0;  // the outline was wrong about this text; count it the plain way
-    }
-    StatementGuard guard(st);
-    QString bind_error;
-    if (!db_detail::bind_all(st, params_, 1, &bind_error)) return 0;
-    std::vector<qint64> keys;
-    bool usable = true;
-    qint64 last = 0;
-    qint64 n = 0;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        if (usable) {
-            // Keys must be integers and strictly ordered, or a note would not find its record.
-            if (sqlite3_column_type(st, 0) != SQLITE_INTEGER) {
-                usable = false;
-            } else {
-                const qint64 v = sqlite3_column_int64(st, 0);
-                if (n > 0 && (descending ? v >= last : v <= last)) usable = false;
-                if (usable && n % kKeyStride == 0) keys.push_back(v);
-                last = v;
-            }
-        }
-        ++n;
-    }
-    if (rc != SQLITE_DONE) {
-        conn_->add_sqlite_error(rc);
-        return -1;
-    }
-    if (!usable) {
-        // Still an exact count; rows are then reached by skipping.
-        count_ = int(n);
-        checkpoints_.clear();
-        return 2;
-    }
-    count_ = int(n);
-    checkpoints_ = std::move(keys);
-    return 1;
 }
 
 bool RecordSet::count_by_query(const QStringList& candidates)
@@ -320,6 +351,12 @@ bool RecordSet::count_by_query(const QStringList& candidates)
         rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) {
             count_ = int(sqlite3_column_int64(st, 0));
+            count_ends_ = sqlite3_column_count(st) == 3 && sqlite3_column_type(st, 1) == SQLITE_INTEGER &&
+                          sqlite3_column_type(st, 2) == SQLITE_INTEGER;
+            if (count_ends_) {
+                count_max_ = sqlite3_column_int64(st, 1);
+                count_min_ = sqlite3_column_int64(st, 2);
+            }
             return true;
         }
         break;  // a failure while reading is real (locked, damaged), not a matter of form
@@ -328,11 +365,19 @@ bool RecordSet::count_by_query(const QStringList& candidates)
     return false;
 }
 
+void RecordSet::finalize_statements() const
+{
+    for (sqlite3_stmt*& st : stmts_) {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
+    plain_next_ = -1;
+}
+
 void RecordSet::close()
 {
     cancel_update();
-    sqlite3_finalize(page_stmt_);
-    page_stmt_ = nullptr;
+    finalize_statements();
     open_ = false;
     sql_.clear();
     params_.clear();
@@ -343,13 +388,28 @@ void RecordSet::close()
     pos_ = 0;
     current_deleted_ = false;
     cache_.clear();
+    cache_keys_.clear();
     cache_start_ = 0;
     chunk_ = kFirstChunk;
     keyed_ = false;
+    not_indexed_ = false;
     checkpoints_.clear();
-    page_sql_.clear();
-    limit_sql_.clear();
-    page_has_limit_ = false;
+    count_ends_ = false;
+    end_keys_known_[0] = end_keys_known_[1] = false;
+    for (QString& k : key_sql_) k.clear();
+    key_pass_sql_[0].clear();
+    key_pass_sql_[1].clear();
+    key_end_sql_[0].clear();
+    key_end_sql_[1].clear();
+    plain_sql_.clear();
+    plain_has_limit_ = false;
+}
+
+void RecordSet::pause_reading()
+{
+    // A statement in the middle of its rows holds the file for reading.
+    if (stmts_[kPlainSlot]) sqlite3_reset(stmts_[kPlainSlot]);
+    plain_next_ = -1;
 }
 
 void RecordSet::release()
@@ -449,65 +509,240 @@ bool RecordSet::has_current() const
     return !current_deleted_ && pos_ >= 0 && pos_ < count_;
 }
 
+sqlite3_stmt* RecordSet::statement(int slot, const QString& sql) const
+{
+    if (stmts_[slot]) return stmts_[slot];
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(conn_->db_, text.constData(), int(text.size()), &stmts_[slot], nullptr);
+    if (rc != SQLITE_OK || !stmts_[slot]) {
+        sqlite3_finalize(stmts_[slot]);
+        stmts_[slot] = nullptr;
+        conn_->clear_error();
+        conn_->add_sqlite_error(rc == SQLITE_OK ? SQLITE_ERROR : rc);
+    }
+    return stmts_[slot];
+}
+
 bool RecordSet::fetch(int n) const
 {
     if (n >= cache_start_ && n < cache_start_ + int(cache_.size())) return true;
-    if (!conn_ || !conn_->db_) return false;
+    if (!conn_ || !conn_->db_ || n < 0 || n >= count_) return false;
     const bool in_order = !cache_.empty() && n == cache_start_ + int(cache_.size());
     chunk_ = in_order ? std::min(chunk_ * 2, kMaxChunk) : kFirstChunk;
-    cache_.clear();
+    if (keyed_) return fetch_keyed(n);
+    return fetch_plain(n);
+}
 
-    sqlite3* db = conn_->db_;
-    if (!page_stmt_) {
-        const QByteArray text = page_sql_.toUtf8();
-        const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &page_stmt_, nullptr);
-        if (rc != SQLITE_OK || !page_stmt_) {
-            sqlite3_finalize(page_stmt_);
-            page_stmt_ = nullptr;
-            conn_->clear_error();
-            conn_->add_sqlite_error(rc == SQLITE_OK ? SQLITE_ERROR : rc);
-            return false;
+namespace {
+
+// Steps up to `limit` rows of st into rows (the first `columns` columns) and, when key_column
+// is not negative, their keys into keys. The step result: SQLITE_ROW when rows remain.
+int read_rows(sqlite3_stmt* st, int limit, int columns, int key_column,
+              std::vector<std::vector<RecordSet::Value>>* rows, std::vector<qint64>* keys, bool* keys_ok)
+{
+    int rc = SQLITE_ROW;
+    while (int(rows->size()) < limit && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::vector<RecordSet::Value> row;
+        row.reserve(columns);
+        for (int k = 0; k < columns; ++k) row.push_back(db_detail::read_value(st, k));
+        rows->push_back(std::move(row));
+        if (key_column >= 0) {
+            if (sqlite3_column_type(st, key_column) != SQLITE_INTEGER) *keys_ok = false;
+            keys->push_back(sqlite3_column_int64(st, key_column));
         }
     }
-    sqlite3_stmt* st = page_stmt_;
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-    int next = 1;
-    for (const QVariant& p : params_) db_detail::bind_value(st, next++, p);
-    int skip = 0;
-    if (keyed_) {
-        const int note = std::min(n / kKeyStride, int(checkpoints_.size()) - 1);
-        sqlite3_bind_int64(st, next++, checkpoints_[std::max(note, 0)]);
-        sqlite3_bind_int64(st, next++, chunk_);
-        sqlite3_bind_int64(st, next++, n - std::max(note, 0) * kKeyStride);
-    } else if (page_has_limit_) {
-        sqlite3_bind_int64(st, next++, chunk_);
-        sqlite3_bind_int64(st, next++, n);
-    } else {
-        skip = n;
-    }
+    return rc;
+}
 
-    const int ncol = sqlite3_column_count(st);
-    std::vector<std::vector<Value>> rows;
+}  // namespace
+
+bool RecordSet::fetch_plain(int n) const
+{
+    sqlite3_stmt* st = statement(kPlainSlot, plain_sql_);
+    if (!st) return false;
+    const int want = std::min(chunk_, count_ - n);
     int rc = SQLITE_ROW;
-    while (skip > 0 && (rc = sqlite3_step(st)) == SQLITE_ROW) --skip;
-    while (rc == SQLITE_ROW && int(rows.size()) < chunk_ && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        std::vector<Value> row;
-        row.reserve(ncol);
-        for (int k = 0; k < ncol; ++k) row.push_back(db_detail::read_value(st, k));
-        rows.push_back(std::move(row));
+    if (plain_next_ != n) {
+        // Start over at n; reading on in order then continues this statement.
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        int next = 1;
+        for (const QVariant& p : params_) db_detail::bind_value(st, next++, p);
+        int skip = 0;
+        if (plain_has_limit_) {
+            sqlite3_bind_int64(st, next++, -1);
+            sqlite3_bind_int64(st, next++, n);
+        } else {
+            skip = n;
+        }
+        while (skip > 0 && (rc = sqlite3_step(st)) == SQLITE_ROW) --skip;
     }
+    std::vector<std::vector<Value>> rows;
+    bool ignored = true;
+    if (rc == SQLITE_ROW) rc = read_rows(st, want, int(columns_.size()), -1, &rows, nullptr, &ignored);
     const bool failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
     if (failed) {
         conn_->clear_error();
         conn_->add_sqlite_error(rc);
     }
-    // Done with it for now: a reset statement holds no lock on the file.
-    sqlite3_reset(st);
-    if (failed) return false;
+    plain_next_ = n + int(rows.size());
+    // At the end (or after a failure) the statement lets go of the file; stepping past the last
+    // counted row would only walk the rest of the table looking for more.
+    if (failed || rc == SQLITE_DONE || plain_next_ >= count_) {
+        sqlite3_reset(st);
+        plain_next_ = -1;
+    }
+    if (failed || rows.empty()) return false;
     cache_start_ = n;
     cache_ = std::move(rows);
-    return !cache_.empty();
+    cache_keys_.clear();
+    return true;
+}
+
+bool RecordSet::end_key(bool last, qint64* key) const
+{
+    const int e = last ? 1 : 0;
+    if (!end_keys_known_[e]) {
+        const QByteArray text = key_end_sql_[e].toUtf8();
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(conn_->db_, text.constData(), int(text.size()), &st, nullptr);
+        if (rc != SQLITE_OK || !st) {
+            sqlite3_finalize(st);
+            conn_->add_sqlite_error(rc == SQLITE_OK ? SQLITE_ERROR : rc);
+            return false;
+        }
+        StatementGuard guard(st);
+        int next = 1;
+        for (const QVariant& p : params_) db_detail::bind_value(st, next++, p);
+        sqlite3_bind_int64(st, next++, 1);
+        sqlite3_bind_int64(st, next++, 0);
+        rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW) {
+            if (rc != SQLITE_DONE) conn_->add_sqlite_error(rc);
+            return false;
+        }
+        end_keys_[e] = sqlite3_column_int64(st, 0);
+        end_keys_known_[e] = true;
+    }
+    *key = end_keys_[e];
+    return true;
+}
+
+// Notes the key of record (n / 64) * 64, found by skipping keys from the nearest note before
+// it (or from the start) in a pass over the keys alone, which the database does without
+// reading the rows.
+bool RecordSet::build_checkpoints(int n) const
+{
+    const int target = (n / kKeyStride) * kKeyStride;
+    if (checkpoints_.count(target)) return true;
+    int at = 0;  // the record the pass starts at
+    qint64 from_key = 0;
+    bool bounded = false;
+    auto before = checkpoints_.upper_bound(target);
+    if (before != checkpoints_.begin()) {
+        --before;
+        at = before->first;
+        from_key = before->second;
+        bounded = true;
+    } else if (not_indexed_ && end_key(false, &from_key)) {
+        bounded = true;  // walking in key order: start at the first match, not at the table's top
+    }
+    const QByteArray text = key_pass_sql_[bounded ? 1 : 0].toUtf8();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(conn_->db_, text.constData(), int(text.size()), &st, nullptr);
+    if (rc != SQLITE_OK || !st) {
+        sqlite3_finalize(st);
+        conn_->add_sqlite_error(rc == SQLITE_OK ? SQLITE_ERROR : rc);
+        return false;
+    }
+    StatementGuard guard(st);
+    int next = 1;
+    for (const QVariant& p : params_) db_detail::bind_value(st, next++, p);
+    if (bounded) sqlite3_bind_int64(st, next++, from_key);
+    sqlite3_bind_int64(st, next++, 1);
+    sqlite3_bind_int64(st, next++, target - at);
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_INTEGER) {
+        checkpoints_[target] = sqlite3_column_int64(st, 0);
+        return true;
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) conn_->add_sqlite_error(rc);
+    return false;
+}
+
+bool RecordSet::fetch_keyed(int n) const
+{
+    using Bound = db_detail::SqlShape::KeyBound;
+    const int cache_end = cache_start_ + int(cache_.size());
+    const bool have = !cache_.empty() && int(cache_keys_.size()) == int(cache_.size());
+    Bound bound = Bound::none;
+    bool reverse = false;
+    qint64 key = 0;
+    int offset = 0;
+    int start = n;  // the first record the fetch reads, in the result's order
+    int limit = std::min(chunk_, count_ - n);
+    if (have && n >= cache_end && n - cache_end <= kNearSkip) {
+        // Reading on: the rows after the last one at hand.
+        bound = Bound::after;
+        key = cache_keys_.back();
+        offset = n - cache_end;
+    } else if (have && n < cache_start_ && cache_start_ - n <= kNearSkip) {
+        // Going back: the rows before the first one at hand, read backwards.
+        bound = Bound::after;
+        reverse = true;
+        key = cache_keys_.front();
+        limit = cache_start_ - n;
+    } else if (n <= kNearSkip) {
+        offset = n;
+        if (not_indexed_ && end_key(false, &key)) bound = Bound::from;
+    } else if (count_ - n <= kNearSkip) {
+        // The last rows, read backwards from the end.
+        reverse = true;
+        limit = count_ - n;
+        if (not_indexed_ && end_key(true, &key)) bound = Bound::from;
+    } else {
+        if (!build_checkpoints(n)) return fetch_plain(n);
+        const int note = (n / kKeyStride) * kKeyStride;
+        bound = Bound::from;
+        key = checkpoints_[note];
+        offset = n - note;
+    }
+    const int form = int(bound) * 2 + (reverse ? 1 : 0);
+    sqlite3_stmt* st = statement(form, key_sql_[form]);
+    if (!st) return false;
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    int next = 1;
+    for (const QVariant& p : params_) db_detail::bind_value(st, next++, p);
+    if (bound != Bound::none) sqlite3_bind_int64(st, next++, key);
+    sqlite3_bind_int64(st, next++, limit);
+    sqlite3_bind_int64(st, next++, offset);
+
+    std::vector<std::vector<Value>> rows;
+    std::vector<qint64> keys;
+    bool keys_ok = true;
+    const int rc = read_rows(st, limit, int(columns_.size()), int(columns_.size()), &rows, &keys, &keys_ok);
+    sqlite3_reset(st);  // a reset statement holds no lock on the file
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        conn_->clear_error();
+        conn_->add_sqlite_error(rc);
+        return false;
+    }
+    if (!keys_ok) {
+        // A key that is no integer (NULL) cannot be paged by; read the plain way from now on.
+        keyed_ = false;
+        return fetch_plain(n);
+    }
+    if (reverse) {
+        std::reverse(rows.begin(), rows.end());
+        std::reverse(keys.begin(), keys.end());
+        start = n + limit - int(rows.size());
+    }
+    if (rows.empty() || n < start || n >= start + int(rows.size())) return false;
+    cache_start_ = start;
+    cache_ = std::move(rows);
+    cache_keys_ = std::move(keys);
+    return true;
 }
 
 int RecordSet::field_count() const
@@ -820,8 +1055,13 @@ void RecordSet::place_row(int n, std::vector<Value> row)
 
 void RecordSet::forget_keys()
 {
-    // Our own insert or delete moves records; notes taken at the open no longer fit.
-    if (keyed_) use_page_sql(limit_sql_, false);
+    // Our own insert or delete moves records: the new record is the last one here, wherever
+    // the key would place it, so from now on the rows are read the plain way.
+    finalize_statements();
+    keyed_ = false;
+    checkpoints_.clear();
+    cache_.clear();
+    cache_keys_.clear();
 }
 
 bool RecordSet::update()
@@ -837,6 +1077,7 @@ bool RecordSet::update()
     sqlite3* db = conn_->db_;
     if (!db) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
     if (conn_->transaction_lost()) return false;
+    conn_->pause_reads();
 
     QString sql;
     if (adding_) {
@@ -937,6 +1178,7 @@ bool RecordSet::delete_current()
     }
     if (!has_current() || !fetch(pos_)) return fail(QString::fromLatin1(kNoCurrentText), kNoCurrentRecord);
     if (conn_->transaction_lost()) return false;
+    conn_->pause_reads();
     const qint64 rowid = cache_[pos_ - cache_start_][0].i;
     const QByteArray text =
         (QStringLiteral("DELETE FROM ") + quote_ident(table_) + QStringLiteral(" WHERE rowid = ?")).toUtf8();

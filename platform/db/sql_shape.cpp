@@ -209,6 +209,44 @@ SqlShape::SqlShape(const QString& sql)
         if (t[j].kind == Tok::comma || t[j].kind == Tok::lparen || is_kw(j, "join")) single_table_ = false;
     }
 
+    // The first table, its alias and how many tables are joined to it.
+    {
+        int b = from_idx + 1;
+        while (b < from_end && t[b].kind == Tok::lparen) ++b;
+        static const char* const not_alias[] = {"left", "join", "inner", "cross", "natural", "where",
+                                                "on", "using", "order", "group", "limit", "outer",
+                                                "indexed", "not", "as"};
+        if (b < from_end && (t[b].kind == Tok::word || t[b].kind == Tok::quoted) &&
+            !(b + 1 < t.size() && t[b + 1].kind == Tok::dot)) {
+            base_table_ = unquoted(t[b]);
+            base_alias_ = base_table_;
+            int e = b + 1;
+            if (is_kw(e, "as")) ++e;
+            bool alias = e < from_end && (t[e].kind == Tok::quoted || t[e].kind == Tok::word);
+            for (const char* kw : not_alias) {
+                if (alias && t[e].kind == Tok::word && is_kw(e, kw)) alias = false;
+            }
+            if (alias) {
+                base_alias_ = unquoted(t[e]);
+                base_end_ = t[e].end;
+                ++e;
+            } else {
+                base_end_ = t[b].end;
+                e = b + 1;
+            }
+            // An index clause of its own: leave the table as the text has it.
+            if (is_kw(e, "indexed") || is_kw(e, "not")) base_end_ = -1;
+        }
+        joined_tables_ = 0;
+        for (int j = from_idx + 1; j < from_end; ++j) {
+            if (is_kw(j, "select")) {
+                joined_tables_ = -1;
+                break;
+            }
+            if (is_kw(j, "join") || t[j].kind == Tok::comma) ++joined_tables_;
+        }
+    }
+
     // LEFT JOIN t [[AS] a] ON a.c = x.y, the ON expression ending at the next join, a ')' or the
     // end of the FROM clause.
     auto is_join_name = [&](int x) {
@@ -298,6 +336,8 @@ SqlShape::SqlShape(const QString& sql)
         }
     }
     key_term_ = body_.mid(t[first].begin, t[last].end - t[first].begin);
+    key_column_ = unquoted(t[last]);
+    if (qualified) key_qualifier_ = unquoted(t[first]);
     key_desc_ = desc;
     keyset_possible_ = true;
 }
@@ -316,7 +356,7 @@ QString SqlShape::from_part(int end, const std::vector<bool>& omit) const
     return out + body_.mid(at, end - at);
 }
 
-QString SqlShape::count_sql(const std::vector<bool>& omit) const
+QString SqlShape::count_sql(const std::vector<bool>& omit, bool key_ends) const
 {
     bool params_in_order = false;
     if (order_begin_ >= 0) {
@@ -329,8 +369,17 @@ QString SqlShape::count_sql(const std::vector<bool>& omit) const
     const bool drop_order = order_begin_ >= 0 && !has_limit_ && !params_in_order;
     if (plain_select_ && !has_limit_) {
         const int end = drop_order ? order_begin_ : int(body_.size());
-        // One table: the database counts it without reading its rows.
-        if (single_table_) return QStringLiteral("SELECT count(*) ") + from_part(end, omit);
+        // One table (or every join left out): the database counts it from its smallest index.
+        int omitted = 0;
+        for (size_t k = 0; k < omit.size() && k < left_joins_.size(); ++k) omitted += omit[k] ? 1 : 0;
+        if (single_table_ || (joined_tables_ >= 0 && joined_tables_ == omitted)) {
+            // Without a condition the count comes from the smallest index at once; extra
+            // columns would make it read every row.
+            if (key_ends && keyset_possible_ && where_expr_begin_ >= 0)
+                return QStringLiteral("SELECT count(*), max(") + key_term_ + QStringLiteral("), min(") +
+                       key_term_ + QStringLiteral(") ") + from_part(end, omit);
+            return QStringLiteral("SELECT count(*) ") + from_part(end, omit);
+        }
         // Listing a constant lets the database skip joins whose columns nobody reads; the
         // LIMIT keeps the inner select from being merged into the count.
         return QStringLiteral("SELECT count(*) FROM (SELECT 1 ") + from_part(end, omit) +
@@ -346,27 +395,52 @@ QString SqlShape::limit_sql() const
     return body_ + QStringLiteral("\nLIMIT ? OFFSET ?");
 }
 
-QString SqlShape::key_pass_sql(const std::vector<bool>& omit) const
+QString SqlShape::key_pass_sql(const std::vector<bool>& omit, bool not_indexed) const
 {
     if (!keyset_possible_) return {};
-    return QStringLiteral("SELECT ") + key_term_ + QStringLiteral("\n") +
-           from_part(int(body_.size()), omit);
+    QString from = from_part(int(body_.size()), omit);
+    if (not_indexed && base_end_ > from_begin_) {
+        // The omitted joins all stand after the first table, so its place in the text holds.
+        from.insert(base_end_ - from_begin_, QStringLiteral(" NOT INDEXED "));
+    }
+    return QStringLiteral("SELECT ") + key_term_ + QStringLiteral("\n") + from;
 }
 
-QString SqlShape::key_page_sql() const
+QString SqlShape::head(int end, bool not_indexed) const
 {
-    if (!keyset_possible_) return {};
-    const QString cond = key_term_ + (key_desc_ ? QStringLiteral(" <= ?") : QStringLiteral(" >= ?"));
-    QString out;
-    if (where_expr_begin_ >= 0) {
-        out = body_.left(where_expr_begin_) + QStringLiteral(" (") +
-              body_.mid(where_expr_begin_, where_end_ - where_expr_begin_) +
-              QStringLiteral("\n) AND ") + cond + QStringLiteral("\n") + body_.mid(where_end_);
-    } else {
-        out = body_.left(where_end_) + QStringLiteral("\nWHERE ") + cond + QStringLiteral("\n") +
-              body_.mid(where_end_);
+    if (!not_indexed || base_end_ < 0 || base_end_ > end) return body_.left(end);
+    return body_.left(base_end_) + QStringLiteral(" NOT INDEXED ") + body_.mid(base_end_, end - base_end_);
+}
+
+QString SqlShape::keyed_page_sql(KeyBound bound, bool reverse, bool not_indexed) const
+{
+    if (!keyset_possible_ || order_begin_ < 0) return {};
+    if (not_indexed && base_end_ < 0) return {};
+    const bool desc = key_desc_ != reverse;  // the order the rows are read in
+    QString cond;
+    if (bound != KeyBound::none) {
+        const bool strict = bound == KeyBound::after;
+        cond = key_term_ + (desc ? (strict ? QStringLiteral(" < ?") : QStringLiteral(" <= ?"))
+                                 : (strict ? QStringLiteral(" > ?") : QStringLiteral(" >= ?")));
     }
-    return out + QStringLiteral("\nLIMIT ? OFFSET ?");
+    // The key as one more result column, just before FROM.
+    QString out = body_.left(from_begin_);
+    while (!out.isEmpty() && out.back().isSpace()) out.chop(1);
+    out += QStringLiteral(", ") + key_term_ + QStringLiteral("\n");
+    const QString upto_where = head(where_end_, not_indexed);
+    const int shift = int(upto_where.size()) - where_end_;  // NOT INDEXED stands before WHERE
+    QString rest = upto_where.mid(from_begin_);
+    if (!cond.isEmpty()) {
+        if (where_expr_begin_ >= 0) {
+            const int at = where_expr_begin_ + shift - from_begin_;
+            rest = rest.left(at) + QStringLiteral(" (") + rest.mid(at) + QStringLiteral("\n) AND ") + cond;
+        } else {
+            rest += QStringLiteral("\nWHERE ") + cond;
+        }
+    }
+    out += rest + QStringLiteral("\nORDER BY ") + key_term_ +
+           (desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC")) + QStringLiteral("\nLIMIT ? OFFSET ?");
+    return out;
 }
 
 }  // namespace wf::db_detail

@@ -114,7 +114,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableWidget(parent)
             [this](const QModelIndex&, int first, int last) {
                 for (int c = first; c <= last; ++c)
                     columns_.insert(qMin(c, int(columns_.size())), ColumnSpec{});
-                fill_new_cells();
+                fill_new_cells(0, rowCount() - 1, first, last);
             });
     connect(model(), &QAbstractItemModel::columnsRemoved, this,
             [this](const QModelIndex&, int first, int last) {
@@ -123,7 +123,9 @@ DataGrid::DataGrid(QWidget* parent) : QTableWidget(parent)
                         columns_.removeAt(c);
             });
     connect(model(), &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int, int) { fill_new_cells(); });
+            [this](const QModelIndex&, int first, int last) {
+                fill_new_cells(first, last, 0, columnCount() - 1);
+            });
     connect(this, &QTableWidget::currentCellChanged, this,
             [this](int row, int col, int, int) {
                 if (row < 0 || col < 0)
@@ -186,18 +188,22 @@ QTableWidgetItem* DataGrid::ensure_cell(int row, int col)
 
 // Every cell has an item from the start, so column kinds and read-only flags hold for cells the
 // program never wrote, and header cells without a title stay empty instead of Qt's numbers.
-void DataGrid::fill_new_cells()
+// Only the inserted rows or columns are filled: a list that grows row by row costs time in
+// proportion to its rows, not to their square.
+void DataGrid::fill_new_cells(int first_row, int last_row, int first_col, int last_col)
 {
-    const int cols = columnCount();
-    for (int c = 0; c < cols; ++c) {
+    for (int c = first_col; c <= last_col; ++c)
         if (!horizontalHeaderItem(c))
             setHorizontalHeaderItem(c, new QTableWidgetItem);
-        for (int r = 0; r < rowCount(); ++r)
-            if (!item(r, c)) {
-                auto* created = new QTableWidgetItem;
-                prepare_item(created, c);
-                setItem(r, c, created);
-            }
+    if (first_row > last_row || first_col > last_col)
+        return;
+    // One prepared item per column, cloned into each cell: cheaper than preparing every cell.
+    for (int c = first_col; c <= last_col; ++c) {
+        QTableWidgetItem prototype;
+        prepare_item(&prototype, c);
+        for (int r = first_row; r <= last_row; ++r)
+            if (!item(r, c))
+                setItem(r, c, prototype.clone());
     }
 }
 

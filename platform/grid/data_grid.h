@@ -115,7 +115,7 @@ private:
     QTableWidgetItem* ensure_cell(int row, int col);
     void prepare_item(QTableWidgetItem* item, int col);
     void apply_column_kind(int col);
-    void fill_new_cells();
+    void fill_new_cells(int first_row, int last_row, int first_col, int last_col);
     QString number_text(int col, const QString& text) const;
     void on_section_resized(int col, int old_size, int new_size);
 

@@ -73,6 +73,14 @@ std::vector<Shape> shapes()
          {QStringLiteral("%1%")}},
         {"order list, period", list + QStringLiteral("where jdrq between ? and ? ORDER BY wxd.id desc"),
          {QStringLiteral("2024-01-10 00:00:00"), QStringLiteral("2024-03-01 00:00:00")}},
+        // A period that most orders match: the pages walk wxd in id order.
+        {"order list, long period", list + QStringLiteral("where jdrq between ? and ? ORDER BY wxd.id desc"),
+         {QStringLiteral("2024-02-01 00:00:00"), QStringLiteral("2024-12-31 00:00:00")}},
+        {"order list, period, ascending", list + QStringLiteral("where jdrq between ? and ? ORDER BY wxd.id"),
+         {QStringLiteral("2024-02-01 00:00:00"), QStringLiteral("2024-12-31 00:00:00")}},
+        {"order list, plate through its customers",
+         list + QStringLiteral("where kh_id IN (SELECT id FROM khb WHERE khmc LIKE ?) ORDER BY wxd.id desc"),
+         {QStringLiteral("%1%")}},
         {"customers by [id]", QStringLiteral("SELECT * FROM khb  ORDER by [id] desc"), {}},
         {"ascending", QStringLiteral("select * from wxd order by id"), {}},
         {"ascending, explicit", QStringLiteral("select id, gls from wxd where gls > ? order by wxd.id asc"), {500}},
@@ -285,4 +293,27 @@ TEST_F(RecordPaging, OwnDeletesAndInsertsKeepPositionsRight)
     EXPECT_GT(rs.integer(QStringLiteral("id")), before);
     EXPECT_EQ(rs.text(QStringLiteral("xmmc")), QStringLiteral("机油"));
     EXPECT_TRUE(c.rollback());
+}
+
+// A result read part of the way holds no lock on the file: another connection of the program
+// can commit a write meanwhile, and the reading goes on with the right rows.
+TEST_F(RecordPaging, APartlyReadResultDoesNotHoldUpAWrite)
+{
+    const QString sql = QStringLiteral("select * from sfmx");
+    const Reference ref = reference(*conn, sql, {});
+    RecordSet rs(conn);
+    ASSERT_TRUE(rs.open_sql(sql));
+    for (int p = 0; p < 40; ++p, rs.move_next()) ASSERT_EQ(rs.text(0), ref.first[p]);
+
+    Connection other;
+    other.set_busy_timeout(100);
+    ASSERT_TRUE(connect_database(other, db->path));
+    ASSERT_TRUE(other.begin());
+    must_execute(other, QStringLiteral("INSERT INTO xmfl (flmc, px) VALUES ('x', 1)"));
+    EXPECT_TRUE(other.commit()) << other.error_text().toStdString();
+    must_execute(other, QStringLiteral("DELETE FROM xmfl"));
+
+    int p = 40;
+    for (; !rs.eof(); rs.move_next(), ++p) ASSERT_EQ(rs.text(0), ref.first[p]) << "at " << p;
+    EXPECT_EQ(p, int(ref.first.size()));
 }

@@ -77,6 +77,7 @@ class DataGridTest : public QObject {
 private slots:
     void rows_count_the_header_row();
     void a_grid_from_a_form_counts_the_same_way();
+    void rows_and_columns_added_get_cells_of_their_kind();
     void header_cells_are_row_0_and_start_empty();
     void cell_texts_colours_and_fonts();
     void cells_outside_the_grid_are_ignored();
@@ -125,6 +126,33 @@ void DataGridTest::rows_count_the_header_row()
     QCOMPARE(grid.row_count(), 1);
     grid.set_col_count(-1);
     QCOMPARE(grid.col_count(), 0);
+}
+
+// Added rows and columns get cells of their column's kind; the cells already there keep their
+// texts and flags (only what is added is filled, so a long list grows in linear time).
+void DataGridTest::rows_and_columns_added_get_cells_of_their_kind()
+{
+    DataGrid grid;
+    grid.set_col_count(3);
+    grid.set_row_count(3);
+    grid.set_check_column(1);
+    grid.set_number_column(2, 2);
+    grid.set_text(1, 0, QStringLiteral("first"));
+    grid.set_read_only(2, 0, true);
+    grid.set_row_count(5001);
+    grid.insertRow(0);  // before the rows that are there, as Qt may
+    QCOMPARE(grid.append_row(), 5002);
+    grid.set_col_count(4);
+    QCOMPARE(grid.text(2, 0), QStringLiteral("first"));
+    QVERIFY(grid.is_read_only(3, 0));
+    for (int row : {1, 4, 2500, 5002}) {
+        QVERIFY(grid.item(row - 1, 0) && grid.item(row - 1, 3));
+        QVERIFY(!grid.is_read_only(row, 0));
+        QCOMPARE(grid.item(row - 1, 1)->data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(grid.item(row - 1, 2)->data(Qt::TextAlignmentRole).toInt(),
+                 int(Qt::AlignRight | Qt::AlignVCenter));
+    }
+    QCOMPARE(grid.model()->headerData(3, Qt::Horizontal).toString(), QString());
 }
 
 void DataGridTest::a_grid_from_a_form_counts_the_same_way()
