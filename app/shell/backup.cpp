@@ -64,6 +64,11 @@ bool copy_database(const QString& source, const QString& target, QDateTime* modi
         password.fill('\0');
     }
     if (ok) {
+        // The online backup copies pages as they are: the copy needs the source's page size.
+        const QByteArray pragma = "PRAGMA cipher_page_size = " + QByteArray::number(from.cipher_page_size());
+        ok = sqlite3_exec(dest, pragma.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    if (ok) {
         sqlite3_backup* backup = sqlite3_backup_init(dest, "main", src, "main");
         ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
         // finish reports an error of the steps too (a full disk).

@@ -180,7 +180,10 @@ bool Connection::open(const QString& path, const QByteArray& password)
             if (rc == SQLITE_ROW) rc = SQLITE_OK;
         }
         sqlite3_finalize(st);
-        if (rc == SQLITE_OK) break;
+        if (rc == SQLITE_OK) {
+            page_size_ = page_sizes[attempt] > 0 ? page_sizes[attempt] : 1024;
+            break;
+        }
         if ((rc & 0xff) != SQLITE_NOTADB || attempt == 1) {
             add_sqlite_error(rc);
             sqlite3_close_v2(db_);

@@ -78,6 +78,8 @@ public:
     qint64 last_insert_id() const;
 
     sqlite3* handle() const;
+    // The cipher page size the open database has (a copy of it must use the same).
+    int cipher_page_size() const { return page_size_; }
 
 private:
     friend class RecordSet;
@@ -102,6 +104,7 @@ private:
     sqlite3* db_ = nullptr;
     QString path_;
     int busy_ms_ = 3000;
+    int page_size_ = 1024;
     bool in_txn_ = false;
     bool txn_failed_ = false;
     std::vector<Error> errors_;

@@ -3,6 +3,8 @@
 #include "app/shell/app_state.h"
 #include "app/shell/backup.h"
 #include "common/ini.h"
+#include "common/stored_secret.h"
+#include "db/create_database.h"
 #include "platform/db/db.h"
 #include "platform/text/text.h"
 #include "tests/support/test_run_dir.h"
@@ -10,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -47,6 +51,7 @@ private slots:
     void copies_while_another_connection_writes();
     void damaged_database_gives_no_backup();
     void failed_record_is_a_failed_backup();
+    void earlier_page_size_is_copied_as_it_is();
 
 private:
     QString cfg_backup_file() const
@@ -136,6 +141,34 @@ void BackupTest::failed_record_is_a_failed_backup()
     QCOMPARE(app_state().last_backup_time, 100.0);
     // No copy is left behind either, or every retry would leave one more.
     QCOMPARE(copies(), QStringList());
+}
+
+void BackupTest::earlier_page_size_is_copied_as_it_is()
+{
+    // A database installed by an earlier build has SQLCipher's default 1024-byte pages; the online
+    // backup copies pages as they are, so its copy must be written with the same page size.
+    const QString path = run_->database_path();
+    QVERIFY(QFile::remove(path));
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr),
+             SQLITE_OK);
+    const QByteArray password = database_password();
+    const QByteArray script = schema_sql().toUtf8() + "INSERT INTO xmfl (flmc, px) VALUES ('保养', 1);";
+    const bool made = sqlite3_key(db, password.constData(), int(password.size())) == SQLITE_OK &&
+                      sqlite3_exec(db, script.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    QVERIFY(made);
+    {
+        Connection conn;
+        QVERIFY(connect_database(conn, path));
+        QCOMPARE(conn.cipher_page_size(), 1024);
+    }
+
+    const QString copy = make_database_backup(kNow);
+    QVERIFY(!copy.isEmpty());
+    QVERIFY(backup_copy_is_sound(copy));
+    QCOMPARE(count_rows(copy, QStringLiteral("xmfl")), count_rows(path, QStringLiteral("xmfl")));
 }
 
 QTEST_MAIN(BackupTest)
