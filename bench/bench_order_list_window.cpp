@@ -103,8 +103,13 @@ QString date_text(const QDate& d) { return d.isValid() ? wf::period_date_text(d)
 // orders walked newest first; the bare figures take the quicker of the two.
 wf::OrderListConditions conditions_of(const Filter& f, bool by_index)
 {
-    return wf::order_list_conditions(f.plate, f.unpaid, date_text(f.from), date_text(f.to),
-                                     wf::ConditionAccess{by_index, by_index});
+    wf::OrderListConditions c = wf::order_list_conditions(f.plate, f.unpaid, date_text(f.from), date_text(f.to));
+    if (!by_index) {
+        // A unary plus keeps the planner from leading with the index of that column.
+        c.sql.replace(QStringLiteral("wxd.kh_id IN"), QStringLiteral("+wxd.kh_id IN"));
+        c.sql.replace(QStringLiteral("wxd.jdrq BETWEEN"), QStringLiteral("+wxd.jdrq BETWEEN"));
+    }
+    return c;
 }
 
 // ---- the bare work --------------------------------------------------------------------------

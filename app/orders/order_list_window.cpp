@@ -115,9 +115,9 @@ void OrderListWindow::query_work_orders(const QString& date_from, const QString&
                                         int page, bool keep_conditions)
 {
     if (!keep_conditions) {
-        const ConditionAccess access = choose_condition_access(*记录集1, plate, date_from, date_to);
-        const OrderListConditions c =
-            order_list_conditions(plate, ui_->未支付选择框->isChecked(), date_from, date_to, access);
+        // The record set chooses how the conditions reach their orders (by their indexes, or by
+        // walking the orders newest first when they match a large share).
+        const OrderListConditions c = order_list_conditions(plate, ui_->未支付选择框->isChecked(), date_from, date_to);
         order_list_conditions_ = c.sql;
         order_list_params_ = c.params;
     }

@@ -16,63 +16,28 @@ QVariant bound_date(const QString& text)
     return date.isValid() ? QVariant(date) : QVariant();
 }
 
-// A number from a one-value query; -1 when it cannot be read.
-qint64 query_number(RecordSet& rs, const QString& sql, const QVariantList& params)
-{
-    qint64 n = -1;
-    if (rs.open_sql(sql, params) && !rs.eof())
-        n = rs.integer(0);
-    rs.close();
-    return n;
-}
-
 }  // namespace
 
 OrderListConditions order_list_conditions(const QString& plate, bool unpaid, const QString& date_from,
-                                          const QString& date_to, ConditionAccess access)
+                                          const QString& date_to)
 {
     QStringList parts;
     OrderListConditions result;
     if (!plate.isEmpty()) {
         // Through the matching customers: the few customers a plate text names lead to their
         // orders by the customer index instead of every order's customer being looked at.
-        // A unary plus keeps the planner from leading with the index of that column.
-        parts.append(QStringLiteral("%1wxd.kh_id IN (SELECT id FROM khb WHERE khmc LIKE ?)")
-                         .arg(access.plate_by_index ? QString() : QStringLiteral("+")));
+        parts.append(QStringLiteral("wxd.kh_id IN (SELECT id FROM khb WHERE khmc LIKE ?)"));
         result.params.append(QStringLiteral("%") + plate + QStringLiteral("%"));
     }
     if (unpaid)
         parts.append(QStringLiteral("wxd.zffs IS NULL"));
     if (!date_from.isEmpty()) {
-        parts.append(QStringLiteral("%1wxd.jdrq BETWEEN ? AND ?")
-                         .arg(access.period_by_index ? QString() : QStringLiteral("+")));
+        parts.append(QStringLiteral("wxd.jdrq BETWEEN ? AND ?"));
         result.params.append(bound_date(date_from));
         result.params.append(bound_date(date_to));
     }
     result.sql = parts.join(QStringLiteral(" and "));
     return result;
-}
-
-ConditionAccess choose_condition_access(RecordSet& rs, const QString& plate, const QString& date_from,
-                                        const QString& date_to)
-{
-    ConditionAccess access;
-    if (!plate.isEmpty()) {
-        // The highest id stands in for the number of records: it is read at once, and a share
-        // is all that is needed.
-        const qint64 customers = query_number(rs, QStringLiteral("SELECT max(id) FROM khb"), {});
-        const qint64 matching = query_number(rs, QStringLiteral("SELECT count(*) FROM khb WHERE khmc LIKE ?"),
-                                             {QStringLiteral("%") + plate + QStringLiteral("%")});
-        access.plate_by_index = customers < 0 || matching < 0 || matching * 10 <= customers;
-    }
-    if (!date_from.isEmpty()) {
-        const qint64 orders = query_number(rs, QStringLiteral("SELECT max(id) FROM wxd"), {});
-        const qint64 in_period =
-            query_number(rs, QStringLiteral("SELECT count(*) FROM wxd WHERE jdrq BETWEEN ? AND ?"),
-                         {bound_date(date_from), bound_date(date_to)});
-        access.period_by_index = orders < 0 || in_period < 0 || in_period * 10 <= orders;
-    }
-    return access;
 }
 
 QString order_list_sql(const QString& conditions)

@@ -25,23 +25,12 @@ struct OrderListConditions {
 // customers' orders, the orders of the period), which is quick when few orders match, or checked
 // on the orders walked newest first, which is quick when many do (the first page is found at
 // once and nothing has to be sorted).
-struct ConditionAccess {
-    bool plate_by_index = true;
-    bool period_by_index = true;
-};
-
 // The filters of 查找: a plate text (as typed; "" for none), unpaid only, and a period given as
 // "%y-%m-%d" texts (an empty from-text for none). The plate goes through the customers whose
 // plate contains the text, bound, so a quote is a plain character while "%" and "_" keep their
 // LIKE meaning. A date text that is no date gives a period that finds nothing.
 OrderListConditions order_list_conditions(const QString& plate, bool unpaid, const QString& date_from,
-                                          const QString& date_to, ConditionAccess access = {});
-
-// Lets an index lead only for a condition that matches at most a tenth of the orders, judged by
-// the share of customers whose plate matches and by the number of orders in the period (against
-// the highest ids). A failed look gives the index-led form.
-ConditionAccess choose_condition_access(RecordSet& rs, const QString& plate, const QString& date_from,
-                                        const QString& date_to);
+                                          const QString& date_to);
 
 // The list statement: every order with its customer's plate and model and its total, newest
 // first, restricted by the conditions when there are any.

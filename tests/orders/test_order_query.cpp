@@ -84,14 +84,6 @@ TEST(OrderQuery, ConditionsBindPlateAndDatesInOrder)
     ASSERT_EQ(bad.params.size(), 2);
     EXPECT_TRUE(bad.params[0].isNull());
 
-    // Walked newest first instead of led by the indexes: the same conditions with the index of
-    // their column kept out.
-    const OrderListConditions walked = order_list_conditions(QStringLiteral("A"), false, QStringLiteral("2024-3-5"),
-                                                             QStringLiteral("2024-3-31"), ConditionAccess{false, false});
-    EXPECT_EQ(walked.sql, QStringLiteral("+wxd.kh_id IN (SELECT id FROM khb WHERE khmc LIKE ?) and "
-                                         "+wxd.jdrq BETWEEN ? AND ?"));
-    EXPECT_EQ(walked.params.size(), 3);
-
     EXPECT_TRUE(order_list_sql(QString()).endsWith(QStringLiteral(" ORDER BY wxd.id desc")));
     EXPECT_FALSE(order_list_sql(QString()).contains(QStringLiteral("where")));
     EXPECT_TRUE(order_list_sql(all.sql).contains(QStringLiteral("where wxd.kh_id IN")));
