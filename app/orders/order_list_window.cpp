@@ -6,6 +6,7 @@
 #include "app/orders/order_query.h"
 #include "app/orders/order_view_window.h"
 #include "app/shell/app_state.h"
+#include "app/shell/period_box.h"
 #include "app/shell/row_highlight.h"
 #include "app/shell/session.h"
 #include "platform/db/db.h"
@@ -176,19 +177,7 @@ void OrderListWindow::on_search()
 
 void OrderListWindow::on_period_changed(int index)
 {
-    if (index <= 0) {
-        ui_->图片框1->hide();
-        return;
-    }
-    ui_->图片框1->show();
-    const PeriodDates d = period_dates(index, datetime_to_qt(now_()));
-    if (d.set) {
-        ui_->日期框1->setDate(d.from.date());
-        ui_->日期框2->setDate(d.to.date());
-    }
-    const bool custom = index == int(OrderPeriod::custom);
-    ui_->日期框1->setEnabled(custom);
-    ui_->日期框2->setEnabled(custom);
+    show_period_item(index, datetime_to_qt(now_()).date(), ui_->图片框1, ui_->日期框1, ui_->日期框2);
 }
 
 void OrderListWindow::on_previous_page()
