@@ -9,26 +9,18 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "app/shell/gbk_length_limit.h"
+#include "app/shell/list_pages.h"
 #include "app/shell/row_highlight.h"
 #include "app/shell/session.h"
 #include "platform/text/text.h"
 #include "ui_CustomerListWindow.h"
 
-#include <QEvent>
-#include <QMouseEvent>
-
 namespace wf {
 
 namespace {
 
-const char* const kTag = "tag";
-const QColor kLinkColour(0, 0, 255);
-const QColor kLinkDisabledColour(128, 128, 128);
 const QColor kHeaderColour(216, 226, 226);
 constexpr int kColumns = 8;
-
-QString tag(const QLabel* label) { return label->property(kTag).toString(); }
-void set_tag(QLabel* label, int value) { label->setProperty(kTag, QString::number(value)); }
 
 }  // namespace
 
@@ -54,8 +46,8 @@ CustomerListWindow::CustomerListWindow(QWidget* owner)
             [this](int, int) { on_grid_double_clicked(); });
     connect(ui_->高级表格1, &DataGrid::current_cell_moved, this,
             [this](int, int) { move_row_highlight(ui_->高级表格1, customer_list_marked_row()); });
-    ui_->上一页标签->installEventFilter(this);
-    ui_->下一页标签->installEventFilter(this);
+    pages_ = new ListPages({ui_->当前页标签, ui_->总页数标签, ui_->页码标签, ui_->上一页标签, ui_->下一页标签},
+                           [this](int page) { show_customer_page(page); }, this);
 
     记录集1 = std::make_unique<RecordSet>(app_state().shared_connection);
     query_customers();
@@ -97,16 +89,10 @@ void CustomerListWindow::setup_customer_grid()
 }
 
 int CustomerListWindow::page_size() const { return ui_->高级表格1->row_count() - 1; }
-int CustomerListWindow::current_page() const { return text_to_int(tag(ui_->当前页标签)); }
-int CustomerListWindow::page_count() const { return text_to_int(tag(ui_->总页数标签)); }
+int CustomerListWindow::current_page() const { return pages_->current_page(); }
+int CustomerListWindow::page_count() const { return pages_->page_count(); }
 
-void CustomerListWindow::clear_grid_data()
-{
-    DataGrid* grid = ui_->高级表格1;
-    for (int r = 1; r < grid->row_count(); ++r)
-        for (int c = 0; c < grid->col_count(); ++c) grid->set_text(r, c, QString());
-    grid->viewport()->update();
-}
+void CustomerListWindow::clear_grid_data() { clear_list_rows(ui_->高级表格1); }
 
 void CustomerListWindow::query_customers(const CustomerCondition& condition, int page)
 {
@@ -117,35 +103,18 @@ void CustomerListWindow::query_customers(const CustomerCondition& condition, int
     const int count = 记录集1->record_count();
     ui_->记录数量标签->setText(QStringLiteral("共 %1 条记录").arg(count));
     const int pages = customer_page_count(count, page_size());
-    set_tag(ui_->总页数标签, pages);
+    pages_->set_page_count(pages);
     if (count > 0)
         show_customer_page(page <= 0 ? 1 : std::min(page, pages));
     else
         clear_grid_data();
 }
 
-void CustomerListWindow::set_link_enabled(QLabel* link, bool enabled)
-{
-    link->setEnabled(enabled);
-    QPalette palette = link->palette();
-    palette.setColor(QPalette::All, QPalette::WindowText, enabled ? kLinkColour : kLinkDisabledColour);
-    link->setPalette(palette);
-}
-
 void CustomerListWindow::show_customer_page(int page)
 {
-    const int pages = page_count();
-    set_tag(ui_->当前页标签, page);
-    ui_->页码标签->setText(QStringLiteral("第%1页/共%2页").arg(page).arg(pages));
-    set_link_enabled(ui_->下一页标签, page < pages);
-    set_link_enabled(ui_->上一页标签, page != 1);
-
+    pages_->show_page_number(page);
     clear_grid_data();
-    DataGrid* grid = ui_->高级表格1;
-    const QVector<QStringList> rows =
-        read_customer_page(*记录集1, page, page_size(), is_administrator());
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c) grid->set_text(r + 1, c, rows[r][c]);
+    fill_list_rows(ui_->高级表格1, read_customer_page(*记录集1, page, page_size(), is_administrator()));
 }
 
 void CustomerListWindow::on_search()
@@ -214,26 +183,7 @@ void CustomerListWindow::on_grid_double_clicked()
     window.exec();
 }
 
-void CustomerListWindow::on_previous_page()
-{
-    const int page = current_page();
-    if (page > 1) show_customer_page(page - 1);
-}
-
-void CustomerListWindow::on_next_page()
-{
-    const int page = current_page();
-    if (page < page_count()) show_customer_page(page + 1);
-}
-
-bool CustomerListWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == ui_->上一页标签) on_previous_page();
-        else if (watched == ui_->下一页标签) on_next_page();
-    }
-    return QDialog::eventFilter(watched, event);
-}
+void CustomerListWindow::on_previous_page() { pages_->previous_page(); }
+void CustomerListWindow::on_next_page() { pages_->next_page(); }
 
 }  // namespace wf
