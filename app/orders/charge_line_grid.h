@@ -61,6 +61,10 @@ struct ChargeGridOptions {
 // the chooser only while an order is being edited.
 ChargeGridOptions edit_grid_options(QVector<ChargeItem>* cache, int* marked_row);
 
+// Empties every line from the content to the remark column (texts and cell states), leaves one
+// line and resets both total labels. The line numbers are left as they are.
+void clear_charge_lines(DataGrid* grid, QLabel* capital_label, QLabel* figure_label);
+
 class ChargeLineGrid : public QObject {
     Q_OBJECT
 public:
@@ -105,6 +109,8 @@ public:
 
     // Texts of one column for lines 1 .. n.
     QStringList column_texts(int col) const;
+    // Texts of every column for lines 1 .. n, a list per line.
+    QVector<QStringList> line_texts() const;
 
 private:
     friend class ChargeCellDelegate;
