@@ -66,15 +66,7 @@ void CustomerListWindow::setup_customer_grid()
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->set_row_height(28);
 
-    // "微软雅黑" with a character cell 20 pixels high, about 15 pixels to the em. Where it is
-    // not installed the CJK font we ship stands in for it, Latin letters and digits included:
-    // the general fallback takes a wider Latin font, and an 11-digit phone number would no
-    // longer fit its column.
-    QFont font;
-    font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(15);
-    for (int r = 0; r < grid->row_count(); ++r)
-        for (int c = 0; c < grid->col_count(); ++c) grid->set_cell_font(r, c, font);
+    set_list_grid_font(grid);
 
     grid->set_col_count(kColumns);
     const QStringList titles = {QStringLiteral("序号"),     QStringLiteral("客户编号"),

@@ -39,6 +39,21 @@ struct ChargeGridUnits {
     RecordSet* record_set = nullptr;         // 记录集1, the window's record set
 };
 
+// The units of a window whose generated units carry these names (both order windows do).
+template <class Ui>
+ChargeGridUnits charge_grid_units_of(QWidget* window, Ui* ui, RecordSet* record_set)
+{
+    ChargeGridUnits units;
+    units.window = window;
+    units.grid = ui->高级表格1;
+    units.pick_list = ui->列表框1;
+    units.pick_button = ui->按钮2;
+    units.capital_label = ui->合计金额大写标签;
+    units.figure_label = ui->合计金额小写标签;
+    units.record_set = record_set;
+    return units;
+}
+
 // What differs between the entry grid and the edit grid.
 struct ChargeGridOptions {
     QString width_section;               // position.ini section: "grd1" entry, "grd6" edit

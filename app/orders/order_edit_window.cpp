@@ -38,16 +38,8 @@ OrderEditWindow::OrderEditWindow(QWidget* owner)
     for (QLineEdit* edit : {ui_->车牌号码编辑框, ui_->汽车型号编辑框, ui_->VIN编辑框, ui_->客户姓名编辑框})
         apply_numeric_edit_style(edit);
 
-    ChargeGridUnits units;
-    units.window = this;
-    units.grid = ui_->高级表格1;
-    units.pick_list = ui_->列表框1;
-    units.pick_button = ui_->按钮2;
-    units.capital_label = ui_->合计金额大写标签;
-    units.figure_label = ui_->合计金额小写标签;
-    units.record_set = 记录集1.get();
-    grid_ = std::make_unique<ChargeLineGrid>(units, edit_grid_options(&st.order_edit_charge_items,
-                                                                      &order_edit_marked_row_));
+    grid_ = std::make_unique<ChargeLineGrid>(charge_grid_units_of(this, ui_.get(), 记录集1.get()),
+                                             edit_grid_options(&st.order_edit_charge_items, &order_edit_marked_row_));
     reset_order_form(form_, now_());
     grid_->setup();
 

@@ -50,14 +50,6 @@ void OrderEntryWindow::init_order_window()
         button->setDefault(false);
     }
 
-    ChargeGridUnits units;
-    units.window = this;
-    units.grid = ui_->高级表格1;
-    units.pick_list = ui_->列表框1;
-    units.pick_button = ui_->按钮2;
-    units.capital_label = ui_->合计金额大写标签;
-    units.figure_label = ui_->合计金额小写标签;
-    units.record_set = 记录集1.get();
     ChargeGridOptions options;
     options.width_section = QStringLiteral("grd1");
     options.column_count = 8;
@@ -67,7 +59,7 @@ void OrderEntryWindow::init_order_window()
     options.marked_row = &st.order_entry_marked_row;
     options.before_edit = [this](int row, int col) { return check_order_cell_edit(row, col); };
     options.chooser_allowed = [] { return app_state().order_customer_id > 0; };
-    grid_ = std::make_unique<ChargeLineGrid>(units, std::move(options));
+    grid_ = std::make_unique<ChargeLineGrid>(charge_grid_units_of(this, ui_.get(), 记录集1.get()), std::move(options));
 
     for (QLineEdit* edit : {ui_->车牌号码编辑框, ui_->汽车型号编辑框, ui_->VIN编辑框, ui_->客户姓名编辑框})
         apply_numeric_edit_style(edit);

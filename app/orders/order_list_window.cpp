@@ -68,12 +68,7 @@ void OrderListWindow::setup_order_list_grid()
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->set_row_height(30);
     grid->set_col_count(kColumns);
-    QFont font;
-    font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(15);
-    for (int r = 0; r < grid->row_count(); ++r)
-        for (int c = 0; c < kColumns; ++c)
-            grid->set_cell_font(r, c, font);
+    set_list_grid_font(grid);
     grid->set_number_column(5, 2);
     grid->set_drop_down_column(6, {QStringLiteral("未支付"), QStringLiteral("微信"), QStringLiteral("支付宝"),
                                    QStringLiteral("现金"), QStringLiteral("银行转账"), QStringLiteral("其他")});

@@ -75,6 +75,19 @@ bool ListPages::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+void set_list_grid_font(DataGrid* grid)
+{
+    // Where "微软雅黑" is not installed the CJK font we ship stands in for it, Latin letters and
+    // digits included: the general fallback takes a wider Latin font, and an 11-digit phone
+    // number would no longer fit its column.
+    QFont font;
+    font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPixelSize(15);
+    for (int r = 0; r < grid->row_count(); ++r)
+        for (int c = 0; c < grid->col_count(); ++c)
+            grid->set_cell_font(r, c, font);
+}
+
 void clear_list_rows(DataGrid* grid)
 {
     for (int r = 1; r < grid->row_count(); ++r)

@@ -46,6 +46,10 @@ private:
     std::function<void(int)> show_page_;
 };
 
+// The font of every cell of a list grid: "微软雅黑" with a character cell 20 pixels high, about
+// 15 pixels to the em.
+void set_list_grid_font(DataGrid* grid);
+
 // Empties the data rows (all but the header row) of a list grid.
 void clear_list_rows(DataGrid* grid);
 // Writes the rows of a page into the grid from row 1 on.

@@ -2,6 +2,7 @@
 
 #include "app/shell/app_state.h"
 #include "app/shell/clock.h"
+#include "app/shell/list_pages.h"
 #include "app/shell/navigation.h"
 #include "app/shell/period_box.h"
 #include "app/shell/session.h"
@@ -73,14 +74,7 @@ void StatisticsWindow::setup_statistics_grid()
     for (int c = 0; c <= grid->col_count() - 2; ++c)
         grid->set_background(0, c, kHeaderColour);
 
-    // "微软雅黑" with a character cell 20 pixels high; the CJK font we ship stands in where it is
-    // not installed.
-    QFont font;
-    font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(15);
-    for (int r = 0; r < grid->row_count(); ++r)
-        for (int c = 0; c < kColumns; ++c)
-            grid->set_cell_font(r, c, font);
+    set_list_grid_font(grid);
 }
 
 void StatisticsWindow::on_statistics_period(int index)
