@@ -5,7 +5,7 @@
 #include "app/charges/charge_items.h"
 #include "app/customers/customer_query.h"
 #include "app/shell/app_state.h"
-#include "app/shell/list_page.h"
+#include "app/shell/list_pages.h"
 #include "app/shell/row_highlight.h"
 #include "app/shell/session.h"
 #include "platform/db/db.h"
@@ -37,6 +37,8 @@ ChargeItemListWindow::ChargeItemListWindow(QWidget* owner)
       记录集1(std::make_unique<RecordSet>())
 {
     ui_->setupUi(this);
+    pages_ = new ListPages({ui_->当前页标签, ui_->总页数标签, ui_->页码标签, ui_->上一页标签, ui_->下一页标签},
+                           [this](int page) { show_charge_item_page(page); }, this);
     ui_->当前页标签->hide();
     ui_->总页数标签->hide();
 
@@ -116,14 +118,14 @@ void ChargeItemListWindow::query_charge_items(int category)
     // Every item has its row: the list is one page.
     grid->set_row_count(count + 1);
     ui_->记录数量标签->setText(QStringLiteral("共 %1 条记录").arg(count));
-    set_page_tag(ui_->总页数标签, count > 0 ? customer_page_count(count, grid->row_count() - 1) : 1);
+    pages_->set_page_count(count > 0 ? customer_page_count(count, grid->row_count() - 1) : 1);
     if (count > 0)
         show_charge_item_page(1);
 }
 
 void ChargeItemListWindow::show_charge_item_page(int page)
 {
-    show_page_links(ui_->当前页标签, ui_->总页数标签, ui_->页码标签, ui_->上一页标签, ui_->下一页标签, page);
+    pages_->show_page_number(page);
     clear_grid_data();
     DataGrid* grid = ui_->高级表格1;
     RecordSet& rs = *记录集1;

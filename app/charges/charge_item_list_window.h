@@ -12,6 +12,8 @@ class ChargeItemListWindow;
 
 namespace wf {
 
+class ListPages;
+
 class RecordSet;
 
 class ChargeItemListWindow : public QDialog {
@@ -48,6 +50,7 @@ private:
 
     std::unique_ptr<Ui::ChargeItemListWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;
+    ListPages* pages_ = nullptr;  // owned by the window
 };
 
 }  // namespace wf

@@ -9,16 +9,20 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "app/shell/gbk_length_limit.h"
-#include "app/shell/list_page.h"
+#include "app/shell/list_pages.h"
 #include "app/shell/row_highlight.h"
 #include "app/shell/session.h"
 #include "platform/text/text.h"
 #include "ui_CustomerListWindow.h"
 
-#include <QEvent>
-#include <QMouseEvent>
-
 namespace wf {
+
+namespace {
+
+const QColor kHeaderColour(216, 226, 226);
+constexpr int kColumns = 8;
+
+}  // namespace
 
 int& customer_list_marked_row() { return app_state().customer_list_marked_row; }
 
@@ -42,8 +46,8 @@ CustomerListWindow::CustomerListWindow(QWidget* owner)
             [this](int, int) { on_grid_double_clicked(); });
     connect(ui_->高级表格1, &DataGrid::current_cell_moved, this,
             [this](int, int) { move_row_highlight(ui_->高级表格1, customer_list_marked_row()); });
-    ui_->上一页标签->installEventFilter(this);
-    ui_->下一页标签->installEventFilter(this);
+    pages_ = new ListPages({ui_->当前页标签, ui_->总页数标签, ui_->页码标签, ui_->上一页标签, ui_->下一页标签},
+                           [this](int page) { show_customer_page(page); }, this);
 
     记录集1 = std::make_unique<RecordSet>(app_state().shared_connection);
     query_customers();
@@ -56,16 +60,29 @@ CustomerListWindow::~CustomerListWindow()
 
 void CustomerListWindow::setup_customer_grid()
 {
+    DataGrid* grid = ui_->高级表格1;
+    grid->set_editable(false);
+    // The current row shows in the highlight colour only; a selection colour would hide it.
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->set_row_height(28);
+
+    set_list_grid_font(grid);
+
+    grid->set_col_count(kColumns);
     const QStringList titles = {QStringLiteral("序号"),     QStringLiteral("客户编号"),
                                 QStringLiteral("车牌号码"), QStringLiteral("汽车型号"),
                                 QStringLiteral("车辆识别代码"), QStringLiteral("发动机号码"),
                                 QStringLiteral("客户姓名"), QStringLiteral("联系方式")};
-    setup_list_grid(ui_->高级表格1, titles, QStringLiteral("grd5"), {50, 80, 120, 120, 100, 100, 120, 100});
+    for (int c = 0; c < kColumns; ++c) {
+        grid->set_text(0, c, titles[c]);
+        grid->set_background(0, c, kHeaderColour);
+    }
+    grid->load_column_widths(QStringLiteral("grd5"), {50, 80, 120, 120, 100, 100, 120, 100});
 }
 
 int CustomerListWindow::page_size() const { return ui_->高级表格1->row_count() - 1; }
-int CustomerListWindow::current_page() const { return text_to_int(page_tag(ui_->当前页标签)); }
-int CustomerListWindow::page_count() const { return text_to_int(page_tag(ui_->总页数标签)); }
+int CustomerListWindow::current_page() const { return pages_->current_page(); }
+int CustomerListWindow::page_count() const { return pages_->page_count(); }
 
 void CustomerListWindow::clear_grid_data() { clear_list_rows(ui_->高级表格1); }
 
@@ -78,7 +95,7 @@ void CustomerListWindow::query_customers(const CustomerCondition& condition, int
     const int count = 记录集1->record_count();
     ui_->记录数量标签->setText(QStringLiteral("共 %1 条记录").arg(count));
     const int pages = customer_page_count(count, page_size());
-    set_page_tag(ui_->总页数标签, pages);
+    pages_->set_page_count(pages);
     if (count > 0)
         show_customer_page(page <= 0 ? 1 : std::min(page, pages));
     else
@@ -87,14 +104,9 @@ void CustomerListWindow::query_customers(const CustomerCondition& condition, int
 
 void CustomerListWindow::show_customer_page(int page)
 {
-    show_page_links(ui_->当前页标签, ui_->总页数标签, ui_->页码标签, ui_->上一页标签, ui_->下一页标签, page);
-
+    pages_->show_page_number(page);
     clear_grid_data();
-    DataGrid* grid = ui_->高级表格1;
-    const QVector<QStringList> rows =
-        read_customer_page(*记录集1, page, page_size(), is_administrator());
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c) grid->set_text(r + 1, c, rows[r][c]);
+    fill_list_rows(ui_->高级表格1, read_customer_page(*记录集1, page, page_size(), is_administrator()));
 }
 
 void CustomerListWindow::on_search()
@@ -163,26 +175,7 @@ void CustomerListWindow::on_grid_double_clicked()
     window.exec();
 }
 
-void CustomerListWindow::on_previous_page()
-{
-    const int page = current_page();
-    if (page > 1) show_customer_page(page - 1);
-}
-
-void CustomerListWindow::on_next_page()
-{
-    const int page = current_page();
-    if (page < page_count()) show_customer_page(page + 1);
-}
-
-bool CustomerListWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == ui_->上一页标签) on_previous_page();
-        else if (watched == ui_->下一页标签) on_next_page();
-    }
-    return QDialog::eventFilter(watched, event);
-}
+void CustomerListWindow::on_previous_page() { pages_->previous_page(); }
+void CustomerListWindow::on_next_page() { pages_->next_page(); }
 
 }  // namespace wf

@@ -8,13 +8,13 @@
 
 #include <memory>
 
-
 namespace Ui {
 class CustomerListWindow;
 }
 
 namespace wf {
 
+class ListPages;
 class RecordSet;
 
 // The grid row highlighted last; kept for the whole run, not reset when the window opens again.
@@ -47,15 +47,13 @@ public:
     void on_previous_page();
     void on_next_page();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void setup_customer_grid();
     void clear_grid_data();
 
     std::unique_ptr<Ui::CustomerListWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;
+    ListPages* pages_ = nullptr;
 };
 
 }  // namespace wf

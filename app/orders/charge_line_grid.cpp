@@ -172,10 +172,8 @@ void ChargeLineGrid::setup()
     grid->set_text(1, kChargeNumber, QStringLiteral("1"));
 }
 
-void ChargeLineGrid::reset_lines()
+void clear_charge_lines(DataGrid* grid, QLabel* capital_label, QLabel* figure_label)
 {
-    DataGrid* grid = units_.grid;
-    finish_cell_edit();
     const int last_col = qMin(int(kChargeRemark), grid->col_count() - 1);
     for (int r = 1; r < grid->row_count(); ++r) {
         for (int c = kChargeContent; c <= last_col; ++c) {
@@ -185,11 +183,17 @@ void ChargeLineGrid::reset_lines()
         }
     }
     grid->set_row_count(2);
-    grid->set_text(1, kChargeNumber, QStringLiteral("1"));
+    capital_label->setText(empty_capital_label());
+    figure_label->setText(empty_figure_label());
+}
+
+void ChargeLineGrid::reset_lines()
+{
+    finish_cell_edit();
+    clear_charge_lines(units_.grid, units_.capital_label, units_.figure_label);
+    units_.grid->set_text(1, kChargeNumber, QStringLiteral("1"));
     // A button scrolled out of a line that no longer exists must not come back on a scroll.
     pick_button_out_of_view_ = false;
-    units_.capital_label->setText(empty_capital_label());
-    units_.figure_label->setText(empty_figure_label());
 }
 
 void ChargeLineGrid::on_order_cell_edited()
@@ -224,6 +228,18 @@ QStringList ChargeLineGrid::column_texts(int col) const
     for (int r = 1; r < units_.grid->row_count(); ++r)
         texts.append(units_.grid->text(r, col));
     return texts;
+}
+
+QVector<QStringList> ChargeLineGrid::line_texts() const
+{
+    QVector<QStringList> lines;
+    for (int r = 1; r < units_.grid->row_count(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < units_.grid->col_count(); ++c)
+            cells.append(units_.grid->text(r, c));
+        lines.append(cells);
+    }
+    return lines;
 }
 
 void ChargeLineGrid::on_cell_moved(int row, int col)

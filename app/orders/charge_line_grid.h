@@ -39,6 +39,21 @@ struct ChargeGridUnits {
     RecordSet* record_set = nullptr;         // 记录集1, the window's record set
 };
 
+// The units of a window whose generated units carry these names (both order windows do).
+template <class Ui>
+ChargeGridUnits charge_grid_units_of(QWidget* window, Ui* ui, RecordSet* record_set)
+{
+    ChargeGridUnits units;
+    units.window = window;
+    units.grid = ui->高级表格1;
+    units.pick_list = ui->列表框1;
+    units.pick_button = ui->按钮2;
+    units.capital_label = ui->合计金额大写标签;
+    units.figure_label = ui->合计金额小写标签;
+    units.record_set = record_set;
+    return units;
+}
+
 // What differs between the entry grid and the edit grid.
 struct ChargeGridOptions {
     QString width_section;               // position.ini section: "grd1" entry, "grd6" edit
@@ -60,6 +75,10 @@ struct ChargeGridOptions {
 // moves, no customer check before an edit (the line number and the ID are never edited), and
 // the chooser only while an order is being edited.
 ChargeGridOptions edit_grid_options(QVector<ChargeItem>* cache, int* marked_row);
+
+// Empties every line from the content to the remark column (texts and cell states), leaves one
+// line and resets both total labels. The line numbers are left as they are.
+void clear_charge_lines(DataGrid* grid, QLabel* capital_label, QLabel* figure_label);
 
 class ChargeLineGrid : public QObject {
     Q_OBJECT
@@ -105,6 +124,8 @@ public:
 
     // Texts of one column for lines 1 .. n.
     QStringList column_texts(int col) const;
+    // Texts of every column for lines 1 .. n, a list per line.
+    QVector<QStringList> line_texts() const;
 
 private:
     friend class ChargeCellDelegate;

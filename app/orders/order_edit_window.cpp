@@ -38,16 +38,8 @@ OrderEditWindow::OrderEditWindow(QWidget* owner)
     for (QLineEdit* edit : {ui_->车牌号码编辑框, ui_->汽车型号编辑框, ui_->VIN编辑框, ui_->客户姓名编辑框})
         apply_numeric_edit_style(edit);
 
-    ChargeGridUnits units;
-    units.window = this;
-    units.grid = ui_->高级表格1;
-    units.pick_list = ui_->列表框1;
-    units.pick_button = ui_->按钮2;
-    units.capital_label = ui_->合计金额大写标签;
-    units.figure_label = ui_->合计金额小写标签;
-    units.record_set = 记录集1.get();
-    grid_ = std::make_unique<ChargeLineGrid>(units, edit_grid_options(&st.order_edit_charge_items,
-                                                                      &order_edit_marked_row_));
+    grid_ = std::make_unique<ChargeLineGrid>(charge_grid_units_of(this, ui_.get(), 记录集1.get()),
+                                             edit_grid_options(&st.order_edit_charge_items, &order_edit_marked_row_));
     reset_order_form(form_, now_());
     grid_->setup();
 
@@ -112,32 +104,21 @@ bool OrderEditWindow::save_work_order_changes()
     grid_->finish_cell_edit();  // what is being typed counts as typed
 
     WorkOrderChanges order;
+    static_cast<WorkOrderFields&>(order) =
+        header_->stored_fields(ui_->进店日期日期框, ui_->备注编辑框, ui_->支付方式组合框);
     order.id = st.edit_order_id;
-    order.jdrq = ui_->进店日期日期框->date();
-    order.bz = ui_->备注编辑框->text();
     order.xgr = st.current_user_name;
     order.xgrq = now_();
-    order.fwxm = selected_item_text(ui_->服务项目组合框);
-    order.zffs = stored_payment_method(ui_->支付方式组合框->currentIndex(), ui_->支付方式组合框->currentText());
-    order.maintenance = header_->maintenance_selected();
-    order.gls = text_to_int(ui_->公里数编辑框->text());
     // An interval that is no list item (one stored before, shown as loaded) is kept as shown
     // rather than stored as 0.
     QComboBox* interval = ui_->保养建议组合框;
-    order.xcby = interval->currentIndex() >= 0 ? selected_interval(interval) : text_to_int(interval->currentText());
+    if (interval->currentIndex() < 0)
+        order.xcby = text_to_int(interval->currentText());
 
     DataGrid* grid = ui_->高级表格1;
-    QVector<QStringList> rows;
-    for (int r = 1; r < grid->row_count(); ++r) {
-        QStringList cells;
-        for (int c = kChargeNumber; c <= kChargeLineId; ++c)
-            cells.append(grid->text(r, c));
-        rows.append(cells);
-    }
-
     const WorkOrderEditWrite written =
         st.shared_connection
-            ? write_work_order_changes(*st.shared_connection, order, edited_lines_from_grid(rows),
+            ? write_work_order_changes(*st.shared_connection, order, edited_lines_from_grid(grid_->line_texts()),
                                        st.deleted_line_ids)
             : WorkOrderEditWrite{false, QString(), {}};
     if (!written.ok) {

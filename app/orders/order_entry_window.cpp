@@ -50,14 +50,6 @@ void OrderEntryWindow::init_order_window()
         button->setDefault(false);
     }
 
-    ChargeGridUnits units;
-    units.window = this;
-    units.grid = ui_->高级表格1;
-    units.pick_list = ui_->列表框1;
-    units.pick_button = ui_->按钮2;
-    units.capital_label = ui_->合计金额大写标签;
-    units.figure_label = ui_->合计金额小写标签;
-    units.record_set = 记录集1.get();
     ChargeGridOptions options;
     options.width_section = QStringLiteral("grd1");
     options.column_count = 8;
@@ -67,7 +59,7 @@ void OrderEntryWindow::init_order_window()
     options.marked_row = &st.order_entry_marked_row;
     options.before_edit = [this](int row, int col) { return check_order_cell_edit(row, col); };
     options.chooser_allowed = [] { return app_state().order_customer_id > 0; };
-    grid_ = std::make_unique<ChargeLineGrid>(units, std::move(options));
+    grid_ = std::make_unique<ChargeLineGrid>(charge_grid_units_of(this, ui_.get(), 记录集1.get()), std::move(options));
 
     for (QLineEdit* edit : {ui_->车牌号码编辑框, ui_->汽车型号编辑框, ui_->VIN编辑框, ui_->客户姓名编辑框})
         apply_numeric_edit_style(edit);
@@ -256,30 +248,16 @@ int OrderEntryWindow::save_new_work_order()
     st.last_order_save_time = now;
 
     NewWorkOrder order;
+    static_cast<WorkOrderFields&>(order) =
+        header_->stored_fields(ui_->进店日期日期框, ui_->备注编辑框, ui_->支付方式组合框);
     order.kh_id = st.order_customer_id;
-    order.jdrq = ui_->进店日期日期框->date();
-    order.bz = ui_->备注编辑框->text();
-    order.fwxm = selected_item_text(ui_->服务项目组合框);
-    order.zffs = stored_payment_method(ui_->支付方式组合框->currentIndex(), ui_->支付方式组合框->currentText());
     order.czy = st.current_user_name;
-    order.maintenance = header_->maintenance_selected();
-    order.gls = text_to_int(ui_->公里数编辑框->text());
-    order.xcby = selected_interval(ui_->保养建议组合框);
-
-    QVector<QStringList> lines;
-    DataGrid* grid = ui_->高级表格1;
-    for (int r = 1; r < grid->row_count(); ++r) {
-        QStringList cells;
-        for (int c = kChargeNumber; c <= kChargeRemark; ++c)
-            cells.append(grid->text(r, c));
-        lines.append(cells);
-    }
 
     // The order and its lines are stored together or not at all: any failure means that the
     // work order was not saved.
     const SaveResult written =
         st.shared_connection
-            ? write_new_work_order(*st.shared_connection, order, charge_lines_to_store(lines))
+            ? write_new_work_order(*st.shared_connection, order, charge_lines_to_store(grid_->line_texts()))
             : SaveResult::failed(QString());
     if (!written.ok() || written.id <= 0) {
         show_message(this, QStringLiteral("保存服务单失败！下面是错误信息！\r\n") + written.error,

@@ -1,5 +1,6 @@
 #include "app/orders/order_form.h"
 
+#include "app/orders/charge_line_grid.h"
 #include "app/orders/charge_lines.h"
 #include "platform/db/db.h"
 #include "platform/grid/data_grid.h"
@@ -58,18 +59,7 @@ void reset_order_form(const OrderForm& form, double now)
 {
     form.进店日期日期框->setDate(datetime_to_qt(now).date());
     form.备注编辑框->clear();
-    DataGrid* grid = form.高级表格1;
-    const int last_col = qMin(int(kChargeRemark), grid->col_count() - 1);
-    for (int r = 1; r < grid->row_count(); ++r) {
-        for (int c = kChargeContent; c <= last_col; ++c) {
-            grid->set_text(r, c, QString());
-            grid->set_read_only(r, c, false);
-            grid->set_background(r, c, QColor());
-        }
-    }
-    grid->set_row_count(2);
-    form.合计金额大写标签->setText(empty_capital_label());
-    form.合计金额小写标签->setText(empty_figure_label());
+    clear_charge_lines(form.高级表格1, form.合计金额大写标签, form.合计金额小写标签);
 }
 
 void load_work_order_header(const OrderForm& form, int id)

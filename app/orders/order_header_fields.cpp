@@ -4,6 +4,7 @@
 #include "platform/text/text.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -100,6 +101,20 @@ OrderHeaderFields::OrderHeaderFields(QComboBox* service_items, QWidget* maintena
 bool OrderHeaderFields::maintenance_selected() const
 {
     return selected_item_flag(service_items_) > 0;
+}
+
+WorkOrderFields OrderHeaderFields::stored_fields(const QDateEdit* arrival, const QLineEdit* remark,
+                                                const QComboBox* payment) const
+{
+    WorkOrderFields f;
+    f.jdrq = arrival->date();
+    f.bz = remark->text();
+    f.fwxm = selected_item_text(service_items_);
+    f.zffs = stored_payment_method(payment->currentIndex(), payment->currentText());
+    f.maintenance = maintenance_selected();
+    f.gls = text_to_int(mileage_->text());
+    f.xcby = selected_interval(interval_);
+    return f;
 }
 
 void OrderHeaderFields::on_service_item_changed()

@@ -2,10 +2,13 @@
 // The order header fields that the entry and the edit window share: the service item with its
 // maintenance flag, the maintenance row (mileage, interval, next-service label), and the fill of
 // the service item list. Each window binds one OrderHeaderFields to its own units.
+#include "app/orders/work_order_save.h"
+
 #include <QObject>
 #include <QString>
 
 class QComboBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -40,6 +43,11 @@ public:
 
     // The selected service item is a maintenance item.
     bool maintenance_selected() const;
+
+    // The window's header as the order fields to store: the arrival date, the remark, the
+    // selected service item, the payment method (stored_payment_method), the maintenance flag,
+    // the mileage read by its leading digits and the selected interval.
+    WorkOrderFields stored_fields(const QDateEdit* arrival, const QLineEdit* remark, const QComboBox* payment) const;
 
     void on_service_item_changed();
     void on_mileage_changed();

@@ -6,6 +6,8 @@
 #include "app/orders/order_query.h"
 #include "app/orders/order_view_window.h"
 #include "app/shell/app_state.h"
+#include "app/shell/list_pages.h"
+#include "app/shell/period_box.h"
 #include "app/shell/row_highlight.h"
 #include "app/shell/session.h"
 #include "platform/db/db.h"
@@ -13,20 +15,12 @@
 #include "platform/text/text.h"
 #include "platform/ui/dialogs.h"
 
-#include <QMouseEvent>
-
 namespace wf {
 
 namespace {
 
-const char* const kTag = "tag";
-const QColor kLinkColour(0, 0, 255);
-const QColor kLinkDisabledColour(128, 128, 128);
 const QColor kHeaderColour(216, 226, 226);
 constexpr int kColumns = 9;
-
-QString tag(const QLabel* label) { return label->property(kTag).toString(); }
-void set_tag(QLabel* label, int value) { label->setProperty(kTag, QString::number(value)); }
 
 }  // namespace
 
@@ -47,8 +41,8 @@ OrderListWindow::OrderListWindow(QWidget* owner)
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { open_order_view(); });
     connect(grid, &DataGrid::current_cell_moved, this,
             [this](int, int) { move_row_highlight(ui_->高级表格1, order_list_row_); });
-    ui_->上一页标签->installEventFilter(this);
-    ui_->下一页标签->installEventFilter(this);
+    pages_ = new ListPages({ui_->当前页标签, ui_->总页数标签, ui_->页码标签, ui_->上一页标签, ui_->下一页标签},
+                           [this](int page) { show_order_page(page); }, this);
 
     query_work_orders(QString(), QString(), QString(), 0, false);
     if (!is_administrator())
@@ -74,12 +68,7 @@ void OrderListWindow::setup_order_list_grid()
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->set_row_height(30);
     grid->set_col_count(kColumns);
-    QFont font;
-    font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(15);
-    for (int r = 0; r < grid->row_count(); ++r)
-        for (int c = 0; c < kColumns; ++c)
-            grid->set_cell_font(r, c, font);
+    set_list_grid_font(grid);
     grid->set_number_column(5, 2);
     grid->set_drop_down_column(6, {QStringLiteral("未支付"), QStringLiteral("微信"), QStringLiteral("支付宝"),
                                    QStringLiteral("现金"), QStringLiteral("银行转账"), QStringLiteral("其他")});
@@ -93,16 +82,10 @@ void OrderListWindow::setup_order_list_grid()
     grid->load_column_widths(QStringLiteral("grd3"), {50, 80, 200, 150, 100, 100, 100, 200, 100});
 }
 
-int OrderListWindow::current_page() const { return text_to_int(tag(ui_->当前页标签)); }
-int OrderListWindow::page_count() const { return text_to_int(tag(ui_->总页数标签)); }
+int OrderListWindow::current_page() const { return pages_->current_page(); }
+int OrderListWindow::page_count() const { return pages_->page_count(); }
 
-void OrderListWindow::clear_rows()
-{
-    DataGrid* grid = ui_->高级表格1;
-    for (int r = 1; r < grid->row_count(); ++r)
-        for (int c = 0; c < kColumns; ++c)
-            grid->set_text(r, c, QString());
-}
+void OrderListWindow::clear_rows() { clear_list_rows(ui_->高级表格1); }
 
 void OrderListWindow::paint_rows_white()
 {
@@ -131,37 +114,20 @@ void OrderListWindow::query_work_orders(const QString& date_from, const QString&
     const int n = 记录集1->record_count();
     ui_->记录数量标签->setText(QStringLiteral("共 %1 条记录").arg(n));
     const int pages = order_page_count(n);
-    set_tag(ui_->总页数标签, pages);
+    pages_->set_page_count(pages);
     if (n > 0)
         show_order_page(keep_conditions ? qBound(1, page, pages) : 1);
     else
         clear_rows();
 }
 
-void OrderListWindow::set_link_enabled(QLabel* link, bool enabled)
-{
-    link->setEnabled(enabled);
-    QPalette palette = link->palette();
-    palette.setColor(QPalette::All, QPalette::WindowText, enabled ? kLinkColour : kLinkDisabledColour);
-    link->setPalette(palette);
-}
-
 void OrderListWindow::show_order_page(int page)
 {
-    const int pages = page_count();
-    set_tag(ui_->当前页标签, page);
-    ui_->页码标签->setText(QStringLiteral("第%1页/共%2页").arg(page).arg(pages));
-    set_link_enabled(ui_->下一页标签, page < pages);
-    set_link_enabled(ui_->上一页标签, page != 1);
-
+    pages_->show_page_number(page);
     clear_rows();
     paint_rows_white();
-    DataGrid* grid = ui_->高级表格1;
     // Only the rows of this page are read; over an empty result nothing is.
-    const QVector<QStringList> rows = read_order_page(*记录集1, page);
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c)
-            grid->set_text(r + 1, c, rows[r][c]);
+    fill_list_rows(ui_->高级表格1, read_order_page(*记录集1, page));
 }
 
 void OrderListWindow::on_search()
@@ -176,47 +142,11 @@ void OrderListWindow::on_search()
 
 void OrderListWindow::on_period_changed(int index)
 {
-    if (index <= 0) {
-        ui_->图片框1->hide();
-        return;
-    }
-    ui_->图片框1->show();
-    const PeriodDates d = period_dates(index, datetime_to_qt(now_()));
-    if (d.set) {
-        ui_->日期框1->setDate(d.from.date());
-        ui_->日期框2->setDate(d.to.date());
-    }
-    const bool custom = index == int(OrderPeriod::custom);
-    ui_->日期框1->setEnabled(custom);
-    ui_->日期框2->setEnabled(custom);
+    show_period_item(index, datetime_to_qt(now_()).date(), ui_->图片框1, ui_->日期框1, ui_->日期框2);
 }
 
-void OrderListWindow::on_previous_page()
-{
-    const int page = current_page();
-    if (page > 1)
-        show_order_page(page - 1);
-}
-
-void OrderListWindow::on_next_page()
-{
-    const int page = current_page();
-    if (page < page_count())
-        show_order_page(page + 1);
-}
-
-bool OrderListWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        // A disabled label gets no mouse events; the check keeps the rule in one place.
-        if (watched == ui_->上一页标签)
-            on_previous_page();
-        else if (watched == ui_->下一页标签)
-            on_next_page();
-    }
-    return QDialog::eventFilter(watched, event);
-}
+void OrderListWindow::on_previous_page() { pages_->previous_page(); }
+void OrderListWindow::on_next_page() { pages_->next_page(); }
 
 int OrderListWindow::highlighted_order() const
 {

@@ -9,14 +9,13 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
-
 namespace Ui {
 class OrderListWindow;
 }
 
 namespace wf {
 
+class ListPages;
 class RecordSet;
 
 class OrderListWindow : public QDialog {
@@ -51,18 +50,15 @@ public:
     // replace it).
     void set_clock(std::function<double()> now);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void setup_order_list_grid();
     void clear_rows();
     void paint_rows_white();
-    void set_link_enabled(QLabel* link, bool enabled);
     int highlighted_order() const;
 
     std::unique_ptr<Ui::OrderListWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;
+    ListPages* pages_ = nullptr;
     QString order_list_conditions_;
     QVariantList order_list_params_;
     int order_list_row_ = -1;

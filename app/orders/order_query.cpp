@@ -59,34 +59,6 @@ int order_page_count(int records, int page_rows)
     return records / page_rows + (records % page_rows > 0 ? 1 : 0);
 }
 
-PeriodDates period_dates(int index, const QDateTime& now)
-{
-    PeriodDates d;
-    const QDate today = now.date();
-    switch (OrderPeriod(index)) {
-    case OrderPeriod::today:
-        d = {true, now, now};
-        break;
-    case OrderPeriod::yesterday:
-        d = {true, now.addDays(-1), now.addDays(-1)};
-        break;
-    case OrderPeriod::this_month: {
-        const QDate first(today.year(), today.month(), 1);
-        d = {true, first.startOfDay(), QDate(today.year(), today.month(), today.daysInMonth()).startOfDay()};
-        break;
-    }
-    case OrderPeriod::last_month: {
-        const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
-        d = {true, first.startOfDay(), QDate(first.year(), first.month(), first.daysInMonth()).startOfDay()};
-        break;
-    }
-    case OrderPeriod::all_time:
-    case OrderPeriod::custom:
-        break;
-    }
-    return d;
-}
-
 QString period_date_text(const QDate& date)
 {
     return QStringLiteral("%1-%2-%3").arg(date.year()).arg(date.month()).arg(date.day());

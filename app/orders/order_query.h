@@ -1,6 +1,6 @@
 #pragma once
 // The order list's queries, without widgets: the filter conditions (the plate text and the dates
-// bound as parameters), the list statement, the period of the date combo box, the page
+// bound as parameters), the list statement, the date text of the period boxes, the page
 // arithmetic, the rows of one page as the grid shows them, and the rule of how long an order
 // may still be modified.
 #include <QDate>
@@ -40,16 +40,7 @@ QString order_list_sql(const QString& conditions);
 constexpr int kOrderPageRows = 10;
 int order_page_count(int records, int page_rows = kOrderPageRows);
 
-// The items of 时间组合框.
-enum class OrderPeriod { all_time = 0, today, yesterday, this_month, last_month, custom };
-// The dates an item puts into the two date boxes; set is false for the items that leave them as
-// they are (all time, custom). Today and yesterday keep the time of day; the month items give
-// the first and the last day at midnight.
-struct PeriodDates {
-    bool set = false;
-    QDateTime from, to;
-};
-PeriodDates period_dates(int index, const QDateTime& now);
+// The days of the period items are period_item_days of app/shell/period_box.h.
 // A date box's date as the query takes it: "2024-3-5".
 QString period_date_text(const QDate& date);
 

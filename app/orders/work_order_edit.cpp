@@ -9,19 +9,9 @@ namespace wf {
 QVector<EditedChargeLine> edited_lines_from_grid(const QVector<QStringList>& rows)
 {
     QVector<EditedChargeLine> lines;
-    for (const QStringList& cells : rows) {
-        auto cell = [&cells](int col) { return col < cells.size() ? cells[col] : QString(); };
-        EditedChargeLine line;
-        line.id = text_to_int(cell(kChargeLineId));
-        line.values.sfxm = cell(kChargeContent);
-        line.values.xh = cell(kChargeSpec);
-        line.values.sl = text_to_double(cell(kChargeQuantity));
-        line.values.dw = cell(kChargeUnit);
-        line.values.dj = text_to_double(cell(kChargePrice));
-        line.values.je = text_to_double(cell(kChargeAmount));
-        line.values.bz = cell(kChargeRemark);
-        lines.append(line);
-    }
+    for (const QStringList& cells : rows)
+        lines.append({kChargeLineId < cells.size() ? text_to_int(cells[kChargeLineId]) : 0,
+                      charge_line_from_cells(cells)});
     return lines;
 }
 
@@ -32,15 +22,6 @@ QString step_error(Connection& connection, const QString& fallback)
 {
     const QString text = connection.error_text();
     return text.isEmpty() ? fallback : text;
-}
-
-bool write_line(RecordSet& rs, int order_id, const NewChargeLine& line)
-{
-    return rs.set_integer(QStringLiteral("wxd_id"), order_id) &&
-           rs.set_text(QStringLiteral("sfxm"), line.sfxm) && rs.set_text(QStringLiteral("xh"), line.xh) &&
-           rs.set_number(QStringLiteral("sl"), line.sl) && rs.set_text(QStringLiteral("dw"), line.dw) &&
-           rs.set_number(QStringLiteral("dj"), line.dj) && rs.set_number(QStringLiteral("je"), line.je) &&
-           rs.set_text(QStringLiteral("bz"), line.bz) && rs.update();
 }
 
 }  // namespace
@@ -58,18 +39,9 @@ WorkOrderEditWrite write_work_order_changes(Connection& connection, const WorkOr
     // Each failure takes the error text at its step; leaving the scope rolls everything back.
     {
         RecordSet rs(&connection);
-        bool ok = rs.open_table(QStringLiteral("wxd"), QStringLiteral("ID=?"), {order.id}) &&
-                  rs.set_datetime(QStringLiteral("jdrq"), datetime_from_qt(order.jdrq.startOfDay()),
-                                  DateWrite::date_only) &&
-                  rs.set_text(QStringLiteral("bz"), order.bz) && rs.set_text(QStringLiteral("xgr"), order.xgr) &&
-                  rs.set_datetime(QStringLiteral("xgrq"), order.xgrq) &&
-                  rs.set_text(QStringLiteral("fwxm"), order.fwxm) &&
-                  rs.set_text(QStringLiteral("zffs"), order.zffs);
-        if (ok && order.maintenance) {
-            ok = rs.set_integer(QStringLiteral("gls"), order.gls);
-            if (ok && order.gls > 0)
-                ok = rs.set_integer(QStringLiteral("xcby"), order.xcby);
-        }
+        const bool ok = rs.open_table(QStringLiteral("wxd"), QStringLiteral("ID=?"), {order.id}) &&
+                        set_work_order_fields(rs, order) && rs.set_text(QStringLiteral("xgr"), order.xgr) &&
+                        rs.set_datetime(QStringLiteral("xgrq"), order.xgrq);
         if (!ok || !rs.update()) {
             result.error = step_error(connection, QStringLiteral("The work order could not be written."));
             return result;
@@ -86,7 +58,7 @@ WorkOrderEditWrite write_work_order_changes(Connection& connection, const WorkOr
             bool ok = line.id > 0
                           ? rs.open_table(QStringLiteral("sfmx"), QStringLiteral("ID=?"), {line.id})
                           : (added.is_open() || rs.open_table(QStringLiteral("sfmx"))) && rs.add_new();
-            ok = ok && write_line(rs, order.id, line.values);
+            ok = ok && write_charge_line(rs, order.id, line.values);
             if (!ok) {
                 result.error = step_error(connection, QStringLiteral("A charge line could not be written."));
                 return result;

@@ -14,17 +14,10 @@ namespace wf {
 
 class Connection;
 
-struct WorkOrderChanges {
+struct WorkOrderChanges : WorkOrderFields {
     int id = 0;
-    QDate jdrq;                // date part only
-    QString bz;
-    QString xgr;               // the user who saves
-    double xgrq = 0;           // now, date and time (day count)
-    QString fwxm;              // "" when no service item is selected
-    QString zffs;              // "" (stored as NULL) for "未支付" or no selection
-    bool maintenance = false;  // the selected service item has the maintenance flag
-    int gls = 0;               // written only for a maintenance item
-    int xcby = 0;              // written only when gls is written and above 0
+    QString xgr;      // the user who saves
+    double xgrq = 0;  // now, date and time (day count)
 };
 
 struct EditedChargeLine {

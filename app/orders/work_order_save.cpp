@@ -15,24 +15,51 @@ QString stored_payment_method(int index, const QString& text)
     return index > 0 ? text : QString();
 }
 
+NewChargeLine charge_line_from_cells(const QStringList& cells)
+{
+    auto cell = [&cells](int col) { return col < cells.size() ? cells[col] : QString(); };
+    NewChargeLine line;
+    line.sfxm = cell(kChargeContent);
+    line.xh = cell(kChargeSpec);
+    line.sl = text_to_double(cell(kChargeQuantity));
+    line.dw = cell(kChargeUnit);
+    line.dj = text_to_double(cell(kChargePrice));
+    line.je = text_to_double(cell(kChargeAmount));
+    line.bz = cell(kChargeRemark);
+    return line;
+}
+
 QVector<NewChargeLine> charge_lines_to_store(const QVector<QStringList>& lines)
 {
     QVector<NewChargeLine> result;
     for (const QStringList& cells : lines) {
-        auto cell = [&cells](int col) { return col < cells.size() ? cells[col] : QString(); };
-        if (cell(kChargeAmount).isEmpty())
-            continue;
-        NewChargeLine line;
-        line.sfxm = cell(kChargeContent);
-        line.xh = cell(kChargeSpec);
-        line.sl = text_to_double(cell(kChargeQuantity));
-        line.dw = cell(kChargeUnit);
-        line.dj = text_to_double(cell(kChargePrice));
-        line.je = text_to_double(cell(kChargeAmount));
-        line.bz = cell(kChargeRemark);
-        result.append(line);
+        if (kChargeAmount < cells.size() && !cells[kChargeAmount].isEmpty())
+            result.append(charge_line_from_cells(cells));
     }
     return result;
+}
+
+bool set_work_order_fields(RecordSet& rs, const WorkOrderFields& fields)
+{
+    bool ok = rs.set_datetime(QStringLiteral("jdrq"), datetime_from_qt(fields.jdrq.startOfDay()),
+                              DateWrite::date_only) &&
+              rs.set_text(QStringLiteral("bz"), fields.bz) && rs.set_text(QStringLiteral("fwxm"), fields.fwxm) &&
+              rs.set_text(QStringLiteral("zffs"), fields.zffs);
+    if (ok && fields.maintenance) {
+        ok = rs.set_integer(QStringLiteral("gls"), fields.gls);
+        if (ok && fields.gls > 0)
+            ok = rs.set_integer(QStringLiteral("xcby"), fields.xcby);
+    }
+    return ok;
+}
+
+bool write_charge_line(RecordSet& rs, qint64 order_id, const NewChargeLine& line)
+{
+    return rs.set_integer(QStringLiteral("wxd_id"), order_id) && rs.set_text(QStringLiteral("sfxm"), line.sfxm) &&
+           rs.set_text(QStringLiteral("xh"), line.xh) && rs.set_number(QStringLiteral("sl"), line.sl) &&
+           rs.set_text(QStringLiteral("dw"), line.dw) && rs.set_number(QStringLiteral("dj"), line.dj) &&
+           rs.set_number(QStringLiteral("je"), line.je) && rs.set_text(QStringLiteral("bz"), line.bz) &&
+           rs.update();
 }
 
 long long whole_seconds_between(double a, double b)
@@ -58,19 +85,8 @@ SaveResult write_new_work_order(Connection& connection, const NewWorkOrder& orde
     RecordSet rs(&connection);
     // The error text is read at the failing step, before the rollback.
     bool ok = rs.open_table(QStringLiteral("wxd")) && rs.add_new() &&
-              rs.set_integer(QStringLiteral("kh_id"), order.kh_id) &&
-              rs.set_datetime(QStringLiteral("jdrq"), datetime_from_qt(order.jdrq.startOfDay()),
-                              DateWrite::date_only) &&
-              rs.set_text(QStringLiteral("bz"), order.bz) &&
-              rs.set_text(QStringLiteral("fwxm"), order.fwxm) &&
-              rs.set_text(QStringLiteral("zffs"), order.zffs) &&
-              rs.set_text(QStringLiteral("czy"), order.czy);
-    if (ok && order.maintenance) {
-        ok = rs.set_integer(QStringLiteral("gls"), order.gls);
-        if (ok && order.gls > 0)
-            ok = rs.set_integer(QStringLiteral("xcby"), order.xcby);
-    }
-    ok = ok && rs.update();
+              rs.set_integer(QStringLiteral("kh_id"), order.kh_id) && set_work_order_fields(rs, order) &&
+              rs.set_text(QStringLiteral("czy"), order.czy) && rs.update();
     if (!ok)
         return SaveResult::failed(connection.error_text());
     const qint64 id = rs.integer(QStringLiteral("id"));
@@ -79,14 +95,7 @@ SaveResult write_new_work_order(Connection& connection, const NewWorkOrder& orde
 
     ok = rs.open_table(QStringLiteral("sfmx"));
     for (const NewChargeLine& line : lines) {
-        ok = ok && rs.add_new() && rs.set_integer(QStringLiteral("wxd_id"), id) &&
-             rs.set_text(QStringLiteral("sfxm"), line.sfxm) &&
-             rs.set_text(QStringLiteral("xh"), line.xh) &&
-             rs.set_number(QStringLiteral("sl"), line.sl) &&
-             rs.set_text(QStringLiteral("dw"), line.dw) &&
-             rs.set_number(QStringLiteral("dj"), line.dj) &&
-             rs.set_number(QStringLiteral("je"), line.je) &&
-             rs.set_text(QStringLiteral("bz"), line.bz) && rs.update();
+        ok = ok && rs.add_new() && write_charge_line(rs, id, line);
         if (!ok)
             break;
     }

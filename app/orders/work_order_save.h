@@ -11,16 +11,20 @@
 
 namespace wf {
 
-struct NewWorkOrder {
-    int kh_id = 0;
+// The fields of a wxd record that both order windows write from their header units.
+struct WorkOrderFields {
     QDate jdrq;       // date part only
     QString bz;
     QString fwxm;     // "" when no service item is selected
     QString zffs;     // "" (stored as NULL) for "未支付" or no selection
-    QString czy;
     bool maintenance = false;  // the service item has the maintenance flag
     int gls = 0;               // written only for a maintenance item, also when 0
     int xcby = 0;              // written only when gls is written and above 0
+};
+
+struct NewWorkOrder : WorkOrderFields {
+    int kh_id = 0;
+    QString czy;
 };
 
 struct NewChargeLine {
@@ -39,6 +43,15 @@ QString stored_payment_method(int index, const QString& text);
 // The lines to store from the grid's lines (each the texts of columns 0..7): every line whose
 // amount text is not empty, in grid order, numbers read by their leading digits.
 QVector<NewChargeLine> charge_lines_to_store(const QVector<QStringList>& lines);
+
+// One grid line (the texts of columns 0..7 and more) as a charge line to store: numbers read by
+// their leading digits, the amount as the grid shows it.
+NewChargeLine charge_line_from_cells(const QStringList& cells);
+
+// Sets the fields on the current record of a wxd record set (the update is the caller's).
+bool set_work_order_fields(RecordSet& rs, const WorkOrderFields& fields);
+// Sets the line's fields and its order on the current record of an sfmx record set and updates.
+bool write_charge_line(RecordSet& rs, qint64 order_id, const NewChargeLine& line);
 
 // Whole seconds between two day-count times, the fraction dropped, as an absolute value.
 long long whole_seconds_between(double a, double b);

@@ -5,31 +5,6 @@
 
 namespace wf {
 
-void statistics_period_days(int index, double now, QDate* first, QDate* last)
-{
-    const QDate today = datetime_to_qt(now).date();
-    switch (StatisticsPeriod(index)) {
-    case StatisticsPeriod::today:
-        *first = *last = today;
-        break;
-    case StatisticsPeriod::yesterday:
-        *first = *last = today.addDays(-1);
-        break;
-    case StatisticsPeriod::this_month:
-        *first = QDate(today.year(), today.month(), 1);
-        *last = QDate(today.year(), today.month(), today.daysInMonth());
-        break;
-    case StatisticsPeriod::last_month: {
-        const QDate month = today.addMonths(-1);
-        *first = QDate(month.year(), month.month(), 1);
-        *last = QDate(month.year(), month.month(), month.daysInMonth());
-        break;
-    }
-    default:
-        break;
-    }
-}
-
 StatisticsSql statistics_sql(const QString& from, const QString& to, const QString& plate)
 {
     StatisticsSql q;

@@ -1,6 +1,6 @@
 #pragma once
-// The income statistics without windows: the period rules of the period box, the query of the
-// orders of a period and plate text with their totals, and the texts of one grid row.
+// The income statistics without windows: the query of the orders of a period and plate text
+// with their totals, and the texts of one grid row. The period box is app/shell/period_box.h.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -9,13 +9,6 @@
 namespace wf {
 
 class RecordSet;
-
-// The periods of 时间组合框, by item index.
-enum class StatisticsPeriod { none = 0, today = 1, yesterday = 2, this_month = 3, last_month = 4, custom = 5 };
-
-// The first and last day of a period on the day `now` (a day count); for 不限时间 and 自定义
-// nothing is changed.
-void statistics_period_days(int index, double now, QDate* first, QDate* last);
 
 struct StatisticsSql {
     QString sql;

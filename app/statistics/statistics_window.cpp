@@ -2,7 +2,9 @@
 
 #include "app/shell/app_state.h"
 #include "app/shell/clock.h"
+#include "app/shell/list_pages.h"
 #include "app/shell/navigation.h"
+#include "app/shell/period_box.h"
 #include "app/shell/session.h"
 #include "app/statistics/statistics_query.h"
 #include "platform/db/db.h"
@@ -72,34 +74,12 @@ void StatisticsWindow::setup_statistics_grid()
     for (int c = 0; c <= grid->col_count() - 2; ++c)
         grid->set_background(0, c, kHeaderColour);
 
-    // "微软雅黑" with a character cell 20 pixels high; the CJK font we ship stands in where it is
-    // not installed.
-    QFont font;
-    font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(15);
-    for (int r = 0; r < grid->row_count(); ++r)
-        for (int c = 0; c < kColumns; ++c)
-            grid->set_cell_font(r, c, font);
+    set_list_grid_font(grid);
 }
 
 void StatisticsWindow::on_statistics_period(int index)
 {
-    if (index == int(StatisticsPeriod::none)) {
-        ui_->图片框1->hide();
-        return;
-    }
-    QDate first = ui_->日期框1->date(), last = ui_->日期框2->date();
-    statistics_period_days(index, shell_now(), &first, &last);
-    const bool custom = index == int(StatisticsPeriod::custom);
-    if (index >= int(StatisticsPeriod::today) && index <= int(StatisticsPeriod::last_month)) {
-        ui_->日期框1->setDate(first);
-        ui_->日期框2->setDate(last);
-    }
-    if (index >= int(StatisticsPeriod::today)) {
-        ui_->日期框1->setEnabled(custom);
-        ui_->日期框2->setEnabled(custom);
-    }
-    ui_->图片框1->show();
+    show_period_item(index, datetime_to_qt(shell_now()).date(), ui_->图片框1, ui_->日期框1, ui_->日期框2);
 }
 
 void StatisticsWindow::run_statistics_filter()

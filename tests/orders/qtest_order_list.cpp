@@ -67,6 +67,8 @@ private:
     // 25 orders of 沪A00001 (ids 1..25, with a line each), 5 of 京B00002 (26..30, no lines).
     void seed_30_orders();
     void search(const QString& plate);
+    // The 30 orders seeded, the window open on the last of the three pages of 沪A.
+    Ui::OrderListWindow* open_on_page_3();
     QString cell(int row, int col) const { return window_->ui()->高级表格1->text(row, col); }
     void click(QLabel* label) { QTest::mouseClick(label, Qt::LeftButton); }
 
@@ -121,6 +123,17 @@ void OrderListTest::search(const QString& plate)
 {
     window_->ui()->车牌号码编辑框->setText(plate);
     QTest::mouseClick(window_->ui()->查询按钮, Qt::LeftButton);
+}
+
+Ui::OrderListWindow* OrderListTest::open_on_page_3()
+{
+    seed_30_orders();
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    search(QStringLiteral("沪A"));
+    click(ui->下一页标签);
+    click(ui->下一页标签);
+    return ui;
 }
 
 void OrderListTest::grid_setup_and_opener()
@@ -221,12 +234,7 @@ void OrderListTest::pages_of_25_orders()
 
 void OrderListTest::no_match_empties_the_grid()
 {
-    seed_30_orders();
-    open_window();
-    Ui::OrderListWindow* ui = window_->ui();
-    search(QStringLiteral("沪A"));
-    click(ui->下一页标签);
-    click(ui->下一页标签);
+    Ui::OrderListWindow* ui = open_on_page_3();
     search(QStringLiteral("苏E"));
     QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 0 条记录"));
     QCOMPARE(window_->page_count(), 0);
@@ -469,12 +477,7 @@ void OrderListTest::edit_time_limit()
 
 void OrderListTest::requery_after_edit_keeps_the_page()
 {
-    seed_30_orders();
-    open_window();
-    Ui::OrderListWindow* ui = window_->ui();
-    search(QStringLiteral("沪A"));
-    click(ui->下一页标签);
-    click(ui->下一页标签);
+    Ui::OrderListWindow* ui = open_on_page_3();
     ui->高级表格1->set_current_cell(1, 1);  // order 5
 
     // Nothing changes: page 3 of the same conditions again, nothing highlighted.

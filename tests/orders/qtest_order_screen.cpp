@@ -9,15 +9,13 @@
 #include "platform/db/db.h"
 #include "platform/grid/data_grid.h"
 #include "platform/ui/screen_fit.h"
+#include "tests/orders/test_shop.h"
 #include "tests/support/scripted_dialogs.h"
-#include "tests/support/test_run_dir.h"
 #include "ui_OrderEntryWindow.h"
 
 #include <QScreen>
 #include <QScrollArea>
 #include <QtTest>
-
-#include <memory>
 
 using namespace wf;
 
@@ -27,22 +25,10 @@ class OrderScreenTest : public QObject {
 private slots:
     void init()
     {
-        reset_app_state();
-        run_ = std::make_unique<test::TestRunDir>();
-        QVERIFY(run_->ok() && run_->has_database());
-        conn_ = std::make_unique<Connection>();
-        QVERIFY(connect_database(*conn_, run_->database_path()));
-        app_state().database_path = run_->database_path();
-        app_state().shared_connection = conn_.get();
+        QVERIFY2(shop_.open(), qPrintable(shop_.error()));
         app_state().print_settings.form_line_count = 10;
     }
-    void cleanup()
-    {
-        app_state().shared_connection = nullptr;
-        conn_.reset();
-        run_.reset();
-        reset_app_state();
-    }
+    void cleanup() { shop_.close(); }
 
     void unchanged_on_a_large_screen();
     void scrolls_to_every_control_at_1366x768();
@@ -51,8 +37,7 @@ private slots:
     void every_dialog_shown_is_fitted();
 
 private:
-    std::unique_ptr<test::TestRunDir> run_;
-    std::unique_ptr<Connection> conn_;
+    orders_test::TestShop shop_;
 };
 
 void OrderScreenTest::unchanged_on_a_large_screen()
@@ -97,7 +82,7 @@ void OrderScreenTest::scrolls_to_every_control_at_1366x768()
 void OrderScreenTest::pick_window_highlight_colour()
 {
     for (const char* plate : {"粤C10001", "粤C10002", "粤C10003"})
-        QVERIFY(conn_->execute(QStringLiteral("insert into khb (khmc) values (?)"), {QString::fromUtf8(plate)}));
+        QVERIFY(shop_.add_customer(QString::fromUtf8(plate)) > 0);
     app_state().customer_search_text = QStringLiteral("粤C1");
     OrderEntryWindow order;
     CustomerPickWindow pick(&order);

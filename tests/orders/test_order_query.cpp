@@ -3,6 +3,7 @@
 #include "app/orders/order_form.h"
 #include "app/orders/order_query.h"
 #include "app/orders/work_order_edit.h"
+#include "app/shell/period_box.h"
 
 #include "platform/text/text.h"
 
@@ -12,45 +13,47 @@ namespace wf {
 namespace {
 
 struct PeriodCase {
-    const char* now;  // "yyyy-MM-dd HH:mm:ss"
+    const char* today;  // "yyyy-MM-dd"
     int index;
-    const char* from;  // "" when the item leaves the boxes as they are
-    const char* to;
+    const char* first;  // "" when the item leaves the boxes as they are
+    const char* last;
 };
 
 class Period : public ::testing::TestWithParam<PeriodCase> {};
 
-TEST_P(Period, GivesTheDatesOfTheItem)
+TEST_P(Period, GivesTheDaysOfTheItem)
 {
     const PeriodCase& c = GetParam();
-    const QDateTime now = QDateTime::fromString(QString::fromLatin1(c.now), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const PeriodDates d = period_dates(c.index, now);
-    const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    if (*c.from == 0) {
-        EXPECT_FALSE(d.set);
+    const QString fmt = QStringLiteral("yyyy-MM-dd");
+    const QDate kept(2020, 1, 2);
+    QDate first = kept, last = kept;
+    const bool set = period_item_days(c.index, QDate::fromString(QString::fromLatin1(c.today), fmt), &first, &last);
+    if (*c.first == 0) {
+        EXPECT_FALSE(set);
+        EXPECT_EQ(first, kept);
+        EXPECT_EQ(last, kept);
         return;
     }
-    ASSERT_TRUE(d.set);
-    EXPECT_EQ(d.from.toString(fmt), QString::fromLatin1(c.from));
-    EXPECT_EQ(d.to.toString(fmt), QString::fromLatin1(c.to));
+    ASSERT_TRUE(set);
+    EXPECT_EQ(first.toString(fmt), QString::fromLatin1(c.first));
+    EXPECT_EQ(last.toString(fmt), QString::fromLatin1(c.last));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Items, Period,
     ::testing::Values(
-        PeriodCase{"2025-03-10 14:05:06", 0, "", ""},
-        PeriodCase{"2025-03-10 14:05:06", 5, "", ""},
-        // Today and yesterday keep the time of day.
-        PeriodCase{"2025-03-10 14:05:06", 1, "2025-03-10 14:05:06", "2025-03-10 14:05:06"},
-        PeriodCase{"2025-01-01 08:00:00", 2, "2024-12-31 08:00:00", "2024-12-31 08:00:00"},
+        PeriodCase{"2025-03-10", 0, "", ""},
+        PeriodCase{"2025-03-10", 5, "", ""},
+        PeriodCase{"2025-03-10", 1, "2025-03-10", "2025-03-10"},
+        PeriodCase{"2025-01-01", 2, "2024-12-31", "2024-12-31"},
         // This month: February of a leap year and of a common year, December.
-        PeriodCase{"2024-02-15 09:30:00", 3, "2024-02-01 00:00:00", "2024-02-29 00:00:00"},
-        PeriodCase{"2025-02-28 23:59:59", 3, "2025-02-01 00:00:00", "2025-02-28 00:00:00"},
-        PeriodCase{"2024-12-31 23:00:00", 3, "2024-12-01 00:00:00", "2024-12-31 00:00:00"},
+        PeriodCase{"2024-02-15", 3, "2024-02-01", "2024-02-29"},
+        PeriodCase{"2025-02-28", 3, "2025-02-01", "2025-02-28"},
+        PeriodCase{"2024-12-31", 3, "2024-12-01", "2024-12-31"},
         // Last month: across the year turn, into a leap February, from a 31st.
-        PeriodCase{"2025-01-20 10:00:00", 4, "2024-12-01 00:00:00", "2024-12-31 00:00:00"},
-        PeriodCase{"2024-03-31 10:00:00", 4, "2024-02-01 00:00:00", "2024-02-29 00:00:00"},
-        PeriodCase{"2024-07-31 10:00:00", 4, "2024-06-01 00:00:00", "2024-06-30 00:00:00"}));
+        PeriodCase{"2025-01-20", 4, "2024-12-01", "2024-12-31"},
+        PeriodCase{"2024-03-31", 4, "2024-02-01", "2024-02-29"},
+        PeriodCase{"2024-07-31", 4, "2024-06-01", "2024-06-30"}));
 
 TEST(OrderQuery, PeriodDateTextHasNoLeadingZeros)
 {

@@ -7,7 +7,7 @@
 #include "db/create_database.h"
 #include "platform/db/db.h"
 #include "platform/text/text.h"
-#include "tests/support/test_run_dir.h"
+#include "tests/support/test_shop.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <thread>
 
 using namespace wf;
@@ -40,13 +39,8 @@ class BackupTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        reset_app_state();
-        run_ = std::make_unique<test::TestRunDir>();
-        QVERIFY(run_->ok() && run_->has_database());
-    }
-    void cleanup() { run_.reset(); }
+    void init() { QVERIFY2(shop_.open_run_dir(), qPrintable(shop_.error())); }
+    void cleanup() { shop_.close(); }
 
     void copies_while_another_connection_writes();
     void damaged_database_gives_no_backup();
@@ -56,30 +50,30 @@ private slots:
 private:
     QString cfg_backup_file() const
     {
-        return ini_read_string(run_->file(QStringLiteral("cfg.data")), QStringLiteral("backup"),
+        return ini_read_string(shop_.dir().file(QStringLiteral("cfg.data")), QStringLiteral("backup"),
                                QStringLiteral("file"));
     }
     QStringList copies() const
     {
-        return QDir(run_->file(QStringLiteral("backup"))).entryList(QDir::Files);
+        return QDir(shop_.dir().file(QStringLiteral("backup"))).entryList(QDir::Files);
     }
 
-    std::unique_ptr<test::TestRunDir> run_;
+    test::TestShop shop_;
 };
 
 void BackupTest::copies_while_another_connection_writes()
 {
     // Each of the writer's transactions adds one service item and one category, so every
     // committed state holds as many of each.
-    const qint64 items = count_rows(run_->database_path(), QStringLiteral("fwxm"));
-    const qint64 categories = count_rows(run_->database_path(), QStringLiteral("xmfl"));
+    const qint64 items = count_rows(shop_.dir().database_path(), QStringLiteral("fwxm"));
+    const qint64 categories = count_rows(shop_.dir().database_path(), QStringLiteral("xmfl"));
     QVERIFY(items >= 0 && categories >= 0);
 
     std::atomic<bool> stop{false};
     std::atomic<int> commits{0};
     std::thread writer([&] {
         Connection conn;
-        if (!connect_database(conn, run_->database_path()))
+        if (!connect_database(conn, shop_.dir().database_path()))
             return;
         for (int i = 0; !stop; ++i) {
             Transaction t(conn);
@@ -119,7 +113,7 @@ void BackupTest::damaged_database_gives_no_backup()
     {
         // Garbage over a page in the middle of the file: the database still opens, its copy
         // cannot be checked sound.
-        QFile db(run_->database_path());
+        QFile db(shop_.dir().database_path());
         QVERIFY(db.size() > 8192);
         QVERIFY(db.open(QIODevice::ReadWrite));
         QVERIFY(db.seek(db.size() / 2));
@@ -135,7 +129,7 @@ void BackupTest::damaged_database_gives_no_backup()
 void BackupTest::failed_record_is_a_failed_backup()
 {
     // cfg.data cannot be written (a folder stands in its place).
-    QVERIFY(QDir().mkpath(run_->file(QStringLiteral("cfg.data"))));
+    QVERIFY(QDir().mkpath(shop_.dir().file(QStringLiteral("cfg.data"))));
     app_state().last_backup_time = 100;
     QCOMPARE(make_database_backup(kNow), QString());
     QCOMPARE(app_state().last_backup_time, 100.0);
@@ -147,7 +141,7 @@ void BackupTest::earlier_page_size_is_copied_as_it_is()
 {
     // A database installed by an earlier build has SQLCipher's default 1024-byte pages; the online
     // backup copies pages as they are, so its copy must be written with the same page size.
-    const QString path = run_->database_path();
+    const QString path = shop_.dir().database_path();
     QVERIFY(QFile::remove(path));
     sqlite3* db = nullptr;
     QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,

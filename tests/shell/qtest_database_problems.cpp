@@ -7,7 +7,7 @@
 #include "platform/db/db.h"
 #include "tests/shell/shell_test_util.h"
 #include "tests/support/scripted_dialogs.h"
-#include "tests/support/test_run_dir.h"
+#include "tests/support/test_shop.h"
 
 #include <QFile>
 #include <QtTest>
@@ -16,8 +16,6 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <memory>
 
 using namespace wf;
 
@@ -55,19 +53,14 @@ class DatabaseProblemsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        reset_app_state();
-        run_ = std::make_unique<test::TestRunDir>();
-        QVERIFY(run_->ok() && run_->has_database());
-    }
+    void init() { QVERIFY2(shop_.open_run_dir(), qPrintable(shop_.error())); }
     void cleanup()
     {
         if (immutable_)
-            set_immutable(run_->database_path(), false);
+            set_immutable(shop_.dir().database_path(), false);
         immutable_ = false;
-        QFile::setPermissions(run_->database_path(), QFile::ReadOwner | QFile::WriteOwner);
-        run_.reset();
+        QFile::setPermissions(shop_.dir().database_path(), QFile::ReadOwner | QFile::WriteOwner);
+        shop_.close();
     }
 
     void login_names_the_cause_data();
@@ -79,13 +72,13 @@ private:
     // allow it (the test is then skipped).
     bool make_database_read_only();
 
-    std::unique_ptr<test::TestRunDir> run_;
+    test::TestShop shop_;
     bool immutable_ = false;
 };
 
 bool DatabaseProblemsTest::make_database_read_only()
 {
-    const QString db = run_->database_path();
+    const QString db = shop_.dir().database_path();
     if (geteuid() != 0)
         return QFile::setPermissions(db, QFile::ReadOwner);
     immutable_ = set_immutable(db, true);
@@ -110,10 +103,10 @@ void DatabaseProblemsTest::login_names_the_cause()
         if (!make_database_read_only())
             QSKIP("no way to make a file read-only here");
     } else if (fault == QLatin1String("locked")) {
-        QVERIFY(connect_database(other, run_->database_path()));
+        QVERIFY(connect_database(other, shop_.dir().database_path()));
         QVERIFY(other.execute(QStringLiteral("BEGIN EXCLUSIVE")));
     } else {
-        QFile db(run_->database_path());
+        QFile db(shop_.dir().database_path());
         QVERIFY(db.open(QIODevice::ReadWrite));
         QVERIFY(db.seek(16));
         QCOMPARE(db.write(QByteArray(500, '\x5a')), qint64(500));

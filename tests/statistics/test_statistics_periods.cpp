@@ -1,4 +1,5 @@
 // The periods of the statistics window and the period text of its export.
+#include "app/shell/period_box.h"
 #include "app/statistics/statistics_export.h"
 #include "app/statistics/statistics_query.h"
 #include "platform/text/text.h"
@@ -26,14 +27,14 @@ TEST(StatisticsPeriods, FirstAndLastDay)
     };
     for (const auto& c : cases) {
         QDate first, last;
-        wf::statistics_period_days(c.index, c.now, &first, &last);
+        wf::period_item_days(c.index, wf::datetime_to_qt(c.now).date(), &first, &last);
         EXPECT_EQ(first, c.first) << c.what;
         EXPECT_EQ(last, c.last) << c.what;
     }
     // 不限时间 and 自定义 leave the days as they are.
     for (int index : {0, 5}) {
         QDate first(2020, 1, 2), last(2020, 3, 4);
-        wf::statistics_period_days(index, day(2024, 3, 5), &first, &last);
+        wf::period_item_days(index, wf::datetime_to_qt(day(2024, 3, 5)).date(), &first, &last);
         EXPECT_EQ(first, QDate(2020, 1, 2));
         EXPECT_EQ(last, QDate(2020, 3, 4));
     }

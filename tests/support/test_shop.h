@@ -26,9 +26,9 @@ public:
     TestShop(const TestShop&) = delete;
     TestShop& operator=(const TestShop&) = delete;
 
-    // The app state reset (no user logged in), a fresh run directory and its database as the
-    // shared connection. False, with error(), when something failed.
-    bool open()
+    // The app state reset (no user logged in) and a fresh run directory with its database, not
+    // opened: for tests of the code that opens it. False, with error(), when something failed.
+    bool open_run_dir()
     {
         close();
         reset_app_state();
@@ -42,6 +42,15 @@ public:
             return false;
         }
         app_state().database_path = dir_->database_path();
+        return true;
+    }
+
+    // open_run_dir() and the database as the shared connection. False, with error(), when
+    // something failed.
+    bool open()
+    {
+        if (!open_run_dir())
+            return false;
         conn_ = std::make_unique<Connection>();
         if (!connect_database(*conn_, dir_->database_path())) {
             error_ = QStringLiteral("database: ") + conn_->error_text();
