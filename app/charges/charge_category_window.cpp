@@ -79,6 +79,7 @@ void ChargeCategoryWindow::ask_category_name(const QString& caption, const QStri
     request.prompt = prompt;
     request.max_length = 20;
     request.initial_text = initial;
+    // The answer reaches on_category_name_reply, the handler of the reply label 标签1.
     request.reply = [this](int code, const QString& text) { on_category_name_reply(code, text); };
     InputBoxWindow box(this);
     box.exec();

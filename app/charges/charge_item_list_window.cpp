@@ -98,7 +98,16 @@ void ChargeItemListWindow::setup_charge_item_grid()
                                 QStringLiteral("收费项目名称"), QStringLiteral("规格型号"),
                                 QStringLiteral("单位"),     QStringLiteral("单价"),
                                 QStringLiteral("备注"),     QString()};
-    setup_list_grid(ui_->高级表格1, titles, QStringLiteral("grd4"), {50, 150, 250, 200, 100, 120, 200, 0});
+    DataGrid* grid = ui_->高级表格1;
+    setup_list_grid(grid, titles, QStringLiteral("grd4"), {50, 150, 250, 200, 100, 120, 200, 0});
+    // The price is right-aligned in the rows the grid is laid out with; rows that a longer list
+    // adds later keep the grid's default alignment.
+    for (int row = 1; row < grid->row_count(); ++row) {
+        grid->set_text(row, kPriceColumn, QString());
+        // Qt counts rows without the header row.
+        if (QTableWidgetItem* cell = grid->item(row - 1, kPriceColumn))
+            cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
 }
 
 void ChargeItemListWindow::clear_grid_data() { clear_list_rows(ui_->高级表格1); }
@@ -146,9 +155,6 @@ void ChargeItemListWindow::show_charge_item_page(int page)
         grid->set_text(row, kPriceColumn, format_money(item.dj));
         grid->set_text(row, kRemarkColumn, item.bz);
         grid->set_text(row, kIdColumn, QString::number(item.id));
-        // Qt counts rows without the header row.
-        if (QTableWidgetItem* cell = grid->item(row - 1, kPriceColumn))
-            cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     rs.close();
 }

@@ -144,6 +144,11 @@ void ChargeItemListTest::one_page()
             QVERIFY(!link->isEnabled());
             QCOMPARE(text_colour(link), QColor(128, 128, 128));
         }
+        // The price is right-aligned in the ten data rows the grid is laid out with only.
+        for (int row = 1; row <= items; ++row) {
+            const bool right = grid->item(row - 1, 5)->textAlignment() & Qt::AlignRight;
+            QVERIFY2(right == (row <= 10), qPrintable(QString::number(row)));
+        }
     }
 }
 
