@@ -121,7 +121,7 @@ void StatisticsWindow::export_statistics_button()
         });
 
     progress.set_loading_text(QStringLiteral("开始保存EXCEL文件"));
-    book.set_properties({QStringLiteral("Wrenfold"), QStringLiteral("统计信息"), QStringLiteral("当前用户"),
+    book.set_properties({QStringLiteral("Tolvane"), QStringLiteral("统计信息"), QStringLiteral("当前用户"),
                          app_state().print_settings.company_name, QString()});
     if (!book.save().isEmpty()) {
         show_message(&progress, QStringLiteral("保存EXCEL文件失败！"), QStringLiteral("失败"), Icon::error);
