@@ -99,8 +99,11 @@ void write_statistics_sheet(XlsxWorkbook& book, const QString& company_name, con
 void StatisticsWindow::export_statistics_button()
 {
     const ExportCover cover(this);
-    ProgressWindow& progress = *cover.progress();
+    export_statistics_xlsx(*cover.progress());
+}
 
+void StatisticsWindow::export_statistics_xlsx(ProgressWindow& progress)
+{
     progress.set_loading_text(QStringLiteral("开始导出数据，请稍后……"));
     const QString path = choose_xlsx_file(this, &progress);
     if (path.isEmpty())
