@@ -69,7 +69,7 @@ void export_customers_xlsx(QWidget* main_window)
         return;
     AppState& st = app_state();
 
-    ExportCover cover(main_window);
+    ExportCover cover(main_window, ExportCover::Order::progress_first);
     ProgressWindow* progress = cover.progress();
     QCoreApplication::processEvents();
     progress->set_loading_text(QStringLiteral("准备导出客户数据"));

@@ -8,11 +8,14 @@
 
 namespace wf {
 
-ExportCover::ExportCover(QWidget* window)
+ExportCover::ExportCover(QWidget* window, Order order)
 {
-    open_window_mask(window);
+    if (order == Order::mask_first)
+        open_window_mask(window);
     progress_ = std::make_unique<ProgressWindow>(window);
     progress_->open_modeless();
+    if (order == Order::progress_first)
+        open_window_mask(window);
 }
 
 ExportCover::~ExportCover()

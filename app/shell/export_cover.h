@@ -15,7 +15,10 @@ class ProgressWindow;
 // destructor closes the progress window and removes every mask.
 class ExportCover {
 public:
-    explicit ExportCover(QWidget* window);
+    // Which comes up first: the customer export opens the progress window before the mask, the
+    // statistics export the mask before the progress window.
+    enum class Order { mask_first, progress_first };
+    explicit ExportCover(QWidget* window, Order order = Order::mask_first);
     ~ExportCover();
     ExportCover(const ExportCover&) = delete;
     ExportCover& operator=(const ExportCover&) = delete;

@@ -99,8 +99,11 @@ void write_statistics_sheet(XlsxWorkbook& book, const QString& company_name, con
 void StatisticsWindow::export_statistics_button()
 {
     const ExportCover cover(this);
-    ProgressWindow& progress = *cover.progress();
+    export_statistics_xlsx(*cover.progress());
+}
 
+void StatisticsWindow::export_statistics_xlsx(ProgressWindow& progress)
+{
     progress.set_loading_text(QStringLiteral("开始导出数据，请稍后……"));
     const QString path = choose_xlsx_file(this, &progress);
     if (path.isEmpty())
@@ -121,7 +124,7 @@ void StatisticsWindow::export_statistics_button()
         });
 
     progress.set_loading_text(QStringLiteral("开始保存EXCEL文件"));
-    book.set_properties({QStringLiteral("Wrenfold"), QStringLiteral("统计信息"), QStringLiteral("当前用户"),
+    book.set_properties({QStringLiteral("Tolvane"), QStringLiteral("统计信息"), QStringLiteral("当前用户"),
                          app_state().print_settings.company_name, QString()});
     if (!book.save().isEmpty()) {
         show_message(&progress, QStringLiteral("保存EXCEL文件失败！"), QStringLiteral("失败"), Icon::error);

@@ -13,6 +13,7 @@ class StatisticsWindow;
 namespace wf {
 
 class DataGrid;
+class ProgressWindow;
 class RecordSet;
 
 class StatisticsWindow : public QDialog {
@@ -32,10 +33,13 @@ public:
     // Fills the grid and the label; false (grid with its header only, label unchanged) when the
     // query cannot be run.
     bool query_income_statistics(const QString& from, const QString& to, const QString& plate);
-    // "导出EXCEL" (statistics_export.cpp).
+    // "导出EXCEL" (statistics_export.cpp): masks the window and opens the progress window, which
+    // the export uses, for as long as it runs.
     void export_statistics_button();
 
 private:
+    void export_statistics_xlsx(ProgressWindow& progress);
+
     std::unique_ptr<Ui::StatisticsWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;
     bool ended_ = false;

@@ -1,7 +1,9 @@
 // The window mask and the progress window: the mask covers the whole window, swallows clicks
 // and keys meant for it (not those of the window's other windows), follows its size, darkens
-// by its alpha, replaces an earlier mask and goes with its window.
+// by its alpha, replaces an earlier mask and goes with its window; an export's cover brings up
+// the two in the order asked for and removes both.
 #include "app/shell/app_state.h"
+#include "app/shell/export_cover.h"
 #include "app/shell/progress_window.h"
 #include "app/shell/window_mask.h"
 #include "ui_ProgressWindow.h"
@@ -36,6 +38,17 @@ struct TestWindow {
     void click_button()
     {
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+    }
+};
+
+// Records the children a window gets, in order.
+struct ChildWatch : QObject {
+    QList<QObject*> added;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            added << static_cast<QChildEvent*>(event)->child();
+        return false;
     }
 };
 
@@ -182,6 +195,30 @@ private slots:
         progress.set_loading_text(QStringLiteral("开始读取数据"));
         QCOMPARE(progress.ui()->标签1->text(), QStringLiteral("开始读取数据"));
         QCOMPARE(texts.count(), 1);
+    }
+
+    void export_cover_order()
+    {
+        for (const auto order : {ExportCover::Order::mask_first, ExportCover::Order::progress_first}) {
+            TestWindow owner;
+            ChildWatch watch;
+            owner.window->installEventFilter(&watch);
+            QPointer<ProgressWindow> progress;
+            {
+                const ExportCover cover(owner.window.get(), order);
+                progress = cover.progress();
+                QVERIFY(progress->isVisible());
+                QCOMPARE(app_state().window_mask_list.size(), 1);
+                QObject* mask = app_state().window_mask_list[0];
+                QVERIFY(mask->parent() == owner.window.get());
+                const qsizetype at_mask = watch.added.indexOf(mask), at_progress = watch.added.indexOf(progress);
+                QVERIFY(at_mask >= 0 && at_progress >= 0);
+                QCOMPARE(at_mask < at_progress, order == ExportCover::Order::mask_first);
+            }
+            QVERIFY(!progress);
+            QVERIFY(app_state().window_mask_list.isEmpty());
+            QVERIFY(owner.window->findChildren<WindowMask*>().isEmpty());
+        }
     }
 };
 

@@ -288,7 +288,7 @@ private slots:
         QVERIFY(cell("H4")["value"].isNull());
 
         const QJsonObject core = wb["core"].toObject();
-        QCOMPARE(core["title"].toString(), QStringLiteral("Wrenfold"));
+        QCOMPARE(core["title"].toString(), QStringLiteral("Tolvane"));
         QCOMPARE(core["subject"].toString(), QStringLiteral("统计信息"));
         QCOMPARE(core["creator"].toString(), QStringLiteral("当前用户"));
         QCOMPARE(wb["app"].toObject()["Company"].toString(), QStringLiteral("顺达修理厂"));
