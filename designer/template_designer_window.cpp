@@ -126,6 +126,9 @@ TemplateDesignerWindow::TemplateDesignerWindow(QWidget* parent)
     connect(ui_->退出, &QAction::triggered, this, &TemplateDesignerWindow::exit_designer);
     connect(ui_->帮助文件, &QAction::triggered, this, &TemplateDesignerWindow::open_template_help);
 
+    // A typed font height stands as typed: no inline completion to the list item it begins.
+    ui_->文字大小组合框2->setCompleter(nullptr);
+
     ui_->文本内容编辑框1->installEventFilter(this);
     ui_->文字大小组合框2->installEventFilter(this);
     ui_->文字大小组合框2->lineEdit()->installEventFilter(this);

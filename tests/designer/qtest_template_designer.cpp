@@ -224,6 +224,14 @@ void TemplateDesignerTest::font_size_takes_digits_only()
     QTest::keyClick(combo->lineEdit(), Qt::Key_Backspace);
     QCOMPARE(combo->currentText(), QStringLiteral("12"));
     QCOMPARE(w_->data_source().font_size(2, 1), 12);
+    // A typed digit is taken as it stands, not completed to the list item it begins.
+    w_->activateWindow();
+    combo->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+    combo->lineEdit()->clear();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_2);
+    QCOMPARE(combo->currentText(), QStringLiteral("2"));
+    QCOMPARE(w_->data_source().font_size(2, 1), 2);
     combo->setCurrentIndex(combo->findText(QStringLiteral("72")));
     QCOMPARE(w_->data_source().font_size(2, 1), 72);
     QCOMPARE(combo->count(), 16);

@@ -151,6 +151,7 @@ private slots:
     void default_template_is_saved_only_when_asked();
     void preview_without_receiver();
     void preview_with_receiver();
+    void preview_file_not_written();
 
 private:
     QString cfg() const { return dir_->file(QStringLiteral("cfg.data")); }
@@ -424,6 +425,33 @@ void TemplateSaveTest::preview_with_receiver()
     QCOMPARE(lines[0], QStringLiteral("0x440 1 %1").arg(w->winId()));
     QCOMPARE(lines[1], QStringLiteral("WM_SETTEXT 77 ") + w->preview_temp_path());
     QCOMPARE(lines[2], QStringLiteral("0x440 2 0"));
+    QLocalServer::removeServer(kPreviewReceiverName);
+}
+
+void TemplateSaveTest::preview_file_not_written()
+{
+    QVERIFY(write_template_file(template_file(*dir_), default_template(), template_password()));
+    test::ScriptedDialogs dialogs;
+    auto w = start();
+    // A folder where the preview file should go: the write fails.
+    const QString path = w->preview_temp_path();
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+    Receiver receiver(77);
+    dialogs.expect(QStringLiteral("预览满意后，需要保存才能生效。"));
+    dialogs.answer(Answer::ok);
+    QTest::mouseClick(w->ui()->按钮1, Qt::LeftButton);
+    QCOMPARE(dialogs.boxes().size(), 2);
+    QCOMPARE(dialogs.box(1).title, QStringLiteral("错误"));
+    QVERIFY2(dialogs.box(1).text.contains(QDir::toNativeSeparators(path)), qPrintable(dialogs.box(1).text));
+    QVERIFY(QFileInfo(path).isDir());
+    // No receiver is asked to show a file that does not hold this grid.
+    QLocalSocket probe;
+    probe.connectToServer(kPreviewReceiverName);
+    QVERIFY(probe.waitForConnected(2000));
+    probe.disconnectFromServer();
+    QCOMPARE(receiver.lines(), QStringList());
+    QDir(path).removeRecursively();
     QLocalServer::removeServer(kPreviewReceiverName);
 }
 
