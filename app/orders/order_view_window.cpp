@@ -44,8 +44,7 @@ void OrderViewWindow::setup_order_view_grid()
 {
     reset_order_form(form_, datetime_now());
     DataGrid* grid = ui_->高级表格1;
-    // The lines are for reading: nothing typed here would be stored.
-    grid->set_editable(false);
+    // The header is read-only; a line may be typed over, but nothing typed is stored or summed.
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     const QFont font(QStringLiteral("微软雅黑"));
     for (int r = 0; r < grid->row_count(); ++r)

@@ -139,6 +139,18 @@ void OrderViewTest::shows_order_with_lines()
     ui->高级表格1->set_current_cell(2, 1);
     QCOMPARE(ui->高级表格1->background(2, 1), kGridHighlightColour);
     QCOMPARE(app_state().order_view_marked_row, 2);
+
+    // A line may be typed over; the totals stay those of the stored lines.
+    DataGrid* grid = ui->高级表格1;
+    grid->set_current_cell(1, 6);
+    static_cast<QAbstractItemView*>(grid)->edit(grid->model()->index(0, 6));
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("999"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The item view ends an edit by Enter from its event loop.
+    QTRY_COMPARE(cell(1, 6), QStringLiteral("999"));
+    QCOMPARE(ui->合计金额小写标签->text(), QStringLiteral("￥：178.53"));
 }
 
 void OrderViewTest::order_without_lines()
