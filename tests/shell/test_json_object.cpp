@@ -186,6 +186,23 @@ const std::vector<Case>& cases()
              return first + j.get_text();
          },
          "3[1,2,9]"},
+        // unshift and splice read the length afterwards, whether or not anything went in
+        {"unshift_bad_value_keeps_length", R"({"a":[1,2]})",
+         [](JsonObject& j) {
+             const QString first = QString::number(j.unshift("a", "{oops"));
+             return first + j.get_text("a");
+         },
+         "2[1,2]"},
+        {"splice_without_value_keeps_length", R"([1,2,3])",
+         [](JsonObject& j) {
+             const QString first = QString::number(j.splice("", 0, 1, ""));
+             return first + j.get_text();
+         },
+         "3[1,2,3]"},
+        {"unshift_onto_text_gives_its_length", R"({"s":"abc"})",
+         [](JsonObject& j) { return QString::number(j.unshift("s", "1")); }, "3"},
+        {"length_member_as_text", R"({"o":{"length":"4"}})",
+         [](JsonObject& j) { return QString::number(j.array_length("o")); }, "4"},
         // set_value
         {"replace_whole_value", kSample,
          [](JsonObject& j) {
