@@ -327,11 +327,18 @@ QString to_json_text(const Json& v, const QString& gap = QString())
     return out;
 }
 
-// The gap of JSON.stringify's third argument, given as script source.
+std::optional<QString> read_single_quoted(const QString& text);
+
+// The gap of JSON.stringify's third argument, given as script source: a number or a text in
+// double or single quotes.
 QString gap_from(const QString& indentation)
 {
     const QString source = indentation.trimmed();
     if (source.isEmpty()) return QString();
+    if (source.size() >= 2 && source.startsWith(u'\'') && source.endsWith(u'\'')) {
+        const auto text = read_single_quoted(source.mid(1, source.size() - 2));
+        return text ? text->left(10) : QString();
+    }
     const auto v = parse_json(source);
     if (!v) return QString();
     if (v->is_number()) {

@@ -36,7 +36,8 @@ public:
     // any other value); names, when given, receives them in order.
     int member_names(const QString& path = QString(), QStringList* names = nullptr) const;
     // JSON text of the value; indentation "0" or empty: compact, a number: that many spaces (at
-    // most 10), a quoted JSON string: that text (its first 10 characters) for each level.
+    // most 10), a text in double or single quotes: that text (its first 10 characters) for
+    // each level.
     QString stringify(const QString& path = QString(), const QString& indentation = QString()) const;
     // A string as it is (no quotes); null or a missing member: empty; any other value: its
     // compact JSON text (12.5, true, {"a":1}).

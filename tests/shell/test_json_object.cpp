@@ -103,6 +103,8 @@ const std::vector<Case>& cases()
         {"stringify_indented", kSample, [](JsonObject& j) { return j.stringify("o", "4"); },
          "{\n    \"a\": 1,\n    \"b\": [\n        1,\n        2\n    ]\n}"},
         {"stringify_text_indent", kSample, [](JsonObject& j) { return j.stringify("e", "\"\\t\""); }, "[]"},
+        {"stringify_single_quoted_indent", kSample,
+         [](JsonObject& j) { return j.stringify("o.b", "'\\t'"); }, "[\n\t1,\n\t2\n]"},
         {"stringify_missing", kSample, [](JsonObject& j) { return j.stringify("nothing"); }, ""},
         // Paths
         {"nested_path", kSample, [](JsonObject& j) { return j.get_text("items[1].price"); }, "4.25"},
