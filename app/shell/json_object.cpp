@@ -327,11 +327,18 @@ QString to_json_text(const Json& v, const QString& gap = QString())
     return out;
 }
 
-// The gap of JSON.stringify's third argument, given as script source.
+std::optional<QString> read_single_quoted(const QString& text);
+
+// The gap of JSON.stringify's third argument, given as script source: a number or a text in
+// double or single quotes.
 QString gap_from(const QString& indentation)
 {
     const QString source = indentation.trimmed();
     if (source.isEmpty()) return QString();
+    if (source.size() >= 2 && source.startsWith(u'\'') && source.endsWith(u'\'')) {
+        const auto text = read_single_quoted(source.mid(1, source.size() - 2));
+        return text ? text->left(10) : QString();
+    }
     const auto v = parse_json(source);
     if (!v) return QString();
     if (v->is_number()) {
@@ -398,6 +405,15 @@ double text_as_number(const QString& text)
     return ok ? d : 0.0;
 }
 
+// A value read as a number: a text by its number, a logical as 1 or 0, anything else 0.
+double as_number(const Json& v)
+{
+    if (v.is_number()) return v.get<double>();
+    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+    if (v.is_string()) return text_as_number(QString::fromStdString(v.get_ref<const std::string&>()));
+    return 0;
+}
+
 }  // namespace
 
 JsonObject::JsonObject() : state_(std::make_shared<State>()) {}
@@ -462,12 +478,7 @@ QString JsonObject::get_text(const QString& path) const
 double JsonObject::get_number(const QString& path) const
 {
     Ref r = resolve(*state_, path);
-    if (r.kind != Ref::value) return 0;
-    const Json& v = *r.get();
-    if (v.is_number()) return v.get<double>();
-    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-    if (v.is_string()) return text_as_number(QString::fromStdString(v.get_ref<const std::string&>()));
-    return 0;
+    return r.kind == Ref::value ? as_number(*r.get()) : 0;
 }
 
 bool JsonObject::get_logical(const QString& path) const
@@ -547,8 +558,8 @@ int JsonObject::array_length(const QString& path) const
     if (v.is_string()) return int(QString::fromStdString(v.get_ref<const std::string&>()).size());
     if (v.is_object()) {
         auto it = v.find("length");
-        if (it != v.end() && it->is_number()) {
-            const double d = it->get<double>();
+        if (it != v.end()) {
+            const double d = as_number(*it);
             if (std::isfinite(d) && std::fabs(d) < 2147483648.0) return int(d);
         }
     }
@@ -561,9 +572,9 @@ int JsonObject::unshift(const QString& path, const QString& value)
 {
     Json* array = array_at(*state_, path);
     const auto items = parse_arguments(value);
-    if (!array || !items) return 0;
-    array->insert(array->begin(), items->begin(), items->end());
-    return int(array->size());
+    if (array && items) array->insert(array->begin(), items->begin(), items->end());
+    // The length is read afresh whether or not anything could be inserted.
+    return array_length(path);
 }
 
 int JsonObject::push(const QString& path, const QString& value)
@@ -598,7 +609,7 @@ int JsonObject::splice(const QString& path, int start, int count, const QString&
     Json* array = array_at(*state_, path);
     // The inserted value is a required argument: an empty one is a syntax error.
     const auto items = value.trimmed().isEmpty() ? std::nullopt : parse_arguments(value);
-    if (!array || !items) return 0;
+    if (!array || !items) return array_length(path);  // nothing changed; the length as it is
     const long long length = (long long)array->size();
     long long from = start < 0 ? std::max(0LL, length + start) : std::min<long long>(start, length);
     const long long removed = std::clamp<long long>(count, 0, length - from);

@@ -36,7 +36,8 @@ public:
     // any other value); names, when given, receives them in order.
     int member_names(const QString& path = QString(), QStringList* names = nullptr) const;
     // JSON text of the value; indentation "0" or empty: compact, a number: that many spaces (at
-    // most 10), a quoted JSON string: that text (its first 10 characters) for each level.
+    // most 10), a text in double or single quotes: that text (its first 10 characters) for
+    // each level.
     QString stringify(const QString& path = QString(), const QString& indentation = QString()) const;
     // A string as it is (no quotes); null or a missing member: empty; any other value: its
     // compact JSON text (12.5, true, {"a":1}).
@@ -50,13 +51,14 @@ public:
     // "Null" (null or missing), "String", "Number", "Object", "Array", "Boolean"; empty when
     // the path cannot be followed.
     QString type_name(const QString& path = QString()) const;
-    // The length of an array or a text (in UTF-16 units), a numeric "length" member of an
-    // object, else 0.
+    // The length of an array or a text (in UTF-16 units), the "length" member of an object read
+    // as get_number reads it, else 0.
     int array_length(const QString& path = QString()) const;
     int item_count(const QString& path = QString()) const;
-    // Array edits. value is a comma-separated list of JSON literals to insert. unshift, push and
-    // splice return the array's new length (0 when the path is no array), shift and pop the
-    // removed element as JSON text (empty when there was none).
+    // Array edits. value is a comma-separated list of JSON literals to insert. push returns the
+    // array's new length (0 when the path is no array or value no list of literals); unshift and
+    // splice return array_length of the path afterwards, also when nothing could be inserted;
+    // shift and pop the removed element as JSON text (empty when there was none).
     int unshift(const QString& path, const QString& value);
     int push(const QString& path, const QString& value);
     QString shift(const QString& path = QString());

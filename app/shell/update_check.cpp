@@ -88,10 +88,12 @@ private:
     void finish()
     {
         if (finished_) return;
+        // What came with the end is read first; past the limit that gives up, which finishes.
+        if (reply_ && !failed_) read_some();
+        if (finished_) return;
         finished_ = true;
         deadline_.stop();
         if (reply_) {
-            if (!failed_) read_some();
             if (reply_->error() != QNetworkReply::NoError) failed_ = true;
             reply_->disconnect(this);
             reply_->deleteLater();

@@ -107,6 +107,7 @@ private slots:
     void notice_closed_by_title_bar_stores_nothing();
     void about_text();
     void about_link_without_network();
+    void about_link_after_the_daily_rule();
     void about_link_other_text();
     void about_opens_from_navigation();
 
@@ -454,6 +455,29 @@ void UpdateCheckTest::about_link_without_network()
     QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
     QCOMPARE(dialogs.box(0).icon, Icon::information);
     QCOMPARE(dialogs.box(0).owner.data(), &about);
+}
+
+void UpdateCheckTest::about_link_after_the_daily_rule()
+{
+    // The check shows the notice once by its own rule, and the link then opens it again.
+    server_->set_body(kNewer);
+    AboutWindow about;
+    about.show();
+    int notices = 0;
+    std::unique_ptr<test::ModalDriver> second;
+    auto close_notice = [&](QWidget* modal) {
+        notices += qobject_cast<UpdateNoticeWindow*>(modal) != nullptr;
+        modal->close();
+    };
+    test::ModalDriver first([&](QWidget* modal) {
+        second = std::make_unique<test::ModalDriver>(close_notice);
+        close_notice(modal);
+    });
+    about.on_about_link(QStringLiteral("检测升级"));
+    QVERIFY(first.done());
+    QVERIFY(second && second->done());
+    QCOMPARE(notices, 2);
+    QCOMPARE(server_->requests(), 1);
 }
 
 void UpdateCheckTest::about_link_other_text()

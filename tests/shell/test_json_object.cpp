@@ -103,6 +103,8 @@ const std::vector<Case>& cases()
         {"stringify_indented", kSample, [](JsonObject& j) { return j.stringify("o", "4"); },
          "{\n    \"a\": 1,\n    \"b\": [\n        1,\n        2\n    ]\n}"},
         {"stringify_text_indent", kSample, [](JsonObject& j) { return j.stringify("e", "\"\\t\""); }, "[]"},
+        {"stringify_single_quoted_indent", kSample,
+         [](JsonObject& j) { return j.stringify("o.b", "'\\t'"); }, "[\n\t1,\n\t2\n]"},
         {"stringify_missing", kSample, [](JsonObject& j) { return j.stringify("nothing"); }, ""},
         // Paths
         {"nested_path", kSample, [](JsonObject& j) { return j.get_text("items[1].price"); }, "4.25"},
@@ -186,6 +188,23 @@ const std::vector<Case>& cases()
              return first + j.get_text();
          },
          "3[1,2,9]"},
+        // unshift and splice read the length afterwards, whether or not anything went in
+        {"unshift_bad_value_keeps_length", R"({"a":[1,2]})",
+         [](JsonObject& j) {
+             const QString first = QString::number(j.unshift("a", "{oops"));
+             return first + j.get_text("a");
+         },
+         "2[1,2]"},
+        {"splice_without_value_keeps_length", R"([1,2,3])",
+         [](JsonObject& j) {
+             const QString first = QString::number(j.splice("", 0, 1, ""));
+             return first + j.get_text();
+         },
+         "3[1,2,3]"},
+        {"unshift_onto_text_gives_its_length", R"({"s":"abc"})",
+         [](JsonObject& j) { return QString::number(j.unshift("s", "1")); }, "3"},
+        {"length_member_as_text", R"({"o":{"length":"4"}})",
+         [](JsonObject& j) { return QString::number(j.array_length("o")); }, "4"},
         // set_value
         {"replace_whole_value", kSample,
          [](JsonObject& j) {
