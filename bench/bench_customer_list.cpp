@@ -25,10 +25,6 @@ constexpr int kLatePage = 9000;
 
 wf::bench::Shop& shop()
 {
-    static wf::bench::Shop s;
-    static bool made = false;
-    if (made) return s;
-    made = true;
     const QString fill = QStringLiteral(
         "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
         "INSERT INTO khb (khmc, qcxh, VIN, fdjhm, zsxm, lxdh, bz) SELECT "
@@ -36,9 +32,7 @@ wf::bench::Shop& shop()
         "'LFV2A21K8E' || i, 'EA211' || i, '客户' || i, '139' || substr('0000000' || i, -8), "
         "CASE WHEN i % 3 = 0 THEN '老客户' END FROM c;")
                              .arg(kCustomers);
-    s.ok = wf::bench::open_shop(s) &&
-           wf::bench::fill_shop(s, fill, QStringLiteral("%1 customers").arg(kCustomers));
-    return s;
+    return wf::bench::shop_once(fill, QStringLiteral("%1 customers").arg(kCustomers));
 }
 
 const wf::CustomerCondition kAll;

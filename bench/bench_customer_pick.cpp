@@ -24,19 +24,13 @@ constexpr int kCustomers = 100000;
 
 wf::bench::Shop& shop()
 {
-    static wf::bench::Shop s;
-    static bool made = false;
-    if (made) return s;
-    made = true;
     const QString fill = QStringLiteral(
         "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
         "INSERT INTO khb (khmc, qcxh, VIN, zsxm, lxdh) SELECT "
         "'京' || char(65 + i % 26) || substr('0000' || i, -5), '大众捷达 ' || (i % 40), "
         "'LFV2A21K8E' || i, '客户' || i, '139' || substr('0000000' || i, -8) FROM c;")
                              .arg(kCustomers);
-    s.ok = wf::bench::open_shop(s) &&
-           wf::bench::fill_shop(s, fill, QStringLiteral("%1 customers").arg(kCustomers));
-    return s;
+    return wf::bench::shop_once(fill, QStringLiteral("%1 customers").arg(kCustomers));
 }
 
 // Resident set size in MiB (Linux).

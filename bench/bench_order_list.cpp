@@ -58,10 +58,6 @@ const char* const kCaseNames[] = {"all", "one_plate", "no_match", "half", "year"
 
 wf::bench::Shop& shop()
 {
-    static wf::bench::Shop s;
-    static bool made = false;
-    if (made) return s;
-    made = true;
     // One transaction; rows made by the database itself. The charge lines go in through the
     // schema's triggers, which keep the order totals, as every save does.
     const QString fill = QStringLiteral(
@@ -86,8 +82,7 @@ wf::bench::Shop& shop()
                              .arg(kOrders)
                              .arg(kLines)
                              .arg(kCustomers);
-    s.ok = wf::bench::open_shop(s) && wf::bench::fill_shop(s, fill, what);
-    return s;
+    return wf::bench::shop_once(fill, what);
 }
 
 QString list_sql(const Case& c)

@@ -16,7 +16,7 @@
 #include "app/orders/order_list_window.h"
 #include "app/orders/order_query.h"
 #include "app/shell/app_state.h"
-#include "bench/bench_support.h"
+#include "bench/bench_windows.h"
 #include "platform/db/db.h"
 #include "ui_OrderListWindow.h"
 
@@ -40,10 +40,6 @@ constexpr int kDays = 1096;        // three years of orders, the newest today
 
 wf::bench::Shop& shop()
 {
-    static wf::bench::Shop s;
-    static bool made = false;
-    if (made) return s;
-    made = true;
     // Odd customers have plates 京A….., even ones 沪B….., so 京A matches half of all orders and a
     // whole plate one customer's ten. The newest order is from today, the oldest three years back.
     const QString fill = QStringLiteral(
@@ -63,9 +59,7 @@ wf::bench::Shop& shop()
                              .arg(kLines)
                              .arg(kDays);
     const QString what = QStringLiteral("%1 orders, %2 charge lines").arg(kOrders).arg(kLines);
-    s.ok = wf::bench::open_shop(s) && wf::bench::fill_shop(s, fill, what);
-    if (s.ok) wf::app_state().shared_connection = s.conn.get();
-    return s;
+    return wf::bench::filled_shop(fill, what);
 }
 
 // One filter of the window: the plate text, 未支付, and a period as the date boxes give it.

@@ -87,4 +87,15 @@ void report_against_bare(benchmark::State& state, double ours_ms, double bare_ms
     state.counters["ratio"] = bare_ms > 0 ? ours_ms / bare_ms : 0.0;
 }
 
+Shop& shop_once(const QString& fill, const QString& what)
+{
+    static Shop shop;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        shop.ok = open_shop(shop) && fill_shop(shop, fill, what);
+    }
+    return shop;
+}
+
 }  // namespace wf::bench

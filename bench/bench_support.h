@@ -30,6 +30,10 @@ bool open_shop(Shop& shop);
 // On failure says why on stderr and returns false.
 bool fill_shop(Shop& shop, const QString& script, const QString& what);
 
+// The benchmark program's one shop: the first call opens it and runs `fill` (see fill_shop);
+// later calls return it as it is. Its `ok` is false (said on stderr) when that failed.
+Shop& shop_once(const QString& fill, const QString& what);
+
 // Steps every row of the statement and reads every column as text.
 void read_rows(sqlite3_stmt* st);
 

@@ -10,13 +10,8 @@ namespace wf::bench {
 
 Shop& filled_shop(const QString& fill, const QString& what)
 {
-    static Shop shop;
-    static bool made = false;
-    if (made)
-        return shop;
-    made = true;
-    shop.ok = open_shop(shop) && fill_shop(shop, fill, what);
-    if (shop.ok) {
+    Shop& shop = shop_once(fill, what);
+    if (shop.ok && !app_state().shared_connection) {
         app_state().shared_connection = shop.conn.get();
         app_state().current_user_role = seal_credential(QStringLiteral("12025-01-01 08:00:00"));
     }
