@@ -92,7 +92,7 @@ public:
 
 double bare_ms(int runs)
 {
-    return wf::bench::bare_query_ms(shop().conn->handle(), QStringLiteral("select * from khb"), {}, runs);
+    return wf::bench::bare_ms(shop().conn->handle(), QStringLiteral("select * from khb"), {}, runs);
 }
 
 void BM_CustomerExport(benchmark::State& state)

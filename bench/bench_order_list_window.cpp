@@ -110,24 +110,7 @@ wf::OrderListConditions conditions_of(const Filter& f, bool by_index)
 
 sqlite3_stmt* prepare(const QString& sql, const QVariantList& params)
 {
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(shop().conn->handle(), text.constData(), int(text.size()), &st, nullptr);
-    int k = 1;
-    for (const QVariant& p : params) {
-        QByteArray v;
-        if (p.isNull()) {
-            sqlite3_bind_null(st, k++);
-            continue;
-        }
-        if (p.typeId() == QMetaType::QDate) v = p.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8();
-        else if (p.typeId() == QMetaType::LongLong || p.typeId() == QMetaType::Int) {
-            sqlite3_bind_int64(st, k++, p.toLongLong());
-            continue;
-        } else v = p.toString().toUtf8();
-        sqlite3_bind_text(st, k++, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-    }
-    return st;
+    return wf::bench::prepare_bare(shop().conn->handle(), sql.toUtf8(), params);
 }
 
 QString where_of(const wf::OrderListConditions& c, const QString& more = QString())

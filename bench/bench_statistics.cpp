@@ -54,10 +54,7 @@ wf::bench::Shop& shop()
 double bare_ms(int runs)
 {
     const wf::StatisticsSql q = wf::statistics_sql(kFrom, kTo, QString());
-    QVariantList params;
-    for (const QVariant& p : q.params)
-        params << p.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
-    return wf::bench::bare_query_ms(shop().conn->handle(), q.sql, params, runs);
+    return wf::bench::bare_ms(shop().conn->handle(), q.sql, q.params, runs);
 }
 
 void BM_Statistics_OneYear(benchmark::State& state)

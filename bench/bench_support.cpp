@@ -38,9 +38,6 @@ bool fill_shop(Shop& shop, const QString& script, const QString& what)
     return true;
 }
 
-namespace {
-
-// A bare statement with `params` bound from parameter 1; the caller finalizes it.
 sqlite3_stmt* prepare_bare(sqlite3* db, const QByteArray& text, const QVariantList& params)
 {
     sqlite3_stmt* st = nullptr;
@@ -48,17 +45,20 @@ sqlite3_stmt* prepare_bare(sqlite3* db, const QByteArray& text, const QVariantLi
         std::fprintf(stderr, "bare statement refused: %s\n", sqlite3_errmsg(db));
     int k = 1;
     for (const QVariant& p : params) {
-        if (p.typeId() == QMetaType::Int || p.typeId() == QMetaType::LongLong) {
+        if (p.isNull()) {
+            sqlite3_bind_null(st, k++);
+        } else if (p.typeId() == QMetaType::Int || p.typeId() == QMetaType::LongLong) {
             sqlite3_bind_int64(st, k++, p.toLongLong());
         } else {
-            const QByteArray v = p.toString().toUtf8();
+            // Dates as they are stored, like the database layer binds them.
+            const QByteArray v = p.typeId() == QMetaType::QDate
+                                     ? p.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8()
+                                     : p.toString().toUtf8();
             sqlite3_bind_text(st, k++, v.constData(), int(v.size()), SQLITE_TRANSIENT);
         }
     }
     return st;
 }
-
-}  // namespace
 
 void read_rows(sqlite3_stmt* st)
 {

@@ -34,6 +34,10 @@ bool fill_shop(Shop& shop, const QString& script, const QString& what);
 // later calls return it as it is. Its `ok` is false (said on stderr) when that failed.
 Shop& shop_once(const QString& fill, const QString& what);
 
+// A bare statement with `params` bound from parameter 1 (NULL, integers as integers, dates as
+// they are stored, anything else as text); the caller finalizes it.
+sqlite3_stmt* prepare_bare(sqlite3* db, const QByteArray& text, const QVariantList& params);
+
 // Steps every row of the statement and reads every column as text.
 void read_rows(sqlite3_stmt* st);
 

@@ -4,7 +4,6 @@
 #include "common/stored_secret.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 namespace wf::bench {
 
@@ -16,24 +15,6 @@ Shop& filled_shop(const QString& fill, const QString& what)
         app_state().current_user_role = seal_credential(QStringLiteral("12025-01-01 08:00:00"));
     }
     return shop;
-}
-
-double bare_query_ms(sqlite3* db, const QString& sql, const QVariantList& params, int runs)
-{
-    const QByteArray text = sql.toUtf8();
-    QElapsedTimer t;
-    t.start();
-    for (int r = 0; r < runs; ++r) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr);
-        for (int k = 0; k < params.size(); ++k) {
-            const QByteArray v = params[k].toString().toUtf8();
-            sqlite3_bind_text(st, k + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-        }
-        read_rows(st);
-        sqlite3_finalize(st);
-    }
-    return double(t.nsecsElapsed()) / 1e6 / runs;
 }
 
 int run_window_benchmarks(int argc, char** argv)

@@ -11,10 +11,6 @@ namespace wf::bench {
 // is. Its `ok` is false (said on stderr) when that failed.
 Shop& filled_shop(const QString& fill, const QString& what);
 
-// The bare query: `sql` with `params` bound as texts, every row stepped and every column read,
-// `runs` times; the mean in milliseconds.
-double bare_query_ms(sqlite3* db, const QString& sql, const QVariantList& params, int runs);
-
 // Runs the registered benchmarks under a QApplication (offscreen unless QT_QPA_PLATFORM says
 // otherwise: no display is needed).
 int run_window_benchmarks(int argc, char** argv);
