@@ -8,6 +8,7 @@
 // rows after the previous page's key (a page change); ratio = our time / bare time.
 #include "bench/bench_support.h"
 #include "app/customers/customer_query.h"
+#include "app/shell/list_pages.h"
 #include "app/customers/customer_store.h"
 #include "platform/db/db.h"
 
@@ -81,7 +82,7 @@ void open_page_one(benchmark::State& state, const wf::CustomerCondition& conditi
         wf::RecordSet rs(shop().conn.get());
         if (!wf::open_customer_list(rs, condition)) return state.SkipWithError("open failed");
         count = rs.record_count();
-        benchmark::DoNotOptimize(wf::customer_page_count(count, kPageRows));
+        benchmark::DoNotOptimize(wf::list_page_count(count, kPageRows));
         benchmark::DoNotOptimize(wf::read_customer_page(rs, 1, kPageRows, true));
     }
     const double ours = double(t.nsecsElapsed()) / 1e6 / double(state.iterations());
@@ -101,7 +102,7 @@ void change_to_page(benchmark::State& state, const wf::CustomerCondition& condit
     if (!shop().ok) return state.SkipWithError("no database");
     wf::RecordSet rs(shop().conn.get());
     if (!wf::open_customer_list(rs, condition)) return state.SkipWithError("open failed");
-    const int pages = wf::customer_page_count(rs.record_count(), kPageRows);
+    const int pages = wf::list_page_count(rs.record_count(), kPageRows);
     if (pages < 32) return state.SkipWithError("fewer than 32 pages");
     page = std::min(page, pages - 30);
     int k = 0;

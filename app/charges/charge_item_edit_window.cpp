@@ -2,7 +2,6 @@
 
 #include "app/charges/charge_category_window.h"
 #include "app/charges/charge_items.h"
-#include "app/customers/customer_query.h"
 #include "app/shell/gbk_length_limit.h"
 #include "app/shell/app_state.h"
 #include "app/shell/numeric_edit.h"

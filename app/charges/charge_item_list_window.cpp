@@ -3,7 +3,6 @@
 #include "app/charges/charge_category_window.h"
 #include "app/charges/charge_item_edit_window.h"
 #include "app/charges/charge_items.h"
-#include "app/customers/customer_query.h"
 #include "app/shell/app_state.h"
 #include "app/shell/list_pages.h"
 #include "app/shell/row_highlight.h"
@@ -127,7 +126,7 @@ void ChargeItemListWindow::query_charge_items(int category)
     // Every item has its row: the list is one page.
     grid->set_row_count(count + 1);
     ui_->记录数量标签->setText(QStringLiteral("共 %1 条记录").arg(count));
-    pages_->set_page_count(count > 0 ? customer_page_count(count, grid->row_count() - 1) : 1);
+    pages_->set_page_count(count > 0 ? list_page_count(count, grid->row_count() - 1) : 1);
     if (count > 0)
         show_charge_item_page(1);
 }

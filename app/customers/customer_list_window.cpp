@@ -94,7 +94,7 @@ void CustomerListWindow::query_customers(const CustomerCondition& condition, int
     }
     const int count = 记录集1->record_count();
     ui_->记录数量标签->setText(QStringLiteral("共 %1 条记录").arg(count));
-    const int pages = customer_page_count(count, page_size());
+    const int pages = list_page_count(count, page_size());
     pages_->set_page_count(pages);
     if (count > 0)
         show_customer_page(page <= 0 ? 1 : std::min(page, pages));

@@ -23,10 +23,4 @@ CustomerCondition customer_search_condition(CustomerSearchField field, const QSt
 // "SELECT * FROM khb " + condition + " ORDER by [id] desc": newest first.
 QString customer_list_sql(const QString& condition);
 
-// 0 pages for no record, else enough pages of page_size for count records.
-int customer_page_count(int count, int page_size);
-
-// The text with every ASCII and full-width space removed (the "is it empty" test of the forms).
-QString without_spaces(const QString& text);
-
 }  // namespace wf

@@ -60,14 +60,7 @@ QString empty_capital_label()
     return QStringLiteral("人民币大写（）");
 }
 
-bool is_blank_text(const QString& text)
-{
-    for (QChar ch : text) {
-        if (ch != QLatin1Char(' ') && ch != QChar(0x3000))
-            return false;
-    }
-    return true;
-}
+bool is_blank_text(const QString& text) { return without_spaces(text).isEmpty(); }
 
 int find_incomplete_line(const QStringList& contents)
 {

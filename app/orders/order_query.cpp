@@ -1,5 +1,7 @@
 #include "app/orders/order_query.h"
 
+#include "app/shell/list_pages.h"
+
 #include "platform/db/db.h"
 #include "platform/text/text.h"
 
@@ -52,12 +54,7 @@ QString order_list_sql(const QString& conditions)
     return sql;
 }
 
-int order_page_count(int records, int page_rows)
-{
-    if (records <= 0 || page_rows <= 0)
-        return 0;
-    return records / page_rows + (records % page_rows > 0 ? 1 : 0);
-}
+int order_page_count(int records, int page_rows) { return list_page_count(records, page_rows); }
 
 QString period_date_text(const QDate& date)
 {

@@ -89,6 +89,13 @@ void set_list_grid_font(DataGrid* grid)
             grid->set_cell_font(r, c, font);
 }
 
+int list_page_count(int records, int page_rows)
+{
+    if (records <= 0 || page_rows <= 0)
+        return 0;
+    return records / page_rows + (records % page_rows > 0 ? 1 : 0);
+}
+
 void setup_list_grid(DataGrid* grid, const QStringList& titles, const QString& section,
                      const QList<int>& widths)
 {

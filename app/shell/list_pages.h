@@ -46,6 +46,9 @@ private:
     std::function<void(int)> show_page_;
 };
 
+// 0 pages for no record, else enough pages of page_rows for records.
+int list_page_count(int records, int page_rows);
+
 // A list grid: read-only, no selection colour (the current row shows by its highlight only),
 // rows 28 pixels high, the list font, `titles` in the header row on the header colour, and the
 // column widths remembered in position.ini section `section`.

@@ -63,4 +63,12 @@ int compare_text(const QString& a, const QString& b)
     return x.size() < y.size() ? -1 : 1;
 }
 
+QString without_spaces(const QString& text)
+{
+    QString out = text;
+    out.remove(QChar(u' '));
+    out.remove(QChar(u'\u3000'));
+    return out;
+}
+
 }  // namespace wf

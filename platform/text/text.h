@@ -16,6 +16,8 @@ int gbk_length(const QString& text);        // length in GBK bytes (a Chinese ch
 int gbk_units_to_drop(const QString& text, int end, int bytes);
 // Byte-wise unsigned comparison of the GBK forms; 0 = equal.
 int compare_text(const QString& a, const QString& b);
+// The text with every ASCII and full-width space removed (the "is it empty" test of the forms).
+QString without_spaces(const QString& text);
 
 // Texts as numbers: the leading number of a text; empty or non-numeric gives 0.
 int text_to_int(const QString& text);        // atoi rules, saturating at the int range
