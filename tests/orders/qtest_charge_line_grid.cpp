@@ -188,15 +188,10 @@ void ChargeLineGridTest::init()
     QVERIFY2(shop_.open(), qPrintable(shop_.error()));
     const QStringList seed = {
         "insert into khb (khmc, qcxh, VIN, zsxm) values ('京A12345', '大众朗逸', NULL, '张三')",
-        "insert into xmfl (flmc, px) values ('保养', 1)",
-        "insert into xmfl (flmc, px) values ('维修', 2)",
-        "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) values ('机油', 1, '5W-30', '桶', 12.35, '原厂', 'jy')",
-        "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) values ('保养工时', 1, '小保养', '次', 35, NULL, 'bygs')",
-        "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) values ('保养套餐', 1, '大保养', '次', 399.5, '含机滤', 'bytc')",
-        "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) values ('刹车片', 2, '前轮', '副', 12.5, NULL, 'scp')",
     };
     for (const QString& sql : seed)
         QVERIFY2(shop_.conn().execute(sql), qPrintable(shop_.conn().error_text()));
+    QVERIFY2(shop_.add_price_list(), qPrintable(shop_.conn().error_text()));
 }
 
 void ChargeLineGridTest::cleanup()

@@ -174,17 +174,12 @@ void OrderEntryTest::init()
         "insert into khb (khmc, qcxh, VIN, zsxm) values ('京A12345', '大众朗逸', 'LSVAA4180E2000001', '张三')",
         "insert into khb (khmc, qcxh, VIN, zsxm) values ('京A12999', '丰田卡罗拉', NULL, '李四')",
         "insert into khb (khmc, qcxh, VIN, zsxm) values ('沪B00001', '本田雅阁', NULL, '王五')",
-        "insert into xmfl (flmc, px) values ('保养', 1)",
-        "insert into xmfl (flmc, px) values ('维修', 2)",
-        "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) values ('机油', 1, '5W-30', '桶', 12.35, '原厂', 'jy')",
-        "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) values ('保养工时', 1, '小保养', '次', 35, NULL, 'bygs')",
-        "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) values ('保养套餐', 1, '大保养', '次', 399.5, '含机滤', 'bytc')",
-        "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) values ('刹车片', 2, '前轮', '副', 12.5, NULL, 'scp')",
         "insert into fwxm (xmmc, bybj) values ('常规保养', 1)",
         "insert into fwxm (xmmc, bybj) values ('维修', 0)",
     };
     for (const QString& sql : seed)
         QVERIFY2(shop_.conn().execute(sql), qPrintable(shop_.conn().error_text()));
+    QVERIFY2(shop_.add_price_list(), qPrintable(shop_.conn().error_text()));
 }
 
 void OrderEntryTest::cleanup()

@@ -107,6 +107,25 @@ public:
         return test::add_user(*conn_, name, password, admin);
     }
 
+    // The price list the order-window tests pick from: categories 保养 (1) and 维修 (2), and the
+    // items 机油 jy, 保养工时 bygs, 保养套餐 bytc (保养) and 刹车片 scp (维修). False when a row
+    // could not be written.
+    bool add_price_list()
+    {
+        const char* const rows[] = {
+            "insert into xmfl (flmc, px) values ('保养', 1)",
+            "insert into xmfl (flmc, px) values ('维修', 2)",
+            "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) values ('机油', 1, '5W-30', '桶', 12.35, '原厂', 'jy')",
+            "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) values ('保养工时', 1, '小保养', '次', 35, NULL, 'bygs')",
+            "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) values ('保养套餐', 1, '大保养', '次', 399.5, '含机滤', 'bytc')",
+            "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) values ('刹车片', 2, '前轮', '副', 12.5, NULL, 'scp')",
+        };
+        for (const char* sql : rows)
+            if (!conn_->execute(QString::fromUtf8(sql)))
+                return false;
+        return true;
+    }
+
     // One value of khb as SQLite holds it; a null QVariant for NULL.
     QVariant field(int id, const QString& name)
     {
