@@ -18,10 +18,7 @@ StatisticsSql statistics_sql(const QString& from, const QString& to, const QStri
         const QDateTime last = datetime_to_qt(text_to_datetime(to));
         if (!first.isValid())
             q.ok = false;
-        // In order-number order the record set reads the rows by key, a chunk at a time; the
-        // "+" keeps the database from taking the date index and sorting the period for every
-        // chunk.
-        conditions << QStringLiteral("+wxd.jdrq between ? and ?");
+        conditions << QStringLiteral("wxd.jdrq between ? and ?");
         // A missing end date compares as NULL, so the period matches nothing.
         q.params << first.date() << (last.isValid() ? QVariant(last.date()) : QVariant());
     }
