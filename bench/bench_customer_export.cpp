@@ -10,7 +10,7 @@
 // Build with -DCMAKE_BUILD_TYPE=Release for figures worth comparing.
 #include "app/customers/customer_export.h"
 #include "app/shell/app_state.h"
-#include "app/shell/progress_window.h"
+#include "app/widgets/progress_window.h"
 #include "bench/bench_windows.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"

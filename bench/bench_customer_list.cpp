@@ -8,7 +8,7 @@
 // rows after the previous page's key (a page change); ratio = our time / bare time.
 #include "bench/bench_support.h"
 #include "app/customers/customer_query.h"
-#include "app/shell/list_pages.h"
+#include "app/widgets/list_pages.h"
 #include "app/customers/customer_store.h"
 #include "platform/db/db.h"
 

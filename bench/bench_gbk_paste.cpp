@@ -1,7 +1,7 @@
 // Pasting a long text into an edit box with a GBK byte limit (the customer fields hold 15 or 50
 // bytes, the input box 20): the paste is cut to what fits once, so a 30,000-character paste
 // must not freeze the window. Each run pastes into an empty box, as Ctrl+V does.
-#include "app/shell/gbk_length_limit.h"
+#include "app/widgets/gbk_length_limit.h"
 
 #include <benchmark/benchmark.h>
 

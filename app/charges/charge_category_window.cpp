@@ -2,7 +2,7 @@
 
 #include "app/charges/charge_items.h"
 #include "app/shell/app_state.h"
-#include "app/shell/input_box_window.h"
+#include "app/widgets/input_box_window.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/window_keys.h"

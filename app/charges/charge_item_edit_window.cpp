@@ -2,9 +2,9 @@
 
 #include "app/charges/charge_category_window.h"
 #include "app/charges/charge_items.h"
-#include "app/shell/gbk_length_limit.h"
+#include "app/widgets/gbk_length_limit.h"
 #include "app/shell/app_state.h"
-#include "app/shell/numeric_edit.h"
+#include "app/widgets/numeric_edit.h"
 #include "app/shell/session.h"
 #include "platform/db/db.h"
 #include "platform/text/text.h"

@@ -1,9 +1,9 @@
 #include "app/customers/customer_export.h"
 
 #include "app/shell/app_state.h"
-#include "app/shell/export_cover.h"
+#include "app/widgets/export_cover.h"
 #include "app/shell/navigation.h"
-#include "app/shell/progress_window.h"
+#include "app/widgets/progress_window.h"
 #include "app/shell/session.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"

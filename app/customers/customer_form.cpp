@@ -3,7 +3,7 @@
 #include "app/customers/customer_query.h"
 #include "platform/text/text.h"
 #include "platform/ui/dialogs.h"
-#include "app/shell/gbk_length_limit.h"
+#include "app/widgets/gbk_length_limit.h"
 
 #include <QLineEdit>
 

@@ -6,8 +6,8 @@
 #include "platform/grid/data_grid.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
-#include "app/shell/numeric_edit.h"
-#include "app/shell/row_highlight.h"
+#include "app/widgets/numeric_edit.h"
+#include "app/widgets/row_highlight.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>

@@ -10,7 +10,7 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "app/orders/order_entry_window.h"
-#include "app/shell/row_highlight.h"
+#include "app/widgets/row_highlight.h"
 #include "app/shell/session.h"
 #include "platform/text/text.h"
 

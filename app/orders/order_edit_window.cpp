@@ -7,7 +7,7 @@
 #include "app/orders/order_header_fields.h"
 #include "app/orders/work_order_edit.h"
 #include "app/shell/app_state.h"
-#include "app/shell/numeric_edit.h"
+#include "app/widgets/numeric_edit.h"
 #include "app/shell/session.h"
 #include "platform/db/db.h"
 #include "platform/grid/data_grid.h"

@@ -9,7 +9,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
-#include "app/shell/numeric_edit.h"
+#include "app/widgets/numeric_edit.h"
 #include "app/orders/order_header_fields.h"
 #include "app/orders/print_work_order.h"
 #include "app/customers/province_list.h"

@@ -1,6 +1,6 @@
 #include "app/orders/order_query.h"
 
-#include "app/shell/list_pages.h"
+#include "app/widgets/list_pages.h"
 
 #include "platform/db/db.h"
 #include "platform/text/text.h"

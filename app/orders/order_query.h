@@ -40,7 +40,7 @@ QString order_list_sql(const QString& conditions);
 constexpr int kOrderPageRows = 10;
 int order_page_count(int records, int page_rows = kOrderPageRows);
 
-// The days of the period items are period_item_days of app/shell/period_box.h.
+// The days of the period items are period_item_days of app/widgets/period_box.h.
 // A date box's date as the query takes it: "2024-3-5".
 QString period_date_text(const QDate& date);
 

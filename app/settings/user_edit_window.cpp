@@ -2,7 +2,7 @@
 
 #include "ui_UserEditWindow.h"
 
-#include "app/shell/gbk_length_limit.h"
+#include "app/widgets/gbk_length_limit.h"
 #include "app/settings/staff_page.h"
 #include "app/shell/app_state.h"
 #include "app/shell/clock.h"

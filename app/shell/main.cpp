@@ -4,8 +4,9 @@
 #include "app/customers/customer_windows.h"
 #include "app/orders/order_windows.h"
 #include "app/settings/settings_window.h"
-#include "app/shell/about_window.h"
+#include "app/update/about_window.h"
 #include "app/shell/startup.h"
+#include "app/update/update_check.h"
 #include "app/statistics/statistics_window.h"
 
 namespace {
@@ -18,6 +19,7 @@ void register_subsystem_windows()
     wf::register_order_windows();
     wf::register_settings_window();
     wf::register_about_window();
+    wf::register_update_check();
     wf::register_customer_export();
     wf::register_statistics_window();
 }

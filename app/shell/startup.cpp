@@ -4,7 +4,6 @@
 #include "app/shell/login_window.h"
 #include "common/run_directory.h"
 #include "app/shell/shell_resources.h"
-#include "app/shell/update_check.h"
 #include "platform/db/db.h"
 #include "platform/ui/screen_fit.h"
 #include "platform/ui/translations.h"
@@ -18,6 +17,16 @@
 #include <cstdlib>
 
 namespace wf {
+
+namespace {
+std::function<void()>& startup_check()
+{
+    static std::function<void()> check;
+    return check;
+}
+}  // namespace
+
+void set_startup_check(std::function<void()> check) { startup_check() = std::move(check); }
 
 int program_entry(int argc, char** argv, const std::function<void()>& register_windows)
 {
@@ -48,7 +57,8 @@ LoginWindow* run_startup()
     login->show();
 
     // The update check: start-up does not wait for it, and its reply is handled when it comes.
-    update_check_thread();
+    if (startup_check())
+        startup_check()();
 
     return login;
 }

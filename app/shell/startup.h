@@ -15,6 +15,10 @@ class LoginWindow;
 // and before the first window: each subsystem registers the windows it provides (navigation.h).
 int program_entry(int argc, char** argv, const std::function<void()>& register_windows);
 
+// The update check that run_startup starts once the login window is up (app/update registers
+// it, so that the shell does not depend on it).
+void set_startup_check(std::function<void()> check);
+
 // Sets the database path, opens the login window modeless and without an owner, and returns it
 // (null when its start-up asked the program to end).
 LoginWindow* run_startup();

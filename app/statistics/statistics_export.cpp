@@ -1,8 +1,8 @@
 #include "app/statistics/statistics_export.h"
 
 #include "app/shell/app_state.h"
-#include "app/shell/export_cover.h"
-#include "app/shell/progress_window.h"
+#include "app/widgets/export_cover.h"
+#include "app/widgets/progress_window.h"
 #include "app/statistics/statistics_window.h"
 #include "platform/grid/data_grid.h"
 #include "platform/ui/dialogs.h"

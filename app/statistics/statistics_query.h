@@ -1,6 +1,6 @@
 #pragma once
 // The income statistics without windows: the query of the orders of a period and plate text
-// with their totals, and the texts of one grid row. The period box is app/shell/period_box.h.
+// with their totals, and the texts of one grid row. The period box is app/widgets/period_box.h.
 #include <QDate>
 #include <QString>
 #include <QStringList>

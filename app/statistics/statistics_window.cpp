@@ -2,9 +2,9 @@
 
 #include "app/shell/app_state.h"
 #include "app/shell/clock.h"
-#include "app/shell/list_pages.h"
+#include "app/widgets/list_pages.h"
 #include "app/shell/navigation.h"
-#include "app/shell/period_box.h"
+#include "app/widgets/period_box.h"
 #include "app/shell/session.h"
 #include "app/statistics/statistics_query.h"
 #include "platform/db/db.h"

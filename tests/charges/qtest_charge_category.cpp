@@ -1,7 +1,7 @@
 // The categories window: the toolbar, editing the list through the input box, and the save that
 // writes the whole list in one transaction.
 #include "app/charges/charge_category_window.h"
-#include "app/shell/input_box_window.h"
+#include "app/widgets/input_box_window.h"
 #include "tests/charges/charge_test_util.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/widget_helpers.h"

@@ -5,7 +5,7 @@
 #include "app/customers/customer_export.h"
 #include "app/shell/app_state.h"
 #include "app/shell/navigation.h"
-#include "app/shell/window_mask.h"
+#include "app/widgets/window_mask.h"
 #include "tests/customers/customer_test_util.h"
 #include "tests/platform/xlsx/xlsx_read_back.h"
 #include "tests/shell/export_watch.h"

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the JSON reader as a server's reply would come: load and parse never
 // fail loudly, every member can be read, and a loaded value written out loads back to the same
 // text.
-#include "app/shell/json_object.h"
+#include "app/update/json_object.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/db/db.h"
 #include "common/ini.h"
-#include "app/shell/numeric_edit.h"
+#include "app/widgets/numeric_edit.h"
 #include "app/orders/order_entry_window.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_run_dir.h"

@@ -3,7 +3,7 @@
 #include "app/orders/order_form.h"
 #include "app/orders/order_query.h"
 #include "app/orders/work_order_edit.h"
-#include "app/shell/period_box.h"
+#include "app/widgets/period_box.h"
 
 #include "platform/text/text.h"
 

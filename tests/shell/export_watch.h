@@ -2,8 +2,8 @@
 // Scripted dialogs for the export tests that also watch the export while it runs: when the save
 // dialog is asked for, whether a mask covers the window and which progress window is open, then
 // every text that progress window shows and its text when a message box appears.
-#include "app/shell/progress_window.h"
-#include "app/shell/window_mask.h"
+#include "app/widgets/progress_window.h"
+#include "app/widgets/window_mask.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui_ProgressWindow.h"
 

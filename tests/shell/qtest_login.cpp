@@ -11,7 +11,6 @@
 #include "tests/support/scripted_dialogs.h"
 #include "tests/shell/shell_test_util.h"
 #include "app/shell/startup.h"
-#include "app/shell/update_check.h"
 #include "tests/support/test_run_dir.h"
 #include "platform/text/text.h"
 #include "ui_LoginWindow.h"
@@ -776,9 +775,8 @@ int run_program(char* argv0, const char* run_dir, const QString& script)
 
 int main(int argc, char* argv[])
 {
-    // The start-up starts the update check; the tests and the program they run in a child send
-    // no request off the machine.
-    set_update_check_enabled(false);
+    // The update check is not registered here (main.cpp registers it), so neither the tests nor
+    // the program they run in a child send a request off the machine.
     if (argc == 4 && qstrcmp(argv[1], kRunProgramFlag) == 0)
         return run_program(argv[0], argv[2], QString::fromLatin1(argv[3]));
     QApplication app(argc, argv);

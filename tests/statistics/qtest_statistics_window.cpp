@@ -4,7 +4,7 @@
 #include "app/shell/app_state.h"
 #include "app/shell/clock.h"
 #include "app/shell/navigation.h"
-#include "app/shell/window_mask.h"
+#include "app/widgets/window_mask.h"
 #include "app/statistics/statistics_window.h"
 #include "common/ini.h"
 #include "common/run_directory.h"

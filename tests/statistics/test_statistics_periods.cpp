@@ -1,5 +1,5 @@
 // The periods of the statistics window and the period text of its export.
-#include "app/shell/period_box.h"
+#include "app/widgets/period_box.h"
 #include "app/statistics/statistics_export.h"
 #include "app/statistics/statistics_query.h"
 #include "platform/text/text.h"

@@ -1,4 +1,4 @@
-#include "app/shell/row_highlight.h"
+#include "app/widgets/row_highlight.h"
 
 #include "app/shell/app_state.h"
 #include "platform/grid/data_grid.h"

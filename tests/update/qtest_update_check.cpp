@@ -2,12 +2,12 @@
 // the same, older or short, an HTML fragment after the reply, no server, garbage, a reply far too
 // long, a server that never answers. Then the notice's once-a-day rule and "不在提示" with the
 // shell clock and a registry in a throwaway folder, the notice window and the about window.
-#include "app/shell/about_window.h"
+#include "app/update/about_window.h"
 #include "app/shell/app_state.h"
 #include "app/shell/clock.h"
 #include "app/shell/navigation.h"
-#include "app/shell/update_check.h"
-#include "app/shell/update_notice_window.h"
+#include "app/update/update_check.h"
+#include "app/update/update_notice_window.h"
 #include "common/ini.h"
 #include "common/run_directory.h"
 #include "platform/text/text.h"

@@ -1,7 +1,7 @@
-#include "app/shell/export_cover.h"
+#include "app/widgets/export_cover.h"
 
-#include "app/shell/progress_window.h"
-#include "app/shell/window_mask.h"
+#include "app/widgets/progress_window.h"
+#include "app/widgets/window_mask.h"
 #include "platform/ui/dialogs.h"
 
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/shell/numeric_edit.h"
+#include "app/widgets/numeric_edit.h"
 
 #include "platform/text/text.h"
 

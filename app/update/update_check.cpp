@@ -1,9 +1,10 @@
-#include "app/shell/update_check.h"
+#include "app/update/update_check.h"
+#include "app/shell/startup.h"
 
 #include "app/shell/app_state.h"
 #include "app/shell/clock.h"
-#include "app/shell/json_object.h"
-#include "app/shell/update_notice_window.h"
+#include "app/update/json_object.h"
+#include "app/update/update_notice_window.h"
 #include "common/ini.h"
 #include "common/run_directory.h"
 #include "platform/text/text.h"
@@ -243,6 +244,8 @@ int check_for_update()
     if (!arrived) loop.exec(QEventLoop::ExcludeUserInputEvents);
     return evaluate_update_reply(body);
 }
+
+void register_update_check() { set_startup_check(update_check_thread); }
 
 void update_check_thread()
 {

@@ -1,4 +1,4 @@
-#include "app/shell/period_box.h"
+#include "app/widgets/period_box.h"
 
 #include <QDateEdit>
 #include <QWidget>

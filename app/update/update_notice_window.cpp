@@ -1,4 +1,4 @@
-#include "app/shell/update_notice_window.h"
+#include "app/update/update_notice_window.h"
 
 #include "ui_UpdateNoticeWindow.h"
 

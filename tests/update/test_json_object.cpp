@@ -1,6 +1,6 @@
 // The JSON reader: loading, paths, texts, numbers, member names, edits and the failure results,
 // as a table of cases over freshly loaded values.
-#include "app/shell/json_object.h"
+#include "app/update/json_object.h"
 
 #include <gtest/gtest.h>
 

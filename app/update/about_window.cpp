@@ -1,9 +1,9 @@
-#include "app/shell/about_window.h"
+#include "app/update/about_window.h"
 
 #include "ui_AboutWindow.h"
 
 #include "app/shell/navigation.h"
-#include "app/shell/update_check.h"
+#include "app/update/update_check.h"
 #include "common/stored_secret.h"
 #include "platform/text/text.h"
 #include "platform/ui/dialogs.h"

@@ -1,4 +1,4 @@
-#include "app/shell/gbk_length_limit.h"
+#include "app/widgets/gbk_length_limit.h"
 
 #include "platform/text/text.h"
 

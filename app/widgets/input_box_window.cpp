@@ -1,7 +1,7 @@
-#include "app/shell/input_box_window.h"
+#include "app/widgets/input_box_window.h"
 
 #include "app/shell/app_state.h"
-#include "app/shell/gbk_length_limit.h"
+#include "app/widgets/gbk_length_limit.h"
 #include "platform/text/text.h"
 #include "ui_InputBoxWindow.h"
 

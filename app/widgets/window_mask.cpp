@@ -1,4 +1,4 @@
-#include "app/shell/window_mask.h"
+#include "app/widgets/window_mask.h"
 
 #include "app/shell/app_state.h"
 

@@ -70,4 +70,7 @@ int check_for_update();
 // it arrives.
 void update_check_thread();
 
+// Has run_startup start update_check_thread once the login window is up.
+void register_update_check();
+
 }  // namespace wf

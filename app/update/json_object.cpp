@@ -1,4 +1,4 @@
-#include "app/shell/json_object.h"
+#include "app/update/json_object.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "app/shell/list_pages.h"
+#include "app/widgets/list_pages.h"
 
 #include "platform/grid/data_grid.h"
 #include "platform/text/text.h"

@@ -3,9 +3,9 @@
 // by its alpha, replaces an earlier mask and goes with its window; an export's cover brings up
 // the two in the order asked for and removes both.
 #include "app/shell/app_state.h"
-#include "app/shell/export_cover.h"
-#include "app/shell/progress_window.h"
-#include "app/shell/window_mask.h"
+#include "app/widgets/export_cover.h"
+#include "app/widgets/progress_window.h"
+#include "app/widgets/window_mask.h"
 #include "ui_ProgressWindow.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "app/shell/progress_window.h"
+#include "app/widgets/progress_window.h"
 
 #include "ui_ProgressWindow.h"
 
