@@ -48,10 +48,16 @@ OrderEditWindow::OrderEditWindow(QWidget* owner)
     fill_service_items(*记录集1, ui_->服务项目组合框);
     // Read before the fields: a change saved elsewhere in between then shows as a change at the
     // save, never the other way round.
-    if (st.shared_connection)
-        read_work_order_version(*st.shared_connection, st.edit_order_id, &loaded_);
+    Connection* conn = st.shared_connection;
+    bool loaded_whole = conn && read_work_order_version(*conn, st.edit_order_id, &loaded_);
     load_work_order_header(form_, st.edit_order_id);
+    loaded_whole = loaded_whole && conn->error_code() == 0;
     load_work_order_lines(form_, st.edit_order_id);
+    loaded_whole = loaded_whole && conn->error_code() == 0;
+    // A load that broke off (another computer was writing) shows less than is stored; saving it
+    // would overwrite the order with that, so it is refused as a save over a change would be.
+    if (!loaded_whole)
+        loaded_ = WorkOrderVersion{};
     load_charge_items(*记录集1, st.order_edit_charge_items);
     st.deleted_line_ids.clear();
 

@@ -59,6 +59,7 @@ private slots:
     void changed_elsewhere_is_refused();
     void both_add_a_line_from_one_copy();
     void busy_database_keeps_the_typed_values();
+    void order_not_read_is_not_saved_over();
     void delete_order_deleted_elsewhere();
 
 private:
@@ -514,6 +515,27 @@ void OrderEditTest::busy_database_keeps_the_typed_values()
     // The other computer changed no order: once it is done, the same save goes through.
     save(QStringLiteral("修改维修单成功！"));
     QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from wxd where bz = '甲备注'")), 1);
+}
+
+void OrderEditTest::order_not_read_is_not_saved_over()
+{
+    // The other computer holds the file while this window opens: the window shows nothing of
+    // the order, and saving that must not wipe the stored order.
+    shop_.conn().set_busy_timeout(50);
+    QVERIFY(other().execute(QStringLiteral("BEGIN EXCLUSIVE")));
+    QVERIFY(other().execute(QStringLiteral("update khb set bz = '乙' where id > 0")));
+    open_window();
+    QVERIFY(window_->ui()->备注编辑框->text().isEmpty());
+    QVERIFY(other().execute(QStringLiteral("COMMIT")));
+    const QList<StoredLine> before = stored_lines();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(kSaveFailed + kChangedElsewhere);
+        click(window_->ui()->保存超级按钮1);
+    }
+    QCOMPARE(stored_lines(), before);
+    QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from wxd where bz = '原备注' and xgr is null")),
+             1);
 }
 
 void OrderEditTest::delete_order_deleted_elsewhere()
