@@ -188,7 +188,7 @@ bool ChargeCategoryWindow::save_categories()
             show_message(this, QStringLiteral("分类已保存"), QStringLiteral("提示"), Icon::information);
             return true;
         }
-        error = connection->error_text();
+        error = connection->error_cause();
     }
     show_message(this, QStringLiteral("保存分类失败！下面是错误信息！\r\n") + error, QStringLiteral("保存失败"),
                  Icon::error);

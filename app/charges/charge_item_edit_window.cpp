@@ -111,7 +111,7 @@ bool ChargeItemEditWindow::save_charge_item()
          rs.set_number(QStringLiteral("dj"), text_to_double(ui_->编辑框5->text())) &&
          rs.set_text(QStringLiteral("bz"), ui_->编辑框6->toPlainText()) &&
          rs.set_text(QStringLiteral("kssr"), ui_->编辑框2->text()) && rs.update();
-    const QString error = ok || !connection ? QString() : connection->error_text();
+    const QString error = ok || !connection ? QString() : connection->error_cause();
     rs.close();
 
     if (!ok) {

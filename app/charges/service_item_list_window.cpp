@@ -101,7 +101,7 @@ void ServiceItemListWindow::delete_service_item()
         if (!connection || !connection->execute(QStringLiteral("delete from fwxm where id = ?"), {id})) {
             show_message(this,
                          QStringLiteral("删除服务项目失败！下面是错误信息！\r\n") +
-                             (connection ? connection->error_text() : QString()),
+                             (connection ? connection->error_cause() : QString()),
                          QStringLiteral("删除失败"), Icon::error);
             return;
         }

@@ -9,7 +9,7 @@ SaveResult write_service_items(RecordSet& rs, const QVector<ServiceItemRow>& row
         return SaveResult::failed(QStringLiteral("数据库未连接"));
     Transaction transaction(*connection);
     if (!transaction.begun())
-        return SaveResult::failed(connection->error_text());
+        return SaveResult::failed(connection->error_cause());
     RecordSetGuard guard(rs);
     for (const ServiceItemRow& row : rows) {
         bool ok = true;
@@ -23,11 +23,11 @@ SaveResult write_service_items(RecordSet& rs, const QVector<ServiceItemRow>& row
         ok = ok && rs.set_text(QStringLiteral("xmmc"), row.xmmc) &&
              rs.set_integer(QStringLiteral("bybj"), row.bybj ? 1 : 0) && rs.update();
         if (!ok)
-            return SaveResult::failed(connection->error_text());
+            return SaveResult::failed(connection->error_cause());
     }
     rs.close();
     if (!transaction.commit())
-        return SaveResult::failed(connection->error_text());
+        return SaveResult::failed(connection->error_cause());
     return SaveResult::saved();
 }
 

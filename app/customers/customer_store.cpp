@@ -30,18 +30,18 @@ SaveResult insert_customer(RecordSet& rs, const Customer& customer)
         return SaveResult::failed(kNoConnection);
     Transaction transaction(*conn);
     if (!transaction.begun())
-        return SaveResult::failed(conn->error_text());
+        return SaveResult::failed(conn->error_cause());
     RecordSetGuard guard(rs);
     if (!rs.open_table(QStringLiteral("khb")) || !rs.add_new())
-        return SaveResult::failed(conn->error_text());
+        return SaveResult::failed(conn->error_cause());
     write_fields(rs, customer);
     // A failed field write shows here: the commit would report it and roll back.
     if (!rs.update())
-        return SaveResult::failed(conn->error_text());
+        return SaveResult::failed(conn->error_cause());
     const qint64 id = rs.integer(QStringLiteral("id"));
     rs.close();
     if (!transaction.commit())
-        return SaveResult::failed(conn->error_text());
+        return SaveResult::failed(conn->error_cause());
     return SaveResult::saved(id);
 }
 
@@ -54,7 +54,7 @@ ChangeResult update_customer(RecordSet& rs, int id, const Customer& customer, QS
     }
     Transaction transaction(*conn);
     if (!transaction.begun()) {
-        *error = conn->error_text();
+        *error = conn->error_cause();
         return ChangeResult::failed;
     }
     RecordSetGuard guard(rs);
@@ -66,7 +66,7 @@ ChangeResult update_customer(RecordSet& rs, int id, const Customer& customer, QS
     rs.update();
     rs.close();
     if (!transaction.commit()) {
-        *error = conn->error_text();
+        *error = conn->error_cause();
         return ChangeResult::failed;
     }
     error->clear();
@@ -95,7 +95,7 @@ bool delete_customer_record(Connection* conn, int id, QString* error)
         return false;
     }
     conn->execute(QStringLiteral("DELETE from khb where id= ?"), {id});
-    *error = conn->error_text();
+    *error = conn->error_cause();
     return error->isEmpty();
 }
 

@@ -46,8 +46,18 @@ OrderEditWindow::OrderEditWindow(QWidget* owner)
     header_ = new OrderHeaderFields(ui_->服务项目组合框, ui_->图片框1, ui_->公里数编辑框, ui_->保养建议组合框,
                                     ui_->下次保养公里数标签, this);
     fill_service_items(*记录集1, ui_->服务项目组合框);
+    // Read before the fields: a change saved elsewhere in between then shows as a change at the
+    // save, never the other way round.
+    Connection* conn = st.shared_connection;
+    bool loaded_whole = conn && read_work_order_version(*conn, st.edit_order_id, &loaded_);
     load_work_order_header(form_, st.edit_order_id);
+    loaded_whole = loaded_whole && conn->error_code() == 0;
     load_work_order_lines(form_, st.edit_order_id);
+    loaded_whole = loaded_whole && conn->error_code() == 0;
+    // A load that broke off (another computer was writing) shows less than is stored; saving it
+    // would overwrite the order with that, so it is refused as a save over a change would be.
+    if (!loaded_whole)
+        loaded_ = WorkOrderVersion{};
     load_charge_items(*记录集1, st.order_edit_charge_items);
     st.deleted_line_ids.clear();
 
@@ -116,13 +126,15 @@ bool OrderEditWindow::save_work_order_changes()
         order.xcby = text_to_int(interval->currentText());
 
     DataGrid* grid = ui_->高级表格1;
-    const WorkOrderEditWrite written =
-        st.shared_connection
-            ? write_work_order_changes(*st.shared_connection, order, edited_lines_from_grid(grid_->line_texts()),
-                                       st.deleted_line_ids)
-            : WorkOrderEditWrite{false, QString(), {}};
-    if (!written.ok) {
-        // Everything typed stays, so the same save can be tried again.
+    WorkOrderEditWrite written;
+    if (st.shared_connection)
+        written = write_work_order_changes(*st.shared_connection, order, edited_lines_from_grid(grid_->line_texts()),
+                                           st.deleted_line_ids, loaded_);
+    else
+        written.error = QStringLiteral("数据库未连接。");
+    if (!written.ok()) {
+        // Everything typed stays: the same save can be tried again, or, when another computer
+        // changed the order, the user can note the changes before opening it again.
         show_message(this, QStringLiteral("修改维修单失败！下面是错误信息！\r\n") + written.error,
                      QStringLiteral("错误"), Icon::stop);
         return false;
@@ -132,6 +144,7 @@ bool OrderEditWindow::save_work_order_changes()
     for (int r = 1; r < grid->row_count() && r - 1 < written.line_ids.size(); ++r)
         grid->set_text(r, kChargeLineId, QString::number(written.line_ids[r - 1]));
     st.deleted_line_ids.clear();
+    loaded_ = written.version;
     show_message(this, QStringLiteral("修改维修单成功！"), QStringLiteral("提示"), Icon::information);
     return true;
 }
@@ -147,7 +160,7 @@ void OrderEditWindow::delete_work_order()
                      Icon::question, Buttons::ok_cancel_default_cancel) != Answer::ok)
         return;
     AppState& st = app_state();
-    QString error = QStringLiteral("No database connection.");
+    QString error = QStringLiteral("数据库未连接。");
     if (!st.shared_connection || !delete_work_order_record(*st.shared_connection, st.edit_order_id, &error)) {
         show_message(this, QStringLiteral("删除服务单失败！下面是错误信息！\r\n") + error, QStringLiteral("错误"),
                      Icon::stop);

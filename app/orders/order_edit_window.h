@@ -4,6 +4,7 @@
 // at once with 保存, or deletes the whole order through 高级 → 删除服务单. Changes the order of
 // app_state().edit_order_id.
 #include "app/orders/order_form.h"
+#include "app/orders/work_order_edit.h"
 
 #include <QDialog>
 
@@ -37,7 +38,8 @@ public:
     // deleted from the database when the order is saved).
     void remove_order_line();
     // 保存: writes the order and every line change in one transaction and says how it went.
-    // True when everything was stored.
+    // True when everything was stored. An order that another computer changed or deleted since
+    // the window loaded it is not written; the window keeps what was typed.
     bool save_work_order_changes();
     // 删除服务单: asks, deletes the order with its lines and closes the window.
     void delete_work_order();
@@ -59,6 +61,7 @@ private:
     OrderHeaderFields* header_ = nullptr;
     QMenu* menu_ = nullptr;
     OrderForm form_;
+    WorkOrderVersion loaded_;  // the order as stored when loaded, or after this window's last save
     int order_edit_marked_row_ = -1;
     std::function<double()> now_;
 };

@@ -49,7 +49,7 @@ SaveResult write_single_record(RecordSet& rs, const QString& table,
         return SaveResult::failed(QStringLiteral("数据库未连接"));
     Transaction transaction(*connection);
     if (!transaction.begun())
-        return SaveResult::failed(connection->error_text());
+        return SaveResult::failed(connection->error_cause());
     {
         RecordSetGuard guard(rs);
         if (rs.open_table(table)) {
@@ -60,7 +60,7 @@ SaveResult write_single_record(RecordSet& rs, const QString& table,
     }
     // A step that failed above makes the commit fail and roll everything back.
     if (!transaction.commit())
-        return SaveResult::failed(connection->error_text());
+        return SaveResult::failed(connection->error_cause());
     return SaveResult::saved();
 }
 

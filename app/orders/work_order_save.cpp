@@ -80,7 +80,7 @@ SaveResult write_new_work_order(Connection& connection, const NewWorkOrder& orde
 {
     Transaction transaction(connection);
     if (!transaction.begun())
-        return SaveResult::failed(connection.error_text());
+        return SaveResult::failed(connection.error_cause());
 
     RecordSet rs(&connection);
     // The error text is read at the failing step, before the rollback.
@@ -88,10 +88,10 @@ SaveResult write_new_work_order(Connection& connection, const NewWorkOrder& orde
               rs.set_integer(QStringLiteral("kh_id"), order.kh_id) && set_work_order_fields(rs, order) &&
               rs.set_text(QStringLiteral("czy"), order.czy) && rs.update();
     if (!ok)
-        return SaveResult::failed(connection.error_text());
+        return SaveResult::failed(connection.error_cause());
     const qint64 id = rs.integer(QStringLiteral("id"));
     if (id <= 0)
-        return SaveResult::failed(connection.error_text());
+        return SaveResult::failed(connection.error_cause());
 
     ok = rs.open_table(QStringLiteral("sfmx"));
     for (const NewChargeLine& line : lines) {
@@ -100,11 +100,11 @@ SaveResult write_new_work_order(Connection& connection, const NewWorkOrder& orde
             break;
     }
     if (!ok)
-        return SaveResult::failed(connection.error_text());
+        return SaveResult::failed(connection.error_cause());
     rs.close();
 
     if (!transaction.commit())
-        return SaveResult::failed(connection.error_text());
+        return SaveResult::failed(connection.error_cause());
     return SaveResult::saved(id);
 }
 

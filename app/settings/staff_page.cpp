@@ -103,7 +103,7 @@ void delete_user(SettingsWindow* window)
     RecordSet users(conn);
     bool ok = users.open_table(QStringLiteral("yhb"), QStringLiteral("id=?"), {id});
     if (ok && !users.eof()) ok = users.delete_current();
-    const QString error = ok ? QString() : conn->error_text();
+    const QString error = ok ? QString() : conn->error_cause();
     users.close();
     load_user_list(list);
     // The list shows the user still there; the box says why.

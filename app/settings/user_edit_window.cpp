@@ -100,48 +100,73 @@ void UserEditWindow::save_user()
         return;
     }
 
-    // The names the list shows decide, compared as the login compares them.
+    // The names the list shows decide first, compared as the login compares them; the table
+    // decides again inside the save, since another administrator may have added the name since.
     const QString name = ui_->编辑框1->text();
     const bool adding = st.user_edit_mode != 1;
+    const QString duplicate =
+        QStringLiteral("用户名 ") + name + QStringLiteral(" 已经使用！请更换用户名。");
     if (user_list_) {
         for (int i = 0; i < user_list_->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* row = user_list_->topLevelItem(i);
             if (!same_user_name(row->text(0), name)) continue;
             if (adding || row->data(0, Qt::UserRole).toInt() != st.user_edit_id) {
-                refuse(this, QStringLiteral("用户名 ") + name + QStringLiteral(" 已经使用！请更换用户名。"),
-                       Icon::warning);
+                refuse(this, duplicate, Icon::warning);
                 return;
             }
             break;
         }
     }
 
+    enum class Outcome { saved, taken, failed };
     Connection* conn = st.shared_connection;
-    bool saved = false;
-    QString error;
-    if (conn) {
-        Transaction transaction(*conn);
-        RecordSet users(conn);
-        bool ok = transaction.begun();
-        if (ok && adding) {
-            ok = users.open_table(QStringLiteral("yhb")) && users.add_new();
-        } else if (ok) {
-            // A user deleted meanwhile is not saved as if it were there.
-            ok = users.open_table(QStringLiteral("yhb"), QStringLiteral("id=?"), {st.user_edit_id}) &&
-                 !users.eof();
+    QString cause;
+    const Outcome outcome = [&] {
+        if (!conn) {
+            cause = QStringLiteral("数据库未连接。");
+            return Outcome::failed;
         }
-        ok = ok && users.set_text(QStringLiteral("yh"), name) &&
-             users.set_text(QStringLiteral("mm"), seal_credential(ui_->编辑框2->text())) &&
-             users.set_text(QStringLiteral("qx"), seal_credential(user_role_text(role, shell_now()))) &&
-             users.update();
-        if (!ok) error = conn->error_text();
+        auto failed = [&](const QString& why = QString()) {
+            cause = why.isEmpty() ? conn->error_cause() : why;
+            return Outcome::failed;
+        };
+        Transaction transaction(*conn);
+        if (!transaction.begun()) return failed();
+        RecordSet users(conn);
+        RecordSetGuard guard(users);
+        // The transaction holds the database for writing from its start: no other computer can
+        // add the name between this look and the commit.
+        if (!users.open_table(QStringLiteral("yhb"))) return failed();
+        for (; !users.eof(); users.move_next()) {
+            if (same_user_name(users.text(QStringLiteral("yh")), name) &&
+                (adding || users.integer(QStringLiteral("id")) != st.user_edit_id))
+                return Outcome::taken;
+        }
+        if (conn->error_code() != 0) return failed();  // the list broke off: not all names were seen
+        if (adding) {
+            if (!users.add_new()) return failed();
+        } else {
+            if (!users.open_table(QStringLiteral("yhb"), QStringLiteral("id=?"), {st.user_edit_id}))
+                return failed();
+            // A user deleted meanwhile is not saved as if it were there.
+            if (users.eof()) return failed(QStringLiteral("这个用户已被其他管理员删除。"));
+        }
+        if (!users.set_text(QStringLiteral("yh"), name) ||
+            !users.set_text(QStringLiteral("mm"), seal_credential(ui_->编辑框2->text())) ||
+            !users.set_text(QStringLiteral("qx"), seal_credential(user_role_text(role, shell_now()))) ||
+            !users.update())
+            return failed();
         users.close();
-        saved = ok && transaction.commit();
-        if (ok && !saved) error = conn->error_text();
+        if (!transaction.commit()) return failed();
+        return Outcome::saved;
+    }();
+    if (outcome == Outcome::taken) {
+        refuse(this, duplicate, Icon::warning);
+        return;
     }
-    if (!saved) {
+    if (outcome == Outcome::failed) {
         QString text = QStringLiteral("保存失败！");
-        if (!error.isEmpty()) text += QStringLiteral("\r\n") + error;
+        if (!cause.isEmpty()) text += QStringLiteral("\r\n") + cause;
         refuse(this, text);
         return;
     }

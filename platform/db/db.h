@@ -67,6 +67,11 @@ public:
     // The SQLite result code of the first of those errors (SQLITE_BUSY, SQLITE_NOTADB, ...); 0
     // when the last operation succeeded. Lets a caller name the cause in its own words.
     int error_code() const;
+    // The last operation's error as a short Chinese cause for the user, after a window's own
+    // message: another computer or program holds the database, the record was deleted
+    // meanwhile, the disk is full, the file is read-only, ...; empty when it succeeded. A user
+    // never sees the error text above, which is for the program.
+    QString error_cause() const;
 
     // Runs one statement with bound parameters; false on failure (or when the text holds more
     // than one statement).

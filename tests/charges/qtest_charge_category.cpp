@@ -1,5 +1,6 @@
 // The categories window: the toolbar, editing the list through the input box, and the save that
-// writes the whole list in one transaction.
+// writes the whole list in one transaction, also while another computer (a second connection on
+// the same file) holds the database or has deleted a category.
 #include "app/charges/charge_category_window.h"
 #include "app/widgets/input_box_window.h"
 #include "tests/charges/charge_test_util.h"
@@ -28,6 +29,7 @@ private slots:
     void unsaved_delete_keeps_the_record();
     void rename_of_an_empty_name_adds();
     void refused_save_changes_nothing();
+    void other_computer_meanwhile();
 
 private:
     std::unique_ptr<test::ModalWatchdog> watchdog_;
@@ -249,7 +251,7 @@ void ChargeCategoryTest::refused_save_changes_nothing()
         QCOMPARE(dialogs.boxes().size(), 1);
         const auto box = dialogs.box(0);
         QVERIFY2(box.text.startsWith(QStringLiteral("保存分类失败！下面是错误信息！\r\n")), qPrintable(box.text));
-        QVERIFY2(box.text.contains(QStringLiteral("refused by the test")), qPrintable(box.text));
+        QVERIFY2(box.text.endsWith(QStringLiteral("\r\n数据不符合数据库的规则，没有保存。")), qPrintable(box.text));
         QCOMPARE(box.title, QStringLiteral("保存失败"));
         QCOMPARE(box.icon, Icon::error);
     }
@@ -259,6 +261,44 @@ void ChargeCategoryTest::refused_save_changes_nothing()
     // The list keeps the user's edits, to be saved again.
     QCOMPARE(names(list), QStringList({"维修", "洗美"}));
     QCOMPARE(app_state().deleted_category_ids.size(), 1);
+}
+
+void ChargeCategoryTest::other_computer_meanwhile()
+{
+    Shop shop;
+    QVERIFY(shop.ok());
+    shop.add_category(QStringLiteral("保养"), 1);
+    shop.add_category(QStringLiteral("维修"), 2);
+    shop.conn().set_busy_timeout(50);
+    Connection other;
+    QVERIFY(connect_database(other, shop.dir().database_path()));
+
+    ChargeCategoryWindow window;
+    window.show();
+    QListWidget* list = window.ui()->列表框1;
+    list->setCurrentRow(1);
+    answer_input_box(window, 2, QStringLiteral("钣金"), QStringLiteral("修改类别"), QStringLiteral("维修"));
+    const QString failed = QStringLiteral("保存分类失败！下面是错误信息！\r\n");
+    const QStringList before = shop.rows(QStringLiteral("select id, flmc, px from xmfl order by id"));
+
+    QVERIFY(other.execute(QStringLiteral("BEGIN IMMEDIATE")));
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(failed + QStringLiteral("另一台电脑或程序正在使用数据库，请稍后再试。"));
+        click_toolbar(window, 8);
+    }
+    QCOMPARE(names(list), QStringList({"保养", "钣金"}));
+    // The other computer deletes the category that this window renamed.
+    QVERIFY(other.execute(QStringLiteral("delete from xmfl where flmc = '维修'")));
+    QVERIFY(other.execute(QStringLiteral("COMMIT")));
+    QCOMPARE(shop.rows(QStringLiteral("select id, flmc, px from xmfl order by id")), before.mid(0, 1));
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(failed + QStringLiteral("要修改的记录已不存在，可能已被其他用户删除。"));
+        click_toolbar(window, 8);
+    }
+    QCOMPARE(shop.rows(QStringLiteral("select id, flmc, px from xmfl order by id")), before.mid(0, 1));
+    QCOMPARE(names(list), QStringList({"保养", "钣金"}));
 }
 
 QTEST_MAIN(ChargeCategoryTest)

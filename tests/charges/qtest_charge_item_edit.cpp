@@ -458,7 +458,7 @@ void ChargeItemEditTest::refused_writes_keep_the_window()
         const auto box = dialogs.box(0);
         QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
         if (!vanished)
-            QVERIFY2(box.text.contains(QStringLiteral("refused by the test")), qPrintable(box.text));
+            QVERIFY2(box.text.endsWith(QStringLiteral("\r\n数据不符合数据库的规则，没有保存。")), qPrintable(box.text));
         QCOMPARE(box.title, QStringLiteral("保存失败"));
         QCOMPARE(box.icon, Icon::error);
     }

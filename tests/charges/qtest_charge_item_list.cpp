@@ -315,7 +315,7 @@ void ChargeItemListTest::refused_delete_changes_nothing()
         QCOMPARE(dialogs.boxes().size(), 2);
         const auto box = dialogs.box(1);
         QVERIFY2(box.text.startsWith(QStringLiteral("删除收费项目失败！下面是错误信息！\r\n")), qPrintable(box.text));
-        QVERIFY2(box.text.contains(QStringLiteral("refused by the test")), qPrintable(box.text));
+        QVERIFY2(box.text.endsWith(QStringLiteral("\r\n数据不符合数据库的规则，没有保存。")), qPrintable(box.text));
         QCOMPARE(box.title, QStringLiteral("删除失败"));
         QCOMPARE(box.icon, Icon::error);
     }

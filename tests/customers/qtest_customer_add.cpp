@@ -327,7 +327,7 @@ void CustomerAddTest::failed_save_rolls_back_and_keeps_values()
     CustomerAddWindow window;
     window.show();
     customers_test::check_refused_save(shop, window, [&] { window.save_new_customer(); }, "苏E88888",
-                                       "13900000000", "添加新客户失败！\r\n", "disk is full");
+                                       "13900000000", "添加新客户失败！\r\n", "数据不符合数据库的规则，没有保存。");
     if (QTest::currentTestFailed()) return;
     QCOMPARE(shop.count("select count(*) from khb"), 0);
 

@@ -265,7 +265,7 @@ void CustomerEditTest::failed_save_rolls_back_and_keeps_values()
     CustomerEditWindow window;
     window.show();
     customers_test::check_refused_save(shop, window, [&] { window.save_customer_changes(); }, "京C00000",
-                                       "13911111111", "修改客户失败！\r\n", "database is locked");
+                                       "13911111111", "修改客户失败！\r\n", "数据不符合数据库的规则，没有保存。");
     if (QTest::currentTestFailed()) return;
     QCOMPARE(shop.field(id, "khmc"), QVariant("京A12345"));
 

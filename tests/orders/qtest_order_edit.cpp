@@ -1,8 +1,10 @@
 // The order edit window over a real database: the loaded order in the edit grid, removing stored
 // and added lines, saving everything in one transaction (and again), a save that fails half-way,
-// the stored header fields, and deleting the order.
+// the stored header fields, and deleting the order. A second connection on the same file stands
+// in for another computer that changes, deletes or holds the order meanwhile.
 #include "app/orders/charge_line_grid.h"
 #include "app/orders/order_edit_window.h"
+#include "app/orders/work_order_edit.h"
 #include "app/shell/app_state.h"
 #include "common/ini.h"
 #include "common/run_directory.h"
@@ -53,6 +55,12 @@ private slots:
     void header_fields_stored();
     void delete_order();
     void delete_order_failure_is_reported();
+    void changed_elsewhere_is_refused_data();
+    void changed_elsewhere_is_refused();
+    void both_add_a_line_from_one_copy();
+    void busy_database_keeps_the_typed_values();
+    void order_not_read_is_not_saved_over();
+    void delete_order_deleted_elsewhere();
 
 private:
     OrderEditWindow* open_window();
@@ -66,8 +74,12 @@ private:
     DataGrid* grid() const { return window_->ui()->高级表格1; }
     QString cell(int row, int col) const { return grid()->text(row, col); }
 
+    // The other computer: a second connection on the test database.
+    Connection& other();
+
     std::unique_ptr<test::ModalWatchdog> watchdog_;
     TestShop shop_;
+    std::unique_ptr<Connection> other_;
     std::unique_ptr<OrderEditWindow> window_;
     qint64 order_ = 0;
     QList<qint64> lines_;
@@ -96,6 +108,7 @@ void OrderEditTest::init()
 void OrderEditTest::cleanup()
 {
     window_.reset();
+    other_.reset();
     watchdog_.reset();
     shop_.close();
 }
@@ -107,6 +120,16 @@ OrderEditWindow* OrderEditTest::open_window()
     window_->set_clock([] { return datetime_from_qt(kSaveTime); });
     window_->show();
     return window_.get();
+}
+
+Connection& OrderEditTest::other()
+{
+    if (!other_) {
+        other_ = std::make_unique<Connection>();
+        if (!connect_database(*other_, shop_.dir().database_path()))
+            qWarning("other connection: %s", qPrintable(other_->error_text()));
+    }
+    return *other_;
 }
 
 QList<StoredLine> OrderEditTest::stored_lines()
@@ -261,8 +284,7 @@ void OrderEditTest::failed_save_changes_nothing()
         click(ui->保存超级按钮1);
         QCOMPARE(dialogs.boxes().size(), 1);
         const ScriptedDialogs::Box& box = dialogs.box(0);
-        QVERIFY2(box.text.startsWith(QStringLiteral("修改维修单失败！下面是错误信息！\r\n")), qPrintable(box.text));
-        QVERIFY2(box.text.contains(QStringLiteral("forced save failure")), qPrintable(box.text));
+        QCOMPARE(box.text, QStringLiteral("修改维修单失败！下面是错误信息！\r\n数据不符合数据库的规则，没有保存。"));
         QCOMPARE(box.title, QStringLiteral("错误"));
         QCOMPARE(box.icon, Icon::stop);
     }
@@ -360,10 +382,172 @@ void OrderEditTest::delete_order_failure_is_reported()
     dialogs.answer(Answer::ok);
     window_->删除菜单()->actions().at(0)->trigger();
     QCOMPARE(dialogs.boxes().size(), 2);
-    QVERIFY(dialogs.box(1).text.startsWith(QStringLiteral("删除服务单失败！下面是错误信息！\r\n")));
-    QVERIFY(dialogs.box(1).text.contains(QStringLiteral("order is kept")));
+    QCOMPARE(dialogs.box(1).text,
+             QStringLiteral("删除服务单失败！下面是错误信息！\r\n数据不符合数据库的规则，没有保存。"));
     QVERIFY(window_->isVisible());
     QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from sfmx")), 3);
+}
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("修改维修单失败！下面是错误信息！\r\n");
+const QString kChangedElsewhere = QStringLiteral("其他用户在此期间修改了这张服务单，本次修改没有保存。"
+                                                 "请记下您的修改，关闭窗口后重新打开这张服务单再修改。");
+const QString kDeletedElsewhere = QStringLiteral("这张服务单已被其他用户删除，本次修改没有保存。");
+
+}  // namespace
+
+void OrderEditTest::changed_elsewhere_is_refused_data()
+{
+    QTest::addColumn<QString>("sql");  // what the other computer saves; '?' is the target's id
+    QTest::addColumn<int>("target");    // 0 the order, 1..3 its lines
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("the line this user did not touch") << "update sfmx set bz = '乙改' where ID = ?" << 2
+                                                      << kChangedElsewhere;
+    QTest::newRow("the same line") << "update sfmx set sl = 7, je = 315 where ID = ?" << 1 << kChangedElsewhere;
+    QTest::newRow("a line added") << "insert into sfmx (wxd_id, sfxm, sl, dj, je) values (?, '乙加', 1, 5, 5)" << 0
+                                  << kChangedElsewhere;
+    QTest::newRow("a line removed") << "delete from sfmx where ID = ?" << 3 << kChangedElsewhere;
+    QTest::newRow("the order's payment") << "update wxd set zffs = null where id = ?" << 0 << kChangedElsewhere;
+    QTest::newRow("the order deleted") << "delete from wxd where id = ?" << 0 << kDeletedElsewhere;
+}
+
+void OrderEditTest::changed_elsewhere_is_refused()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, target);
+    QFETCH(QString, cause);
+    open_window();
+    Ui::OrderEditWindow* ui = window_->ui();
+    // This user changes line 1 and the remark, and removes line 3 ...
+    grid()->set_text(1, 3, QStringLiteral("5"));
+    window_->charge_grid()->refresh_totals(1, true);
+    ui->备注编辑框->setText(QStringLiteral("甲备注"));
+    highlight(3);
+    click(ui->二区删除按钮);
+    // ... while the other computer, which loaded the order before, saves its change.
+    QVERIFY2(other().execute(sql, {target == 0 ? order_ : lines_[target - 1]}), qPrintable(other().error_text()));
+    const QList<StoredLine> theirs = stored_lines();
+    const int theirs_remarks =
+        count_rows(shop_.conn(), QStringLiteral("select count(*) from wxd where bz = '原备注' and xgr is null"));
+
+    for (int attempt = 0; attempt < 2; ++attempt) {  // saving again does not get through either
+        ScriptedDialogs dialogs;
+        dialogs.answer(Answer::ok);
+        click(ui->保存超级按钮1);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.box(0).text, kSaveFailed + cause);
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.box(0).icon, Icon::stop);
+    }
+    // Nothing of this user's is stored, and what the other computer saved is still there.
+    QCOMPARE(stored_lines(), theirs);
+    QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from wxd where bz = '原备注' and xgr is null")),
+             theirs_remarks);
+    // The window keeps what was typed, so the user can note it.
+    QCOMPARE(cell(1, 3), QStringLiteral("5"));
+    QCOMPARE(ui->备注编辑框->text(), QStringLiteral("甲备注"));
+    QCOMPARE(grid()->row_count(), 3);
+    QCOMPARE(app_state().deleted_line_ids, QList<int>{int(lines_[2])});
+    if (cause == kDeletedElsewhere)
+        return;
+
+    // Opened again, the window shows the other computer's change and this user's save goes through.
+    window_.reset();
+    open_window();
+    QCOMPARE(stored_lines().size(), grid()->row_count() - 1);
+    grid()->set_text(1, 7, QStringLiteral("甲改"));
+    save(QStringLiteral("修改维修单成功！"));
+    QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from sfmx where ID = ? and bz = '甲改'"),
+                        {lines_[0]}),
+             1);
+    QCOMPARE(stored_lines().size(), theirs.size());
+}
+
+void OrderEditTest::both_add_a_line_from_one_copy()
+{
+    open_window();
+    // The other computer loaded the same copy and adds a line first, through the same save.
+    WorkOrderVersion their_copy;
+    QVERIFY(read_work_order_version(other(), int(order_), &their_copy));
+    WorkOrderChanges changes;
+    changes.id = int(order_);
+    changes.jdrq = QDate(2025, 3, 10);
+    changes.bz = QStringLiteral("原备注");
+    changes.fwxm = QStringLiteral("维修");
+    changes.zffs = QStringLiteral("微信");
+    changes.xgr = QStringLiteral("乙");
+    changes.xgrq = datetime_from_qt(kSaveTime);
+    QVector<EditedChargeLine> lines;
+    for (int r = 1; r < grid()->row_count(); ++r)
+        lines.append({int(lines_[r - 1]), charge_line_from_cells(window_->charge_grid()->line_texts()[r - 1])});
+    lines.append({0, NewChargeLine{QStringLiteral("乙加"), {}, 1, {}, 20, 20, {}}});
+    const WorkOrderEditWrite theirs = write_work_order_changes(other(), changes, lines, {}, their_copy);
+    QVERIFY2(theirs.ok(), qPrintable(theirs.error));
+    QCOMPARE(stored_lines().size(), 4);
+
+    // This user adds a line to the same copy and is refused: no fifth line, no lost one.
+    add_line_in_grid(QStringLiteral("甲加"), QStringLiteral("1"), QStringLiteral("10.00"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(kSaveFailed + kChangedElsewhere);
+        click(window_->ui()->保存超级按钮1);
+    }
+    QCOMPARE(stored_lines().size(), 4);
+    QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from sfmx where sfxm = '甲加'")), 0);
+    QCOMPARE(cell(4, 1), QStringLiteral("甲加"));
+}
+
+void OrderEditTest::busy_database_keeps_the_typed_values()
+{
+    open_window();
+    shop_.conn().set_busy_timeout(50);
+    window_->ui()->备注编辑框->setText(QStringLiteral("甲备注"));
+    QVERIFY(other().execute(QStringLiteral("BEGIN IMMEDIATE")));
+    QVERIFY(other().execute(QStringLiteral("update khb set bz = '乙' where id > 0")));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(kSaveFailed + QStringLiteral("另一台电脑或程序正在使用数据库，请稍后再试。"));
+        click(window_->ui()->保存超级按钮1);
+    }
+    QCOMPARE(window_->ui()->备注编辑框->text(), QStringLiteral("甲备注"));
+    QVERIFY(other().execute(QStringLiteral("COMMIT")));
+    // The other computer changed no order: once it is done, the same save goes through.
+    save(QStringLiteral("修改维修单成功！"));
+    QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from wxd where bz = '甲备注'")), 1);
+}
+
+void OrderEditTest::order_not_read_is_not_saved_over()
+{
+    // The other computer holds the file while this window opens: the window shows nothing of
+    // the order, and saving that must not wipe the stored order.
+    shop_.conn().set_busy_timeout(50);
+    QVERIFY(other().execute(QStringLiteral("BEGIN EXCLUSIVE")));
+    QVERIFY(other().execute(QStringLiteral("update khb set bz = '乙' where id > 0")));
+    open_window();
+    QVERIFY(window_->ui()->备注编辑框->text().isEmpty());
+    QVERIFY(other().execute(QStringLiteral("COMMIT")));
+    const QList<StoredLine> before = stored_lines();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(kSaveFailed + kChangedElsewhere);
+        click(window_->ui()->保存超级按钮1);
+    }
+    QCOMPARE(stored_lines(), before);
+    QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from wxd where bz = '原备注' and xgr is null")),
+             1);
+}
+
+void OrderEditTest::delete_order_deleted_elsewhere()
+{
+    open_window();
+    QVERIFY(other().execute(QStringLiteral("delete from wxd where id = ?"), {order_}));
+    ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("确实要删除此工单吗？删除后不可恢复！"), Answer::ok);
+    dialogs.expect(QStringLiteral("删除服务单失败！下面是错误信息！\r\n这张服务单已不存在，可能已被其他用户删除。"));
+    window_->删除菜单()->actions().at(0)->trigger();
+    QCOMPARE(dialogs.boxes().size(), 2);
+    QCOMPARE(dialogs.box(1).icon, Icon::stop);
 }
 
 QTEST_MAIN(OrderEditTest)

@@ -1382,15 +1382,15 @@ void OrderEntryTest::failed_write_keeps_input_data()
     QTest::addColumn<QString>("detail");
     QTest::newRow("order record")
         << "create trigger fail_save before insert on wxd begin select raise(abort, 'forced line failure'); end"
-        << "forced line failure";
+        << "数据不符合数据库的规则，没有保存。";
     QTest::newRow("lines")
         << "create trigger fail_save before insert on sfmx begin select raise(abort, 'forced line failure'); end"
-        << "forced line failure";
+        << "数据不符合数据库的规则，没有保存。";
     // A deferred reference that cannot be met fails the commit itself, after every line went in.
     QTest::newRow("commit")
         << "create table commit_blocker (x integer references wxd(id) deferrable initially deferred);"
            "create trigger fail_save after insert on sfmx begin insert into commit_blocker values (-1); end"
-        << "FOREIGN KEY";
+        << "相关的记录已被其他用户删除，或仍有其他记录引用它。";
 }
 
 void OrderEntryTest::failed_write_keeps_input()
@@ -1414,7 +1414,7 @@ void OrderEntryTest::failed_write_keeps_input()
         QCOMPARE(dialogs.boxes().size(), 1);
         const ScriptedDialogs::Box& box = dialogs.box(0);
         QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
-        QVERIFY2(box.text.contains(detail), qPrintable(box.text));
+        QCOMPARE(box.text, message + detail);
         QCOMPARE(box.title, title);
         QCOMPARE(box.icon, Icon::error);
     }
@@ -1629,7 +1629,7 @@ void OrderEntryTest::service_item_write_failures()
         QCOMPARE(dialogs.boxes().size(), 1);
         const ScriptedDialogs::Box& box = dialogs.box(0);
         QVERIFY2(box.text.startsWith(QStringLiteral("保存服务项目失败！下面是错误信息！\r\n")), qPrintable(box.text));
-        QVERIFY2(box.text.contains(QStringLiteral("forced item failure")), qPrintable(box.text));
+        QVERIFY2(box.text.endsWith(QStringLiteral("\r\n数据不符合数据库的规则，没有保存。")), qPrintable(box.text));
         QCOMPARE(box.title, QStringLiteral("保存失败"));
         QCOMPARE(box.icon, Icon::error);
     }

@@ -448,7 +448,7 @@ void SettingsWindowTest::basic_settings_failure_rolls_back()
     QCOMPARE(dialogs.boxes().size(), 1);
     const test::ScriptedDialogs::Box box = dialogs.box(0);
     QVERIFY2(box.text.startsWith(QStringLiteral("保存基本设置失败！")), qPrintable(box.text));
-    QVERIFY2(box.text.contains(QStringLiteral("disk is read-only")), qPrintable(box.text));
+    QVERIFY2(box.text.endsWith(QStringLiteral("\r\n数据不符合数据库的规则，没有保存。")), qPrintable(box.text));
     QCOMPARE(box.title, QStringLiteral("提示"));
     QCOMPARE(box.icon, Icon::warning);
     QVERIFY(w->isVisible());

@@ -1,7 +1,8 @@
 // The staff page of the settings window and the user editor over a real database: the list, the
 // editor's checks in their order, duplicate names without regard to Latin case, the rules for
-// the super administrator, deleting, the stored password and role, a refused save, and logging
-// in with a user just saved.
+// the super administrator, deleting, the stored password and role, a refused save, another
+// administrator working at the same time on another computer (a second connection on the same
+// file), and logging in with a user just saved.
 #include "app/settings/settings_window.h"
 #include "app/settings/staff_page.h"
 #include "app/settings/user_edit_window.h"
@@ -70,6 +71,8 @@ private slots:
     void refused_save_keeps_the_editor_open();
     void user_deleted_meanwhile_is_not_saved();
     void refused_delete_says_so();
+    void other_administrator_meanwhile_data();
+    void other_administrator_meanwhile();
     void login_with_a_user_just_added();
     void lowered_role_loses_rights_at_next_login();
 
@@ -503,8 +506,7 @@ void UserManagementTest::refused_save_keeps_the_editor_open()
     QVERIFY(still_open);
     QCOMPARE(typed, QStringLiteral("小李"));
     QCOMPARE(dialogs.boxes().size(), 1);
-    QVERIFY(dialogs.box(0).text.startsWith(QStringLiteral("保存失败！\r\n")));
-    QVERIFY(dialogs.box(0).text.contains(QStringLiteral("disk is read-only")));
+    QCOMPARE(dialogs.box(0).text, QStringLiteral("保存失败！\r\n数据不符合数据库的规则，没有保存。"));
     QVERIFY(!dialogs.box(0).text.contains(QStringLiteral("12345")));
     QCOMPARE(stored_users().size(), 1);
 }
@@ -516,7 +518,7 @@ void UserManagementTest::user_deleted_meanwhile_is_not_saved()
     select(*w, QStringLiteral("Wang"));
     QVERIFY(shop_.conn().execute(QStringLiteral("delete from yhb where id = ?"), {id}));
     test::ScriptedDialogs dialogs;
-    dialogs.expect(QStringLiteral("保存失败！"));
+    dialogs.expect(QStringLiteral("保存失败！\r\n这个用户已被其他管理员删除。"));
     QVERIFY(!run_editor(*w, w->ui()->修改按钮, {std::nullopt, 1, "12345", "12345"}));
     QCOMPARE(dialogs.boxes().size(), 1);
     QCOMPARE(stored_users().size(), 1);
@@ -534,10 +536,50 @@ void UserManagementTest::refused_delete_says_so()
     dialogs.expect(QStringLiteral("你确定要删除此用户吗？"), Answer::ok).answer(Answer::ok);
     QTest::mouseClick(w->ui()->删除按钮, Qt::LeftButton);
     QCOMPARE(dialogs.boxes().size(), 2);
-    QVERIFY(dialogs.box(1).text.startsWith(QStringLiteral("删除失败！\r\n")));
-    QVERIFY(dialogs.box(1).text.contains(QStringLiteral("disk is read-only")));
+    QCOMPARE(dialogs.box(1).text, QStringLiteral("删除失败！\r\n数据不符合数据库的规则，没有保存。"));
     QCOMPARE(stored_users().size(), 2);
     QCOMPARE(w->ui()->超级列表框1->topLevelItemCount(), 2);
+}
+
+void UserManagementTest::other_administrator_meanwhile_data()
+{
+    // What the other computer does after this window listed the users; then this window adds a
+    // user (no row selected) or modifies Wang, typing the name.
+    QTest::addColumn<QString>("theirs");
+    QTest::addColumn<QString>("modify");  // the listed user to modify; empty to add
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("both add the name, in another case")
+        << "insert into yhb (yh) values ('Bob')" << "" << "bob" << "用户名 bob 已经使用！请更换用户名。";
+    QTest::newRow("rename to a name added meanwhile")
+        << "insert into yhb (yh) values ('Li')" << "Wang" << "LI" << "用户名 LI 已经使用！请更换用户名。";
+    QTest::newRow("the database is held")
+        << "BEGIN IMMEDIATE" << "" << "bob" << "保存失败！\r\n另一台电脑或程序正在使用数据库，请稍后再试。";
+}
+
+void UserManagementTest::other_administrator_meanwhile()
+{
+    QFETCH(QString, theirs);
+    QFETCH(QString, modify);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    add_user_directly(QStringLiteral("Wang"), QStringLiteral("wang1"), false);
+    shop_.conn().set_busy_timeout(50);
+    auto w = open_settings();
+    Connection other;
+    QVERIFY(connect_database(other, shop_.dir().database_path()));
+    QVERIFY(other.execute(theirs));
+    const QList<StoredUser> before = stored_users();
+    if (!modify.isEmpty())
+        select(*w, modify);
+    test::ScriptedDialogs dialogs;
+    dialogs.expect(message);
+    QVERIFY(!run_editor(*w, modify.isEmpty() ? w->ui()->增加按钮 : w->ui()->修改按钮, {name, 0, "12345", "12345"}));
+    QCOMPARE(dialogs.boxes().size(), 1);
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+    QCOMPARE(stored_users().size(), before.size());
+    QCOMPARE(stored_user(QStringLiteral("Wang"))->mm, seal_credential(QStringLiteral("wang1")));
+    QVERIFY(!stored_user(name));
 }
 
 void UserManagementTest::login_with_a_user_just_added()
