@@ -110,7 +110,8 @@ QString set_package_properties(const QString& package, const XlsxProperties& pro
     if (!zip) {
         zip_error_t e;
         zip_error_init_with_code(&e, code);
-        const QString what = QStringLiteral("cannot open the package: %1").arg(QString::fromUtf8(zip_error_strerror(&e)));
+        const QString what =
+            QStringLiteral("cannot open the package: %1").arg(QString::fromUtf8(zip_error_strerror(&e)));
         zip_error_fini(&e);
         return what;
     }
@@ -173,8 +174,9 @@ int remove_stale_xlsx_temporaries(const QString& target, int stale_after_seconds
     const QFileInfo info(target);
     const QDir folder(info.absolutePath());
     // QTemporaryFile's six letters, then possibly the zip library's six letters or digits.
-    const QRegularExpression ours(QStringLiteral("^\\.%1\\.[A-Za-z0-9]{6}(?:\\.[A-Za-z0-9]{6})?$")
-                                      .arg(QRegularExpression::escape(info.fileName())));
+    const QRegularExpression ours(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\.%1\\.[A-Za-z0-9]{6}(?:\\.[A-Za-z0-9]{6})?")
+            .arg(QRegularExpression::escape(info.fileName()))));
     const time_t now = std::time(nullptr);
     int removed = 0;
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -64,7 +64,8 @@ TEST(StatisticsSheet, FormulasCarryTheValuesTheyCompute)
         for (int t = 0; t < 3; ++t) {
             const QString column(QChar('G' + t));
             const QJsonObject cell = s.cell(column + QString::number(total));
-            EXPECT_EQ(cell["value"].toString(), QStringLiteral("=SUM(%1%2:%1%3)").arg(column).arg(4).arg(n + 3)) << c.what;
+            EXPECT_EQ(cell["value"].toString(), QStringLiteral("=SUM(%1%2:%1%3)").arg(column).arg(4).arg(n + 3))
+                << c.what;
             EXPECT_TRUE(cell["cached"].isDouble()) << c.what << " " << column.toStdString();
             EXPECT_DOUBLE_EQ(cell["cached"].toDouble(), c.totals[t]) << c.what << " " << column.toStdString();
         }

@@ -238,7 +238,8 @@ TEST(XlsxWorkbook, CorePropertiesKeepTheWritersForm)
                          .last_modified_by = QString(), .revision = 1, .version = QStringLiteral("2")});
     ASSERT_EQ(book.save(), QString());
     QString core = wf::test::read_back_xlsx(path)["core_xml"].toString();
-    core.replace(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ")), QStringLiteral("DATE"));
+    const QRegularExpression date(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ"));
+    core.replace(date, QStringLiteral("DATE"));
     EXPECT_EQ(core.toStdString(),
               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
               "<cp:coreProperties "
@@ -375,6 +376,7 @@ TEST(XlsxStaleTemporaries, OnlyOldUnusedLeftoversOfTheSameFileGo)
         {".book.xlsx.AbCd-f", empty, hour, false},
         {".book.xlsx.AbCdEf.txt", empty, hour, false},
         {".book.xlsx.AbCdEf.", empty, hour, false},
+        {".book.xlsx.AbCdEf\n", empty, hour, false},
         {"book.xlsx.AbCdEf", empty, hour, false},
         {".Book.xlsx.AbCdEf", empty, hour, false},
         {".other.xlsx.AbCdEf", empty, hour, false},
@@ -430,7 +432,8 @@ TEST(XlsxStaleTemporaries, OnlyOldUnusedLeftoversOfTheSameFileGo)
         book.write(1, 1, QStringLiteral("new"));
         ASSERT_EQ(book.save(), QString());
     }
-    QStringList present = files_in(dir.path()) + QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList present = files_in(dir.path()) +
+                          QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     present.sort();
     EXPECT_EQ(present, kept);
     EXPECT_EQ(read_file(user_file), QByteArray("my own notes"));
