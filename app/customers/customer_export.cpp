@@ -91,8 +91,14 @@ void export_customers_xlsx(QWidget* main_window)
     }
 
     progress->set_loading_text(QStringLiteral("开始保存到EXCEL文件"));
-    book.set_properties({QStringLiteral("Wrenfold"), QStringLiteral("客户信息"), st.current_user_name,
-                         st.print_settings.company_name, QString()});
+    book.set_properties({.title = QStringLiteral("Wrenfold"),
+                         .subject = QStringLiteral("客户信息"),
+                         .creator = st.current_user_name,
+                         .company = st.print_settings.company_name,
+                         .manager = QString(),
+                         .last_modified_by = QString(),
+                         .revision = 1,
+                         .version = QStringLiteral("2")});
     // A register that could not be read is not saved as if it were empty.
     const QString error = opened ? book.save() : QStringLiteral("the customers could not be read");
     if (error.isEmpty()) {

@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 namespace wf {
 
 namespace {
@@ -36,6 +38,22 @@ constexpr Column kOrderColumns[] = {
     {6, true},    // G 消费金额
     {-1, true},   // H 支出金额
 };
+
+// The cached results of the formulas are what a spreadsheet program computes from the cells as
+// XlsxWorkbook::write stores them: SUM adds the number cells only, while "G-H" also reads a text
+// that is a number (a negative amount is stored as text) and takes an empty cell as 0. Other
+// text makes it fail (NaN), and the SUM over it with it.
+double in_sum(const QString& text)
+{
+    return xlsx_text_is_number(text) ? text.toDouble() : 0.0;
+}
+
+double in_arithmetic(const QString& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return text.isEmpty() ? 0.0 : ok ? value : std::nan("");
+}
 
 }  // namespace
 
@@ -77,23 +95,34 @@ void write_statistics_sheet(XlsxWorkbook& book, const QString& company_name, con
     const int right = book.add_style(kFont, 12, false);
     book.set_style_align(right, XlsxAlign::right);
 
+    double totals[3] = {0, 0, 0};  // G, H, I
     for (int k = 1; k <= orders; ++k) {
         if (progress)
             progress(k, orders);
         const int row = k + 3;
         book.write(row, 1, QString::number(k), left);
+        QString texts[7];  // B .. H
         for (int i = 0; i < 7; ++i) {
             const Column& col = kOrderColumns[i];
-            book.write(row, i + 2, col.grid < 0 ? QString() : grid_text(k, col.grid), col.right ? right : left);
+            texts[i] = col.grid < 0 ? QString() : grid_text(k, col.grid);
+            book.write(row, i + 2, texts[i], col.right ? right : left);
         }
-        book.write_formula(row, 9, QStringLiteral("G%1-H%1").arg(row), right);
+        const QString& g = texts[5];
+        const QString& h = texts[6];
+        const double profit = in_arithmetic(g) - in_arithmetic(h);
+        book.write_formula(row, 9, QStringLiteral("G%1-H%1").arg(row), profit, right);
+        totals[0] += in_sum(g);
+        totals[1] += in_sum(h);
+        totals[2] += profit;
     }
 
     const int total = orders + 4;
     book.write(total, 1, QStringLiteral("总计"), right);
-    for (const QChar c : {QLatin1Char('G'), QLatin1Char('H'), QLatin1Char('I')})
-        book.write_formula(total, c.unicode() - 'A' + 1, QStringLiteral("SUM(%1%2:%1%3)").arg(c).arg(4).arg(orders + 3),
+    for (int i = 0; i < 3; ++i) {
+        const QChar c = QLatin1Char(char('G' + i));
+        book.write_formula(total, 7 + i, QStringLiteral("SUM(%1%2:%1%3)").arg(c).arg(4).arg(orders + 3), totals[i],
                            right);
+    }
 }
 
 void StatisticsWindow::export_statistics_button()
@@ -124,8 +153,14 @@ void StatisticsWindow::export_statistics_xlsx(ProgressWindow& progress)
         });
 
     progress.set_loading_text(QStringLiteral("开始保存EXCEL文件"));
-    book.set_properties({QStringLiteral("Tolvane"), QStringLiteral("统计信息"), QStringLiteral("当前用户"),
-                         app_state().print_settings.company_name, QString()});
+    book.set_properties({.title = QStringLiteral("Tolvane"),
+                         .subject = QStringLiteral("统计信息"),
+                         .creator = QStringLiteral("当前用户"),
+                         .company = app_state().print_settings.company_name,
+                         .manager = QString(),
+                         .last_modified_by = QString(),
+                         .revision = 1,
+                         .version = QStringLiteral("2")});
     if (!book.save().isEmpty()) {
         show_message(&progress, QStringLiteral("保存EXCEL文件失败！"), QStringLiteral("失败"), Icon::error);
         return;

@@ -1,18 +1,204 @@
 #include "platform/xlsx/xlsx.h"
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace wf {
+
+namespace {
+
+std::function<void(const QString&)>& package_hook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+const QLatin1String kCoreNamespace("http://schemas.openxmlformats.org/package/2006/metadata/core-properties");
+
+// docProps/core.xml as libxlsxwriter wrote it, with last modified by, revision and version as
+// given; everything else is copied as it stands.
+QByteArray with_core_properties(const QByteArray& xml, const XlsxProperties& properties, QString* error)
+{
+    QXmlStreamReader in(xml);
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    auto own_field = [](const QXmlStreamReader& r) {
+        return r.namespaceUri() == kCoreNamespace &&
+               (r.name() == QLatin1String("lastModifiedBy") || r.name() == QLatin1String("revision") ||
+                r.name() == QLatin1String("version"));
+    };
+    int depth = 0;
+    bool root_seen = false;
+    while (!in.atEnd()) {
+        switch (in.readNext()) {
+        case QXmlStreamReader::Invalid:
+            continue;  // reported below; atEnd() holds now
+        case QXmlStreamReader::StartDocument:
+            // As libxlsxwriter declares it (the copy would drop "standalone").
+            w.writeStartDocument(QStringLiteral("1.0"), true);
+            continue;
+        case QXmlStreamReader::EndDocument:
+            continue;  // the root is closed; the writer would add a line break
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (depth == 1) {
+                if (in.namespaceUri() != kCoreNamespace || in.name() != QLatin1String("coreProperties")) {
+                    *error = QStringLiteral("docProps/core.xml holds no core properties");
+                    return {};
+                }
+                root_seen = true;
+            }
+            if (depth == 2 && own_field(in)) {
+                in.skipCurrentElement();
+                --depth;
+                continue;
+            }
+            // Declared first, so that the element takes the package's own prefixes.
+            for (const QXmlStreamNamespaceDeclaration& ns : in.namespaceDeclarations())
+                w.writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
+            w.writeStartElement(in.namespaceUri().toString(), in.name().toString());
+            w.writeAttributes(in.attributes());
+            continue;
+        case QXmlStreamReader::EndElement:
+            if (depth == 1) {
+                auto field = [&w](const char* name, const QString& text) {
+                    if (!text.isEmpty())
+                        w.writeTextElement(kCoreNamespace, QLatin1String(name), text);
+                };
+                field("lastModifiedBy", properties.last_modified_by);
+                field("revision", properties.revision > 0 ? QString::number(properties.revision) : QString());
+                field("version", properties.version);
+            }
+            --depth;
+            break;
+        default:
+            break;
+        }
+        w.writeCurrentToken(in);
+    }
+    if (in.hasError() || !root_seen) {
+        *error = QStringLiteral("docProps/core.xml does not read: %1").arg(in.errorString());
+        return {};
+    }
+    return out;
+}
+
+// Puts the properties that libxlsxwriter cannot write into the saved package. The zip library
+// writes the changed package beside it and renames it over the package.
+QString set_package_properties(const QString& package, const XlsxProperties& properties)
+{
+    const QByteArray name = QFile::encodeName(package);
+    int code = 0;
+    zip_t* zip = zip_open(name.constData(), 0, &code);
+    if (!zip) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, code);
+        const QString what =
+            QStringLiteral("cannot open the package: %1").arg(QString::fromUtf8(zip_error_strerror(&e)));
+        zip_error_fini(&e);
+        return what;
+    }
+    auto failed = [zip](const char* what) {
+        const QString text = QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(zip_strerror(zip)));
+        zip_discard(zip);
+        return text;
+    };
+    const char* core_name = "docProps/core.xml";
+    const zip_int64_t index = zip_name_locate(zip, core_name, 0);
+    zip_stat_t stat;
+    if (index < 0 || zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+        stat.size > 1024 * 1024)
+        return failed("docProps/core.xml");
+    QByteArray xml(qsizetype(stat.size), Qt::Uninitialized);
+    zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(index), 0);
+    if (!file)
+        return failed("docProps/core.xml");
+    const zip_int64_t read = zip_fread(file, xml.data(), stat.size);
+    zip_fclose(file);
+    if (read != zip_int64_t(stat.size))
+        return failed("docProps/core.xml");
+
+    QString error;
+    const QByteArray core = with_core_properties(xml, properties, &error);
+    if (!error.isEmpty()) {
+        zip_discard(zip);
+        return error;
+    }
+    // `core` outlives zip_close, which reads it.
+    zip_source_t* source = zip_source_buffer(zip, core.constData(), zip_uint64_t(core.size()), 0);
+    if (!source)
+        return failed("docProps/core.xml");
+    if (zip_file_replace(zip, zip_uint64_t(index), source, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(source);
+        return failed("docProps/core.xml");
+    }
+    // The entry keeps the writer's fixed time, so equal workbooks stay equal byte for byte.
+    if ((stat.valid & ZIP_STAT_MTIME) && zip_file_set_mtime(zip, zip_uint64_t(index), stat.mtime, 0) != 0)
+        return failed("docProps/core.xml");
+    if (zip_close(zip) != 0)
+        return failed("writing the package");  // the zip library has removed its own temporary
+    return {};
+}
+
+// Whether the file at `fd` is empty or starts like a zip package: what a killed save leaves.
+bool holds_package_or_nothing(int fd, off_t size)
+{
+    if (size == 0)
+        return true;
+    char head[4];
+    return ::pread(fd, head, sizeof head, 0) == sizeof head && head[0] == 'P' && head[1] == 'K' && head[2] == 3 &&
+           head[3] == 4;
+}
+
+}  // namespace
+
+int remove_stale_xlsx_temporaries(const QString& target, int stale_after_seconds)
+{
+    const QFileInfo info(target);
+    const QDir folder(info.absolutePath());
+    // QTemporaryFile's six letters, then possibly the zip library's six letters or digits.
+    const QRegularExpression ours(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\.%1\\.[A-Za-z0-9]{6}(?:\\.[A-Za-z0-9]{6})?")
+            .arg(QRegularExpression::escape(info.fileName()))));
+    const time_t now = std::time(nullptr);
+    int removed = 0;
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!ours.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        // A writer that still runs holds its temporary locked (or has just written it), and a
+        // file of another account or with other content is not one of ours to judge.
+        const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                           st.st_mtime <= now - stale_after_seconds && holds_package_or_nothing(fd, st.st_size) &&
+                           ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
 
 bool xlsx_text_is_number(const QString& text)
 {
@@ -51,7 +237,9 @@ struct XlsxWorkbook::Impl {
     QString temp_path;
     lxw_workbook* book = nullptr;
     lxw_worksheet* sheet = nullptr;
+    int lock_fd = -1;                 // holds the temporary locked while this workbook lives
     std::vector<lxw_format*> styles;  // id - 1
+    XlsxProperties properties;
     QString error;                    // the first thing that went wrong
 
     void fail(const QString& what)
@@ -79,6 +267,10 @@ struct XlsxWorkbook::Impl {
             QFile::remove(temp_path);
             temp_path.clear();
         }
+        if (lock_fd >= 0) {
+            ::close(lock_fd);
+            lock_fd = -1;
+        }
     }
 };
 
@@ -86,6 +278,7 @@ XlsxWorkbook::XlsxWorkbook(const QString& path) : d_(std::make_unique<Impl>())
 {
     d_->target = path;
     const QFileInfo info(path);
+    remove_stale_xlsx_temporaries(path);
     // The new workbook is written beside the file it replaces, so the final rename stays within
     // one file system.
     QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
@@ -98,6 +291,12 @@ XlsxWorkbook::XlsxWorkbook(const QString& path) : d_(std::make_unique<Impl>())
     reserve.setAutoRemove(false);
     d_->temp_path = reserve.fileName();
     reserve.close();
+    // The lock tells another program's clean-up that this temporary is in use; it goes with the
+    // process, so a killed export leaves an unlocked file. Where locks are not supported, the
+    // clean-up's age rule alone protects it.
+    d_->lock_fd = ::open(QFile::encodeName(d_->temp_path).constData(), O_RDONLY | O_CLOEXEC);
+    if (d_->lock_fd >= 0)
+        ::flock(d_->lock_fd, LOCK_EX | LOCK_NB);
 
     const QByteArray temp = QFile::encodeName(d_->temp_path);
     lxw_workbook_options options = {};
@@ -185,14 +384,18 @@ void XlsxWorkbook::write(int row, int col, const QString& value, int style)
     }
 }
 
-void XlsxWorkbook::write_formula(int row, int col, const QString& formula, int style)
+void XlsxWorkbook::write_formula(int row, int col, const QString& formula, double value, int style)
 {
     if (!d_->sheet || row < 1 || col < 1)
         return;
     const QByteArray utf8 = formula.toUtf8();
-    d_->check(worksheet_write_formula(d_->sheet, lxw_row_t(row - 1), lxw_col_t(col - 1), utf8.constData(),
-                                      d_->style(style)),
-              "formula");
+    const lxw_row_t r = lxw_row_t(row - 1);
+    const lxw_col_t c = lxw_col_t(col - 1);
+    if (std::isfinite(value))
+        d_->check(worksheet_write_formula_num(d_->sheet, r, c, utf8.constData(), d_->style(style), value), "formula");
+    else  // what a spreadsheet program shows for a formula without a numeric result
+        d_->check(worksheet_write_formula_str(d_->sheet, r, c, utf8.constData(), d_->style(style), "#VALUE!"),
+                  "formula");
 }
 
 void XlsxWorkbook::set_properties(const XlsxProperties& properties)
@@ -211,7 +414,10 @@ void XlsxWorkbook::set_properties(const XlsxProperties& properties)
     props.company = field(company);
     props.manager = field(manager);
     d_->check(workbook_set_properties(d_->book, &props), "document properties");
+    d_->properties = properties;
 }
+
+void XlsxWorkbook::set_package_hook(std::function<void(const QString&)> hook) { package_hook() = std::move(hook); }
 
 QString XlsxWorkbook::save()
 {
@@ -229,6 +435,13 @@ QString XlsxWorkbook::save()
     d.book = nullptr;
     d.sheet = nullptr;
     d.check(rc, "save");
+    if (d.error.isEmpty() && package_hook())
+        package_hook()(d.temp_path);
+    if (d.error.isEmpty()) {
+        const QString failed = set_package_properties(d.temp_path, d.properties);
+        if (!failed.isEmpty())
+            d.fail(failed);
+    }
     if (d.error.isEmpty()) {
         // On the disk before it takes the place of the old file.
         const QByteArray temp = QFile::encodeName(d.temp_path);

@@ -9,11 +9,14 @@
 // the row count. A row's height must therefore be set, and its cells written, before any cell
 // of a later row.
 //
-// The workbook is written next to the chosen file and renamed over it only once it is complete,
-// so a failed save leaves an existing file as it was.
+// The workbook is written next to the chosen file, as ".<name>.XXXXXX", and renamed over it only
+// once it is complete, so a failed save leaves an existing file as it was. Such temporaries that
+// a killed program left behind are removed by the next workbook for the same file name (see
+// remove_stale_xlsx_temporaries).
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace wf {
@@ -26,13 +29,27 @@ bool xlsx_text_is_number(const QString& text);
 
 enum class XlsxAlign { none = 0, left = 1, centre = 2, right = 3 };
 
+// Document properties. Empty texts (and revision 0) are left out of the package. libxlsxwriter
+// itself would record the creator as the last modifier and has no revision or version; the save
+// puts these three into docProps/core.xml as given here.
 struct XlsxProperties {
     QString title;
     QString subject;
     QString creator;
-    QString company;
-    QString manager;
+    QString company;   // docProps/app.xml
+    QString manager;   // docProps/app.xml
+    QString last_modified_by;
+    int revision = 0;  // cp:revision
+    QString version;   // cp:version, the document's own version (not the application's)
 };
+
+// Removes what earlier saves to `target` left in its folder when they were killed: files named
+// ".<target's name>.XXXXXX" (or with one more ".XXXXXX", the zip library's own temporary), six
+// letters or digits, that belong to this account, are empty or hold the start of a zip package,
+// have not changed for `stale_after_seconds`, and that no running writer holds locked. Anything
+// else, the user's files above all, stays. Returns how many were removed. Every new workbook
+// does this for its target.
+int remove_stale_xlsx_temporaries(const QString& target, int stale_after_seconds = 600);
 
 class XlsxWorkbook {
 public:
@@ -55,14 +72,22 @@ public:
     // A number when xlsx_text_is_number(value), otherwise a string; an empty value leaves the
     // cell empty (with the style).
     void write(int row, int col, const QString& value, int style = 0);
-    // A formula such as "SUM(G4:G9)" (a leading "=" is optional).
-    void write_formula(int row, int col, const QString& formula, int style = 0);
+    // A formula such as "SUM(G4:G9)" (a leading "=" is optional) with the result it computes,
+    // stored as the cell's cached value: readers that do not recalculate show that value. A
+    // value that is no finite number (NaN for a formula that fails) shows as "#VALUE!".
+    void write_formula(int row, int col, const QString& formula, double value, int style = 0);
+    // The style in place of the value (the form without a value) does not compile.
+    void write_formula(int row, int col, const QString& formula, int style) = delete;
 
     void set_properties(const XlsxProperties& properties);
 
     // Writes the workbook and puts it in place of the file. Empty on success, otherwise what went
     // wrong (then no file at the path has changed). The workbook cannot be used afterwards.
     QString save();
+
+    // Tests only: runs on the written package, before its properties are put in, at every save
+    // while set; an empty function removes it.
+    static void set_package_hook(std::function<void(const QString& package)> hook);
 
 private:
     struct Impl;

@@ -1,11 +1,12 @@
 // The customer export: the workbook read back by an independent reader (cells, types, merge,
 // widths, row height, styles, properties), the progress texts and the mask while it runs, and
 // the ways it ends without writing: cancel, overwrite refused, a place that cannot be written,
-// a user who is not an administrator.
+// a package that cannot be finished, a user who is not an administrator.
 #include "app/customers/customer_export.h"
 #include "app/shell/app_state.h"
 #include "app/shell/navigation.h"
 #include "app/widgets/window_mask.h"
+#include "platform/xlsx/xlsx.h"
 #include "tests/customers/customer_test_util.h"
 #include "tests/platform/xlsx/xlsx_read_back.h"
 #include "tests/shell/export_watch.h"
@@ -139,7 +140,11 @@ private slots:
         QCOMPARE(core["title"].toString(), QStringLiteral("Wrenfold"));
         QCOMPARE(core["subject"].toString(), QStringLiteral("客户信息"));
         QCOMPARE(core["creator"].toString(), QStringLiteral("张三"));
+        QVERIFY(core["lastModifiedBy"].toString().isEmpty());
+        QCOMPARE(core["revision"].toString(), QStringLiteral("1"));
+        QCOMPARE(core["version"].toString(), QStringLiteral("2"));
         QCOMPARE(wb["app"].toObject()["Company"].toString(), QStringLiteral("顺达修理厂"));
+        QVERIFY(!wb["app"].toObject().contains(QStringLiteral("Manager")));
     }
 
     void empty_register_gives_title_and_headers()
@@ -218,6 +223,25 @@ private slots:
         QCOMPARE(dialogs.box(0).icon, Icon::information);
         QCOMPARE(dialogs.box_progress[0], QStringLiteral("保存数据失败！"));
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void failed_finish_of_the_package_keeps_the_old_file()
+    {
+        shop_->add_customers(2);
+        const QString path = out_->filePath(QStringLiteral("客户.xlsx"));
+        QVERIFY(test::write_file(path, "old workbook"));
+        // The written package is damaged before its properties go in.
+        XlsxWorkbook::set_package_hook([](const QString& package) { QFile(package).resize(10); });
+        test::ExportDialogs dialogs;
+        dialogs.save_file(path).answer(Answer::yes).answer(Answer::ok);
+        export_customers_xlsx(main_.get());
+        XlsxWorkbook::set_package_hook({});
+        QCOMPARE(dialogs.box_texts(),
+                 (QStringList{QStringLiteral("文件已经存在，点击 是 原文件会被覆盖！"), QStringLiteral("保存文件失败！")}));
+        QCOMPARE(dialogs.box(1).title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.box_progress[1], QStringLiteral("保存数据失败！"));
+        QCOMPARE(test::read_file(path), QByteArray("old workbook"));
+        QCOMPARE(test::files_in(out_->path()), QStringList{QStringLiteral("客户.xlsx")});
     }
 
     void only_for_administrators()

@@ -291,7 +291,13 @@ private slots:
         QCOMPARE(core["title"].toString(), QStringLiteral("Tolvane"));
         QCOMPARE(core["subject"].toString(), QStringLiteral("统计信息"));
         QCOMPARE(core["creator"].toString(), QStringLiteral("当前用户"));
+        QVERIFY(core["lastModifiedBy"].toString().isEmpty());
+        QCOMPARE(core["revision"].toString(), QStringLiteral("1"));
+        QCOMPARE(core["version"].toString(), QStringLiteral("2"));
         QCOMPARE(wb["app"].toObject()["Company"].toString(), QStringLiteral("顺达修理厂"));
+        // Readers that do not recalculate show the totals.
+        QCOMPARE(cell("G7")["cached"].toDouble(), 150.5);
+        QCOMPARE(cell("I7")["cached"].toDouble(), 150.5);
     }
 
     void export_before_a_query_and_with_a_period()

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Reads a workbook with openpyxl, an independent reader, and prints what the tests check as
-JSON: the sheet names, every cell of the first sheet (type, value, font, alignment), merged
-ranges, column widths, row heights and the document properties (docProps/core.xml through
-openpyxl, docProps/app.xml read directly)."""
+JSON: the sheet names, every cell of the first sheet (type, value, the cached result a reader
+that does not recalculate shows, font, alignment), merged ranges, column widths, row heights and
+the document properties (docProps/core.xml through openpyxl and as it stands, docProps/app.xml
+read directly)."""
 import json
 import sys
 import zipfile
@@ -14,6 +15,7 @@ import openpyxl
 def main(path):
     book = openpyxl.load_workbook(path)
     sheet = book.worksheets[0]
+    cached = openpyxl.load_workbook(path, data_only=True).worksheets[0]
     cells = {}
     for row in sheet.iter_rows():
         for cell in row:
@@ -22,6 +24,7 @@ def main(path):
             cells[cell.coordinate] = {
                 "type": cell.data_type,
                 "value": cell.value,
+                "cached": cached[cell.coordinate].value,
                 "font": cell.font.name,
                 "size": cell.font.sz,
                 "bold": bool(cell.font.b),
@@ -30,6 +33,7 @@ def main(path):
     props = book.properties
     app = {}
     with zipfile.ZipFile(path) as archive:
+        core_xml = archive.read("docProps/core.xml").decode("utf-8")
         if "docProps/app.xml" in archive.namelist():
             for node in ET.fromstring(archive.read("docProps/app.xml")):
                 app[node.tag.split("}")[-1]] = node.text
@@ -45,7 +49,12 @@ def main(path):
             "subject": props.subject,
             "creator": props.creator,
             "lastModifiedBy": props.lastModifiedBy,
+            "revision": props.revision,
+            "version": props.version,
+            "created": props.created,
+            "modified": props.modified,
         },
+        "core_xml": core_xml,
         "app": app,
     }, ensure_ascii=False, default=str))
 

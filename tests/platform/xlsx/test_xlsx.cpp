@@ -1,14 +1,26 @@
-// The .xlsx writer: the number rule, a workbook read back by an independent reader, and saves
-// that fail without touching the file they were to replace.
+// The .xlsx writer: the number rule, a workbook read back by an independent reader (cached formula
+// results and document properties included), saves that fail without touching the file they were
+// to replace, and the clean-up of what killed saves leave.
 #include "platform/xlsx/xlsx.h"
 #include "tests/platform/xlsx/xlsx_read_back.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +67,29 @@ QStringList files_in(const QString& dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// Makes a file's (or a link's own) modification time lie `seconds` in the past.
+void age(const QString& path, int seconds)
+{
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+void write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray read_file(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
 TEST(XlsxWorkbook, ReadsBackWithLayoutStylesValuesAndProperties)
 {
     QTemporaryDir dir;
@@ -79,9 +114,16 @@ TEST(XlsxWorkbook, ReadsBackWithLayoutStylesValuesAndProperties)
         book.write(3, 1, QStringLiteral("2"), left);
         book.write(3, 2, QStringLiteral("13800000001"), left);
         book.write(3, 3, QString(), right);
-        book.write_formula(4, 3, QStringLiteral("SUM(C2:C3)"), right);
-        book.set_properties({QStringLiteral("Wrenfold"), QStringLiteral("客户信息"), QStringLiteral("张三"),
-                             QStringLiteral("修理厂"), QString()});
+        book.write_formula(4, 3, QStringLiteral("SUM(C2:C3)"), 12.5, right);
+        book.write_formula(4, 4, QStringLiteral("=C4-0.25"), 12.25, right);
+        book.set_properties({.title = QStringLiteral("Wrenfold"),
+                             .subject = QStringLiteral("客户信息"),
+                             .creator = QStringLiteral("张三"),
+                             .company = QStringLiteral("修理厂"),
+                             .manager = QString(),
+                             .last_modified_by = QString(),
+                             .revision = 1,
+                             .version = QStringLiteral("2")});
         ASSERT_EQ(book.save(), QString());
     }
     EXPECT_EQ(files_in(dir.path()), QStringList{QStringLiteral("book.xlsx")});
@@ -118,26 +160,96 @@ TEST(XlsxWorkbook, ReadsBackWithLayoutStylesValuesAndProperties)
     EXPECT_TRUE(cell("C3")["value"].isNull());
     EXPECT_EQ(cell("C4")["type"].toString(), QStringLiteral("f"));
     EXPECT_EQ(cell("C4")["value"].toString(), QStringLiteral("=SUM(C2:C3)"));
+    EXPECT_EQ(cell("C4")["cached"].toDouble(), 12.5);  // what a reader that does not recalculate shows
+    EXPECT_EQ(cell("D4")["value"].toString(), QStringLiteral("=C4-0.25"));
+    EXPECT_EQ(cell("D4")["cached"].toDouble(), 12.25);
+    EXPECT_EQ(cell("C2")["cached"].toDouble(), 12.5);  // plain cells read the same either way
 
     const QJsonObject core = wb["core"].toObject();
     EXPECT_EQ(core["title"].toString(), QStringLiteral("Wrenfold"));
     EXPECT_EQ(core["subject"].toString(), QStringLiteral("客户信息"));
     EXPECT_EQ(core["creator"].toString(), QStringLiteral("张三"));
+    EXPECT_TRUE(core["lastModifiedBy"].toString().isEmpty());
+    EXPECT_EQ(core["revision"].toString(), QStringLiteral("1"));
+    EXPECT_EQ(core["version"].toString(), QStringLiteral("2"));
     const QJsonObject app = wb["app"].toObject();
     EXPECT_EQ(app["Company"].toString(), QStringLiteral("修理厂"));
 }
 
-void write_file(const QString& path, const QByteArray& bytes)
+TEST(XlsxWorkbook, CorePropertiesAreWrittenAsGivenAndTheRestKept)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    const struct {
+        const char* name;
+        bool set;
+        wf::XlsxProperties given;
+        const char* last_modified_by;  // nullptr: not in the package
+        const char* revision;
+        const char* version;
+    } cases[] = {
+        // libxlsxwriter alone would name the creator as the last modifier.
+        {"the exports' values", true,
+         {.title = QStringLiteral("Wrenfold"), .subject = QStringLiteral("客户信息"), .creator = QStringLiteral("张三"),
+          .company = QString(), .manager = QString(), .last_modified_by = QString(), .revision = 1,
+          .version = QStringLiteral("2")},
+         nullptr, "1", "2"},
+        {"all three given", true,
+         {.title = QString(), .subject = QString(), .creator = QStringLiteral("张三"), .company = QString(),
+          .manager = QString(), .last_modified_by = QStringLiteral("李四 & <王五>"), .revision = 12,
+          .version = QStringLiteral("3.1")},
+         "李四 & <王五>", "12", "3.1"},
+        {"no properties set", false, {}, nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+        XlsxWorkbook book(path);
+        book.write(1, 1, QStringLiteral("x"));
+        if (c.set)
+            book.set_properties(c.given);
+        ASSERT_EQ(book.save(), QString()) << c.name;
+        QString error;
+        const QJsonObject wb = wf::test::read_back_xlsx(path, &error);
+        ASSERT_FALSE(wb.isEmpty()) << c.name << ": " << error.toStdString();
+        const QJsonObject core = wb["core"].toObject();
+        auto expect = [&](const char* key, const char* value) {
+            if (value)
+                EXPECT_EQ(core[QLatin1String(key)].toString(), QString::fromUtf8(value)) << c.name << " " << key;
+            else
+                EXPECT_TRUE(core[QLatin1String(key)].isNull()) << c.name << " " << key;
+        };
+        expect("lastModifiedBy", c.last_modified_by);
+        expect("revision", c.revision);
+        expect("version", c.version);
+        // What the rewrite does not touch stays as the writer made it.
+        EXPECT_EQ(core["creator"].toString(), c.given.creator) << c.name;
+        EXPECT_FALSE(core["created"].toString().isEmpty()) << c.name;
+        EXPECT_FALSE(core["modified"].toString().isEmpty()) << c.name;
+        EXPECT_EQ(wb["cells"].toObject()["A1"].toObject()["value"].toString(), QStringLiteral("x")) << c.name;
+    }
 }
 
-QByteArray read_file(const QString& path)
+TEST(XlsxWorkbook, CorePropertiesKeepTheWritersForm)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    XlsxWorkbook book(path);
+    book.set_properties({.title = QStringLiteral("Wrenfold"), .subject = QStringLiteral("客户信息"),
+                         .creator = QStringLiteral("张三"), .company = QStringLiteral("修理厂"), .manager = QString(),
+                         .last_modified_by = QString(), .revision = 1, .version = QStringLiteral("2")});
+    ASSERT_EQ(book.save(), QString());
+    QString core = wf::test::read_back_xlsx(path)["core_xml"].toString();
+    const QRegularExpression date(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ"));
+    core.replace(date, QStringLiteral("DATE"));
+    EXPECT_EQ(core.toStdString(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+              "<cp:coreProperties "
+              "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+              "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+              "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+              "<dc:title>Wrenfold</dc:title><dc:subject>客户信息</dc:subject><dc:creator>张三</dc:creator>"
+              "<dcterms:created xsi:type=\"dcterms:W3CDTF\">DATE</dcterms:created>"
+              "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">DATE</dcterms:modified>"
+              "<cp:revision>1</cp:revision><cp:version>2</cp:version></cp:coreProperties>");
 }
 
 TEST(XlsxWorkbook, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
@@ -152,6 +264,64 @@ TEST(XlsxWorkbook, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
     EXPECT_NE(book.save(), QString());
     EXPECT_EQ(read_file(path), QByteArray("the good file"));
     EXPECT_EQ(files_in(dir.path()), QStringList{QStringLiteral("good.xlsx")});
+}
+
+// Sets the package hook for one scope.
+class PackageHook {
+public:
+    explicit PackageHook(std::function<void(const QString&)> hook) { XlsxWorkbook::set_package_hook(std::move(hook)); }
+    ~PackageHook() { XlsxWorkbook::set_package_hook({}); }
+};
+
+// Replaces docProps/core.xml of a package by `core`, or removes it (nullptr).
+void edit_core_xml(const QString& package, const char* core)
+{
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(package).constData(), 0, &code);
+    ASSERT_TRUE(zip);
+    const zip_int64_t index = zip_name_locate(zip, "docProps/core.xml", 0);
+    ASSERT_GE(index, 0);
+    if (core) {
+        zip_source_t* source = zip_source_buffer(zip, core, std::strlen(core), 0);
+        ASSERT_GE(zip_file_replace(zip, zip_uint64_t(index), source, 0), 0);
+    } else {
+        ASSERT_EQ(zip_delete(zip, zip_uint64_t(index)), 0);
+    }
+    ASSERT_EQ(zip_close(zip), 0);
+}
+
+TEST(XlsxWorkbook, PackageThePropertiesCannotGoIntoFailsTheSave)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> damage;
+    } cases[] = {
+        {"not a package", [](const QString& p) { write_file(p, "PK\3\4 and no more"); }},
+        {"cut short", [](const QString& p) { QFile(p).resize(QFileInfo(p).size() / 2); }},
+        {"no core properties", [](const QString& p) { edit_core_xml(p, nullptr); }},
+        {"core properties that do not read", [](const QString& p) { edit_core_xml(p, "<cp:coreProperties"); }},
+        {"something else in their place", [](const QString& p) { edit_core_xml(p, "<?xml version=\"1.0\"?><x/>"); }},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("good.xlsx"));
+        write_file(path, "the good file");
+        QString package;
+        const PackageHook hook([&](const QString& p) {
+            package = p;
+            c.damage(p);
+        });
+        XlsxWorkbook book(path);
+        book.write(1, 1, QStringLiteral("1"));
+        book.set_properties({.title = QStringLiteral("t"), .subject = QString(), .creator = QString(),
+                             .company = QString(), .manager = QString(), .last_modified_by = QString(),
+                             .revision = 1, .version = QStringLiteral("2")});
+        EXPECT_NE(book.save(), QString()) << c.name;
+        // It was the temporary beside the file that was damaged, and nothing of it remains.
+        EXPECT_EQ(QFileInfo(package).fileName().left(11), QStringLiteral(".good.xlsx.")) << c.name;
+        EXPECT_EQ(read_file(path), QByteArray("the good file")) << c.name;
+        EXPECT_EQ(files_in(dir.path()), QStringList{QStringLiteral("good.xlsx")}) << c.name;
+    }
 }
 
 TEST(XlsxWorkbook, SaveWhereNoFileCanBeWrittenReportsAnError)
@@ -180,6 +350,181 @@ TEST(XlsxWorkbook, UnsavedWorkbookLeavesNothingBehind)
         book.write(1, 1, QStringLiteral("text"));
     }
     EXPECT_TRUE(files_in(dir.path()).isEmpty());
+}
+
+TEST(XlsxStaleTemporaries, OnlyOldUnusedLeftoversOfTheSameFileGo)
+{
+    enum Kind { empty, package, text, folder, link, locked, foreign };
+    const int hour = 3600;
+    const struct {
+        const char* name;
+        Kind kind;
+        int age;
+        bool removed;
+    } cases[] = {
+        {".book.xlsx.AbCdEf", empty, hour, true},       // killed before the workbook was written
+        {".book.xlsx.GhIjKl", package, hour, true},     // killed while it was written
+        {".book.xlsx.MnOpQr.3ruu1w", package, hour, true},  // the zip library's temporary of one
+        {".book.xlsx.StUvWx", empty, 60, false},        // a running export may still write it
+        {".book.xlsx.YzAbCd", locked, hour, false},     // a running export holds it
+        {".book.xlsx.backup", text, hour, false},       // the user's, by its content
+        {".book.xlsx.EfGhIj", folder, hour, false},
+        {".book.xlsx.KlMnOp", link, hour, false},
+        {".book.xlsx.QrStUv", foreign, hour, false},    // another account's
+        {".book.xlsx.bak", empty, hour, false},
+        {".book.xlsx.AbCdEfG", empty, hour, false},
+        {".book.xlsx.AbCd-f", empty, hour, false},
+        {".book.xlsx.AbCdEf.txt", empty, hour, false},
+        {".book.xlsx.AbCdEf.", empty, hour, false},
+        {".book.xlsx.AbCdEf\n", empty, hour, false},
+        {"book.xlsx.AbCdEf", empty, hour, false},
+        {".Book.xlsx.AbCdEf", empty, hour, false},
+        {".other.xlsx.AbCdEf", empty, hour, false},
+        {".book.xlsx", empty, hour, false},
+        {".bookxxlsx.AbCdEf", empty, hour, false},      // "." taken literally
+        {"book.xlsx", package, hour, false},            // the user's workbook itself
+        {"notes.txt", text, hour, false},
+    };
+    QTemporaryDir dir;
+    const QString user_file = dir.filePath(QStringLiteral("notes.txt"));
+    std::vector<int> locks;
+    QStringList kept;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        switch (c.kind) {
+        case empty:
+        case locked:
+        case foreign:
+            write_file(path, QByteArray());
+            break;
+        case package:
+            write_file(path, QByteArray("PK\3\4", 4) + QByteArray(100, 'x'));
+            break;
+        case text:
+            write_file(path, "my own notes");
+            break;
+        case folder:
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromUtf8(c.name)));
+            break;
+        case link:
+            ASSERT_TRUE(QFile::link(user_file, path));
+            break;
+        }
+        if (c.kind == locked) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+            locks.push_back(fd);
+        }
+        if (c.kind == foreign && (::geteuid() != 0 || ::chown(QFile::encodeName(path).constData(), 4242, 4242) != 0)) {
+            QFile::remove(path);  // only root can make a file of another account
+            continue;
+        }
+        age(path, c.age);
+        if (!c.removed)
+            kept << QString::fromUtf8(c.name);
+    }
+    kept.sort();
+
+    // A new workbook for book.xlsx clears the folder of its stale temporaries before it starts.
+    {
+        XlsxWorkbook book(dir.filePath(QStringLiteral("book.xlsx")));
+        book.write(1, 1, QStringLiteral("new"));
+        ASSERT_EQ(book.save(), QString());
+    }
+    QStringList present = files_in(dir.path()) +
+                          QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    present.sort();
+    EXPECT_EQ(present, kept);
+    EXPECT_EQ(read_file(user_file), QByteArray("my own notes"));
+    EXPECT_EQ(wf::test::read_back_xlsx(dir.filePath(QStringLiteral("book.xlsx")))["cells"].toObject()["A1"]
+                  .toObject()["value"].toString(),
+              QStringLiteral("new"));
+
+    // Once the writer that held one is gone, its leftover goes too.
+    for (const int fd : locks)
+        ::close(fd);
+    EXPECT_EQ(wf::remove_stale_xlsx_temporaries(dir.filePath(QStringLiteral("book.xlsx"))), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral(".book.xlsx.YzAbCd"))));
+}
+
+TEST(XlsxStaleTemporaries, NamesAreMatchedLiterally)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("客户 (1)+[2].xlsx"));
+    const QStringList leftovers = {QStringLiteral(".客户 (1)+[2].xlsx.AbCdEf")};
+    const QStringList others = {QStringLiteral(".客户 1+[2].xlsx.AbCdEf"), QStringLiteral(".客户 (1)[2].xlsx.AbCdEf"),
+                                QStringLiteral(".客户 (1)+2.xlsx.AbCdEf")};
+    for (const QString& name : leftovers + others) {
+        write_file(dir.filePath(name), QByteArray());
+        age(dir.filePath(name), 3600);
+    }
+    EXPECT_EQ(wf::remove_stale_xlsx_temporaries(target), 1);
+    QStringList expected = others, present = files_in(dir.path());
+    expected.sort();
+    present.sort();
+    EXPECT_EQ(present, expected);
+}
+
+TEST(XlsxStaleTemporaries, AnExportKilledWhileSavingIsClearedByALaterOne)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("客户.xlsx"));
+    write_file(path, "the good file");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed once the workbook is written beside the file, before it takes its place.
+        XlsxWorkbook::set_package_hook([](const QString&) { ::raise(SIGKILL); });
+        XlsxWorkbook book(path);
+        book.write(1, 1, QStringLiteral("lost"));
+        book.save();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    QStringList files = files_in(dir.path());
+    files.removeOne(QStringLiteral("客户.xlsx"));
+    ASSERT_EQ(files.size(), 1);
+    const QString leftover = dir.filePath(files[0]);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\.客户\\.xlsx\\.[A-Za-z]{6}$")).match(files[0]).hasMatch())
+        << files[0].toStdString();
+    EXPECT_EQ(read_file(path), QByteArray("the good file"));
+
+    auto export_again = [&] {
+        XlsxWorkbook book(path);
+        book.write(1, 1, QStringLiteral("saved"));
+        return book.save();
+    };
+    // Just left: for all a later export knows, another one may still be writing it.
+    ASSERT_EQ(export_again(), QString());
+    EXPECT_TRUE(QFileInfo::exists(leftover));
+    age(leftover, 3600);
+    ASSERT_EQ(export_again(), QString());
+    EXPECT_EQ(files_in(dir.path()), QStringList{QStringLiteral("客户.xlsx")});
+}
+
+TEST(XlsxStaleTemporaries, AWorkbookBeingWrittenKeepsItsTemporary)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    XlsxWorkbook first(path);
+    first.write(1, 1, QStringLiteral("first"));
+    const QStringList reserved = files_in(dir.path());
+    ASSERT_EQ(reserved.size(), 1);
+    // However long the first has been at it, it holds its temporary locked.
+    age(dir.filePath(reserved[0]), 3600);
+    {
+        XlsxWorkbook second(path);
+        second.write(1, 1, QStringLiteral("second"));
+        ASSERT_EQ(second.save(), QString());
+    }
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(reserved[0])));
+    ASSERT_EQ(first.save(), QString());
+    EXPECT_EQ(wf::test::read_back_xlsx(path)["cells"].toObject()["A1"].toObject()["value"].toString(),
+              QStringLiteral("first"));
+    EXPECT_EQ(files_in(dir.path()), QStringList{QStringLiteral("book.xlsx")});
 }
 
 }  // namespace
