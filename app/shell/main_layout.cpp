@@ -8,6 +8,12 @@ QRect main_window_rect(const QRect& work_area)
     return QRect(0, 0, work_area.x() + work_area.width(), work_area.y() + work_area.height());
 }
 
+QSize main_window_inner_size(const QRect& window_rect, const QMargins& frame)
+{
+    return QSize(qMax(1, window_rect.width() - frame.left() - frame.right()),
+                 qMax(1, window_rect.height() - frame.top() - frame.bottom()));
+}
+
 MainLayout compute_main_layout(QSize client, int toolbar_top, int toolbar_height, int button_height)
 {
     MainLayout l;

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 namespace wf {
 
@@ -193,24 +194,43 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!frame_fitted_ && !work_area_.isEmpty()) {
-        frame_fitted_ = true;
-        // The window manager's frame is known only once the window is shown; the whole window,
-        // frame included, covers the work area.
-        QTimer::singleShot(0, this, &MainWindow::fit_frame_to_work_area);
-    }
+    if (frame_watch_ || work_area_.isEmpty())
+        return;
+    // The window manager frames the window some time after it is shown, and only then are the
+    // title bar and borders known; until that has happened (or for a short while, on a desktop
+    // that adds no frame) the window looks for its frame and fits itself inside the work area.
+    frame_watch_ = new QTimer(this);
+    frame_watch_->setInterval(50);
+    connect(frame_watch_, &QTimer::timeout, this, &MainWindow::check_frame);
+    frame_watch_->start();
 }
 
-void MainWindow::fit_frame_to_work_area()
+void MainWindow::set_frame_source(std::function<QMargins()> source)
 {
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const int dw = frame.width() - inner.width();
-    const int dh = frame.height() - inner.height();
-    if (dw > 0 || dh > 0) {
-        move(0, 0);
-        resize(work_area_.width() - dw, work_area_.height() - dh);
-    }
+    frame_source_ = std::move(source);
+}
+
+void MainWindow::check_frame()
+{
+    const QWindow* handle = windowHandle();
+    const QMargins frame = frame_source_ ? frame_source_() : handle ? handle->frameMargins() : QMargins();
+    if (!frame.isNull() && frame != fitted_frame_)
+        fit_frame_to_work_area(frame);
+    // A frame that the window manager changes right after framing (when it activates the
+    // window) is caught as well; after two seconds the user's own moves are left alone.
+    if (++frame_checks_ >= 40)
+        frame_watch_->stop();
+}
+
+void MainWindow::fit_frame_to_work_area(const QMargins& frame)
+{
+    if (work_area_.isEmpty())
+        return;
+    fitted_frame_ = frame;
+    const QSize inner = main_window_inner_size(work_area_, frame);
+    // The window's position is that of its frame.
+    move(work_area_.topLeft());
+    resize(inner);
 }
 
 void MainWindow::on_main_toolbar(int index)

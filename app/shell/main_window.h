@@ -3,11 +3,14 @@
 // database connection, loads the user, print settings and general settings, switches pages from
 // its toolbar, opens the other subsystems' windows and backs the database up every 3 days.
 #include <QMainWindow>
+#include <QMargins>
 
+#include <functional>
 #include <memory>
 
 class QAction;
 class QLabel;
+class QTimer;
 
 namespace Ui {
 class MainWindow;
@@ -45,6 +48,9 @@ public:
     // the program has been idle for more than 5000 ms.
     void auto_backup(long long idle_ms);
     IdleWatcher* idle_watcher() const { return idle_watcher_; }
+    // Where the window learns the widths of its window manager's frame (none yet: null
+    // margins); by default its platform window. Tests stand in a window manager that frames late.
+    void set_frame_source(std::function<QMargins()> source);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,7 +59,10 @@ protected:
 private:
     void init_main_window();
     void layout_home_page();
-    void fit_frame_to_work_area();
+    void check_frame();
+    // Places the window so that, with a window manager's frame of these widths, the whole window
+    // covers the work area.
+    void fit_frame_to_work_area(const QMargins& frame);
 
     std::unique_ptr<Ui::MainWindow> ui_;
     std::unique_ptr<Connection> connection_;
@@ -62,7 +71,10 @@ private:
     double last_failed_backup_ = 0;  // when the last automatic backup failed; 0: it did not
     QRect work_area_;
     bool ended_ = false;
-    bool frame_fitted_ = false;
+    std::function<QMargins()> frame_source_;
+    QTimer* frame_watch_ = nullptr;
+    int frame_checks_ = 0;
+    QMargins fitted_frame_;
 };
 
 }  // namespace wf

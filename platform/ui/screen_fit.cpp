@@ -1,9 +1,10 @@
 #include "platform/ui/screen_fit.h"
 
 #include <QCoreApplication>
-#include <QEvent>
-#include <QLayout>
 #include <QDialog>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -16,6 +17,26 @@ namespace wf {
 namespace {
 
 const char* const kFittedProperty = "wf_fitted_to_screen";
+
+// The scroll area that stands in for the window's surface. It must not change how the window
+// behaves: it takes no focus (a click on a control without a focus of its own, such as the
+// quick-pick list, would otherwise pull the focus out of the running cell edit and end it), and
+// the keys that the controls leave unused go on to the window, as they do in a window that
+// fits. It scrolls by its bars and the mouse wheel, and brings a control reached by Tab into
+// view.
+class WindowScrollArea : public QScrollArea {
+public:
+    explicit WindowScrollArea(QWidget* parent) : QScrollArea(parent)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        viewport()->setFocusPolicy(Qt::NoFocus);
+        setFrameShape(QFrame::NoFrame);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
+    void keyReleaseEvent(QKeyEvent* event) override { event->ignore(); }
+};
 
 class ScreenFitFilter : public QObject {
 public:
@@ -49,11 +70,15 @@ bool fit_window_to_screen(QWidget* window, const QRect& available)
     if (window->layout())
         return false;
     // The controls stand at fixed places in the window: they move, unchanged, onto a page of the
-    // window's size, which the scroll area shows.
+    // window's size, which the scroll area shows. The page is in the window before they move, so
+    // they never leave it: the Tab order stays the window's own.
+    const QList<QWidget*> controls = window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* area = new WindowScrollArea(window);
+    area->setObjectName(QStringLiteral("window_scroll_area"));
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("window_scroll_page"));
     page->setFixedSize(size);
-    const QList<QWidget*> controls = window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    area->setWidget(page);  // not resizable: the page keeps the window's own size
     for (QWidget* control : controls) {
         if (control->isWindow())
             continue;  // a window owned by this one stays a window of its own
@@ -64,10 +89,6 @@ bool fit_window_to_screen(QWidget* window, const QRect& available)
         control->setGeometry(geometry);
         control->setVisible(shown);
     }
-    auto* area = new QScrollArea(window);
-    area->setObjectName(QStringLiteral("window_scroll_area"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidget(page);  // not resizable: the page keeps the window's own size
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(area);

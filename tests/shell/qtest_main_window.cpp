@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QScreen>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -47,6 +48,10 @@ private slots:
     void fills_work_area_and_shares_connection();
     void window_rect_from_work_area_data();
     void window_rect_from_work_area();
+    void inner_size_within_the_frame_data();
+    void inner_size_within_the_frame();
+    void framed_window_covers_the_work_area();
+    void window_framed_late_still_fits();
     void toolbar_items_and_pages();
     void toolbar_checks_data();
     void toolbar_checks();
@@ -124,9 +129,9 @@ void MainWindowTest::fills_work_area_and_shares_connection()
     MainWindow* main = open_main();
     QVERIFY(main);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    QCOMPARE(main->frameGeometry().topLeft(), QPoint(0, 0));
-    QCOMPARE(main->frameGeometry().width(), area.x() + area.width());
-    QCOMPARE(main->frameGeometry().height(), area.y() + area.height());
+    // The whole window, frame included, once the frame is known (the test platform draws one).
+    QTRY_COMPARE(main->frameGeometry(), QRect(0, 0, area.x() + area.width(), area.y() + area.height()));
+    QVERIFY(main->frameGeometry() != main->geometry());
     QCOMPARE(app_state().shared_connection, &main->connection());
     QVERIFY(main->connection().is_open());
     QCOMPARE(MainWindow::instance(), main);
@@ -150,6 +155,70 @@ void MainWindowTest::window_rect_from_work_area()
     QFETCH(QRect, work_area);
     QFETCH(QRect, window);
     QCOMPARE(main_window_rect(work_area), window);
+}
+
+void MainWindowTest::inner_size_within_the_frame_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QSize>("inner");
+    QTest::newRow("no frame") << QRect(0, 0, 1920, 1040) << QMargins() << QSize(1920, 1040);
+    // A title bar of 20, borders of 1 and a grip of 5 at the bottom, as a desktop draws them.
+    QTest::newRow("1366 x 768, framed") << QRect(0, 0, 1366, 768) << QMargins(1, 20, 1, 5) << QSize(1364, 743);
+    QTest::newRow("1920 x 1080, framed") << QRect(0, 0, 1920, 1080) << QMargins(1, 20, 1, 5) << QSize(1918, 1055);
+    QTest::newRow("a frame larger than the screen") << QRect(0, 0, 20, 20) << QMargins(10, 30, 10, 10) << QSize(1, 1);
+}
+
+void MainWindowTest::inner_size_within_the_frame()
+{
+    QFETCH(QRect, window);
+    QFETCH(QMargins, frame);
+    QFETCH(QSize, inner);
+    QCOMPARE(main_window_inner_size(window, frame), inner);
+}
+
+void MainWindowTest::framed_window_covers_the_work_area()
+{
+    MainWindow* main = open_main();
+    QVERIFY(main);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // The test platform frames its windows, some time after they are shown, as a window manager
+    // does; once framed, the inside is the work area less the frame, so that the status bar
+    // with the user and role is on the screen.
+    QTRY_VERIFY(!main->windowHandle()->frameMargins().isNull());
+    const QMargins frame = main->windowHandle()->frameMargins();
+    QTRY_COMPARE(main->size(), main_window_inner_size(main_window_rect(area), frame));
+    QStatusBar* status = main->statusBar();
+    QVERIFY(status->isVisible());
+    const QRect shown(status->mapToGlobal(QPoint(0, 0)), status->size());
+    QVERIFY2(area.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+    QCOMPARE(main->status_text(1), test::kTestAdminName);
+    // The layout follows the new size.
+    QTRY_COMPARE(main->ui()->分组框1->width(), main->width() - 4);
+    delete main;
+}
+
+void MainWindowTest::window_framed_late_still_fits()
+{
+    app_state().current_user_id = app_state().logged_in_user_id =
+        user_id(run_->database_path(), test::kTestAdminName);
+    auto* main = new MainWindow();
+    QVERIFY(!main->ended());
+    // A window manager that frames the window a third of a second after it is shown, and then
+    // makes the title bar taller when it activates the window.
+    QElapsedTimer shown;
+    main->set_frame_source([&shown] {
+        if (!shown.isValid() || shown.elapsed() < 300)
+            return QMargins();
+        return shown.elapsed() < 600 ? QMargins(1, 20, 1, 5) : QMargins(1, 24, 1, 5);
+    });
+    main->show();
+    shown.start();
+    const QRect window = main_window_rect(QGuiApplication::primaryScreen()->availableGeometry());
+    QTRY_COMPARE(main->size(), QSize(window.width() - 2, window.height() - 25));
+    QTRY_COMPARE(main->size(), QSize(window.width() - 2, window.height() - 29));
+    QCOMPARE(main->pos(), window.topLeft());
+    delete main;
 }
 
 void MainWindowTest::toolbar_items_and_pages()
