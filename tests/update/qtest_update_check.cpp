@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QPointer>
-#include <QProcess>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -117,25 +116,13 @@ QByteArray http_reply(const QByteArray& status_and_headers, const QByteArray& bo
     return "HTTP/1.0 " + status_and_headers + "\r\n\r\n" + body;
 }
 
-QByteArray gzip(const QByteArray& data)
-{
-    QProcess gzip;
-    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c"), QStringLiteral("-n")});
-    gzip.write(data);
-    gzip.closeWriteChannel();
-    gzip.waitForFinished();
-    return gzip.readAllStandardOutput();
-}
+// The body as "Content-Encoding: deflate" sends it (zlib's format: qCompress without its length).
+QByteArray deflated(const QByteArray& data) { return qCompress(data).mid(4); }
 
-QByteArray chunked(const QByteArray& data, int pieces)
+// One chunk of a reply in chunks; the empty one ends the reply.
+QByteArray chunk(const QByteArray& data)
 {
-    QByteArray out;
-    const qsizetype step = (data.size() + pieces - 1) / pieces;
-    for (qsizetype at = 0; at < data.size(); at += step) {
-        const QByteArray piece = data.mid(at, step);
-        out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
-    }
-    return out + "0\r\n\r\n";
+    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
 }
 
 QList<UpdateNoticeWindow*> notices_open()
@@ -409,23 +396,24 @@ void UpdateCheckTest::last_bytes_with_the_end_data()
     // together with the end of the connection (and with it of a reply without a length).
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("held_back");
-    const QByteArray zipped = gzip(kNewer);
-    QVERIFY(!zipped.isEmpty());
+    const QByteArray zipped = deflated(kNewer);
     const QByteArray length = "Content-Length: ";
-    QTest::newRow("with its length") << http_reply("200 OK\r\n" + length + QByteArray::number(kNewer.size()), kNewer)
-                                     << 8;
+    QTest::newRow("with its length")
+        << http_reply("200 OK\r\n" + length + QByteArray::number(kNewer.size()), kNewer) << 8;
     QTest::newRow("to the end of the connection") << http_reply("200 OK", kNewer) << 8;
     QTest::newRow("one byte") << http_reply("200 OK", kNewer) << 1;
-    // HTTP/1.1 in chunks: the last chunk comes with the chunk that ends the reply.
-    const QByteArray chunks = chunked(kNewer, 3);
-    const QByteArray last_chunk = chunks.mid(chunks.lastIndexOf("\r\n", chunks.size() - 8) + 2);
-    QTest::newRow("in chunks") << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks
-                               << int(last_chunk.size() + 12);
+    // HTTP/1.1 in chunks: the last chunk comes with the empty chunk that ends the reply.
+    const qsizetype third = kNewer.size() / 3;
+    const QByteArray last_chunks = chunk(kNewer.mid(2 * third)) + chunk({});
+    QTest::newRow("in chunks") << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                      chunk(kNewer.left(third)) + chunk(kNewer.mid(third, third)) + last_chunks
+                               << int(last_chunks.size());
     QTest::newRow("compressed, with its length")
-        << http_reply("200 OK\r\nContent-Encoding: gzip\r\n" + length + QByteArray::number(zipped.size()), zipped)
+        << http_reply("200 OK\r\nContent-Encoding: deflate\r\n" + length + QByteArray::number(zipped.size()),
+                      zipped)
         << 12;
     QTest::newRow("compressed, to the end of the connection")
-        << http_reply("200 OK\r\nContent-Encoding: gzip", zipped) << 12;
+        << http_reply("200 OK\r\nContent-Encoding: deflate", zipped) << 12;
 }
 
 void UpdateCheckTest::last_bytes_with_the_end()
