@@ -224,7 +224,8 @@ void show_update_notice(NoticeMode mode)
 void open_update_notice(NoticeMode mode)
 {
     static QPointer<UpdateNoticeWindow> open_notice;
-    if (open_notice) {
+    // One closed by 确定 may still wait for its deletion: that one is no longer open.
+    if (open_notice && open_notice->isVisible()) {
         if (mode == NoticeMode::beside || open_notice->isModal()) return;
         // Left open beside the windows it would stand behind the modal window that asks now.
         delete open_notice.data();
