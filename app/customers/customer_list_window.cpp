@@ -84,7 +84,11 @@ int CustomerListWindow::page_size() const { return ui_->高级表格1->row_count
 int CustomerListWindow::current_page() const { return pages_->current_page(); }
 int CustomerListWindow::page_count() const { return pages_->page_count(); }
 
-void CustomerListWindow::clear_grid_data() { clear_list_rows(ui_->高级表格1); }
+void CustomerListWindow::clear_grid_data()
+{
+    clear_list_rows(ui_->高级表格1);
+    unmark_list_rows(ui_->高级表格1, customer_list_marked_row());
+}
 
 void CustomerListWindow::query_customers(const CustomerCondition& condition, int page)
 {

@@ -157,8 +157,8 @@ void load_work_order_lines(const OrderForm& form, int id)
             grid->set_text(row, kChargeSpec, xh);
             grid->set_text(row, kChargeQuantity, number_to_text(sl));
             grid->set_text(row, kChargeUnit, dw);
-            grid->set_text(row, kChargePrice, QString::asprintf("%.2f", dj));
-            grid->set_text(row, kChargeAmount, QString::asprintf("%.2f", je));
+            grid->set_text(row, kChargePrice, format_money(dj));
+            grid->set_text(row, kChargeAmount, format_money(je));
             grid->set_text(row, kChargeRemark, bz);
             grid->set_text(row, kChargeLineId, QString::number(line_id));  // the edit grid only
         }

@@ -6,6 +6,7 @@
 #include "app/orders/order_query.h"
 #include "app/orders/order_view_window.h"
 #include "app/shell/app_state.h"
+#include "app/shell/clock.h"
 #include "app/widgets/list_pages.h"
 #include "app/widgets/period_box.h"
 #include "app/widgets/row_highlight.h"
@@ -26,9 +27,13 @@ constexpr int kColumns = 9;
 
 OrderListWindow::OrderListWindow(QWidget* owner)
     : QDialog(owner), ui_(std::make_unique<Ui::OrderListWindow>()), 记录集1(std::make_unique<RecordSet>()),
-      now_(&datetime_now)
+      now_(&shell_now)
 {
     ui_->setupUi(this);
+    // 自定义 starts from today, as the other period items do, not from the date boxes' own default.
+    const QDate today = datetime_to_qt(now_()).date();
+    ui_->日期框1->setDate(today);
+    ui_->日期框2->setDate(today);
     if (app_state().shared_connection)
         记录集1->attach(*app_state().shared_connection);
     setup_order_list_grid();
@@ -57,7 +62,7 @@ OrderListWindow::~OrderListWindow()
 
 void OrderListWindow::set_clock(std::function<double()> now)
 {
-    now_ = now ? std::move(now) : std::function<double()>(&datetime_now);
+    now_ = now ? std::move(now) : std::function<double()>(&shell_now);
 }
 
 void OrderListWindow::setup_order_list_grid()
@@ -85,7 +90,11 @@ void OrderListWindow::setup_order_list_grid()
 int OrderListWindow::current_page() const { return pages_->current_page(); }
 int OrderListWindow::page_count() const { return pages_->page_count(); }
 
-void OrderListWindow::clear_rows() { clear_list_rows(ui_->高级表格1); }
+void OrderListWindow::clear_rows()
+{
+    clear_list_rows(ui_->高级表格1);
+    unmark_list_rows(ui_->高级表格1, order_list_row_);
+}
 
 void OrderListWindow::paint_rows_white()
 {

@@ -46,8 +46,8 @@ public:
     int page_count() const;    // the tag of 总页数标签
     int highlighted_row() const { return order_list_row_; }
 
-    // The clock of the period items and of the modification time, as a day count (tests
-    // replace it).
+    // The clock of the period items and of the modification time, as a day count: the shell's
+    // clock until tests replace it. The date boxes start on its day when the window opens.
     void set_clock(std::function<double()> now);
 
 private:

@@ -74,7 +74,7 @@ QVector<QStringList> read_order_page(RecordSet& rs, int page, int page_rows)
                      rs.text(QStringLiteral("khmc")),
                      rs.text(QStringLiteral("qcxh")),
                      format_date_short(rs.datetime(QStringLiteral("jdrq"))),
-                     QString::asprintf("%.2f", rs.number(QStringLiteral("hj"))),
+                     format_money(rs.number(QStringLiteral("hj"))),
                      rs.text(QStringLiteral("zffs")),
                      format_timestamp(rs.datetime(QStringLiteral("kdsj")), true),
                      rs.text(QStringLiteral("bz"))});

@@ -85,11 +85,22 @@ void AboutWindow::open_link(const QString& target)
 void AboutWindow::on_about_link(const QString& link)
 {
     if (link != QStringLiteral("检测升级")) return;
-    if (check_for_update() == 1) {
+    ServerAnswer answer = ServerAnswer::answered;
+    const int result = check_for_update(&answer);
+    if (result == 1) {
         open_update_notice();
         return;
     }
-    show_message(this, QStringLiteral("已经是最新版"), QStringLiteral("提示"), Icon::information);
+    if (result == 0) {
+        show_message(this, QStringLiteral("已经是最新版"), QStringLiteral("提示"), Icon::information);
+        return;
+    }
+    // A check that could not ask is no news that the version is the newest.
+    show_message(this,
+                 answer == ServerAnswer::no_answer
+                     ? QStringLiteral("检测升级失败：没有收到升级服务器的应答，请检查网络后再试。")
+                     : QStringLiteral("检测升级失败：升级服务器的应答不是有效的版本信息。"),
+                 QStringLiteral("错误"), Icon::error);
 }
 
 }  // namespace wf

@@ -1,6 +1,7 @@
 #pragma once
 // AboutWindow ("关于本软件"): the product, its version and the link "检测升级", which runs the
-// update check and answers "已经是最新版" when there is nothing newer.
+// update check and answers "已经是最新版" when the server names nothing newer, or says that the
+// check failed and why.
 #include <QDialog>
 
 #include <memory>
@@ -24,8 +25,8 @@ public:
     ~AboutWindow() override;
 
     Ui::AboutWindow* ui() const { return ui_.get(); }
-    // A link of the hypertext box: "检测升级" checks for a newer version, any other text
-    // does nothing.
+    // A link of the hypertext box: "检测升级" checks for a newer version (under a busy cursor),
+    // any other text does nothing.
     void on_about_link(const QString& link);
 
 private:

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -47,7 +48,7 @@ QStringList version_parts(const QString& version)
 class UpdateFetch : public QObject {
 public:
     // Owned by the application, so a request still pending at exit goes with it.
-    UpdateFetch(const QUrl& url, std::function<void(const QByteArray&)> done)
+    UpdateFetch(const QUrl& url, std::function<void(const UpdateReply&)> done)
         : QObject(QCoreApplication::instance()), done_(std::move(done))
     {
         QNetworkRequest request(url);
@@ -55,12 +56,16 @@ public:
         request.setHeader(QNetworkRequest::UserAgentHeader,
                           QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"));
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        // Only the configured server answers: a redirect elsewhere ends the request.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::SameOriginRedirectPolicy);
+        request.setMaximumRedirectsAllowed(3);
         reply_ = manager_.get(request);
         reply_->setReadBufferSize(g_max_reply_bytes + 1);  // memory stays bounded however much comes
         connect(reply_, &QIODevice::readyRead, this, &UpdateFetch::read_some);
         connect(reply_, &QNetworkReply::finished, this, &UpdateFetch::finish);
         deadline_.setSingleShot(true);
-        connect(&deadline_, &QTimer::timeout, this, [this] { give_up(); });
+        connect(&deadline_, &QTimer::timeout, this, [this] { give_up(ServerAnswer::no_answer); });
         deadline_.start(g_timeout_ms);
     }
 
@@ -76,12 +81,13 @@ private:
     {
         if (finished_ || !reply_) return;
         body_ += reply_->read(g_max_reply_bytes + 1 - body_.size());
-        if (body_.size() > g_max_reply_bytes) give_up();
+        if (body_.size() > g_max_reply_bytes) give_up(ServerAnswer::bad_reply);
     }
 
-    void give_up()
+    void give_up(ServerAnswer why)
     {
         failed_ = true;
+        answer_ = why;
         if (reply_) reply_->abort();  // finishes the reply
         finish();
     }
@@ -95,22 +101,36 @@ private:
         finished_ = true;
         deadline_.stop();
         if (reply_) {
-            if (reply_->error() != QNetworkReply::NoError) failed_ = true;
+            if (!failed_) judge_reply();
             reply_->disconnect(this);
             reply_->deleteLater();
             reply_ = nullptr;
         }
-        const QByteArray body = failed_ ? QByteArray() : body_;
+        UpdateReply result;
+        result.answer = failed_ ? answer_ : ServerAnswer::answered;
+        if (!failed_) result.body = body_;
         auto done = std::move(done_);
         deleteLater();
-        if (done) done(body);
+        if (done) done(result);
+    }
+
+    // A reply that came to its end: a status line means the server did answer, and anything
+    // but success (an error status, a redirect to another address) is no version reply.
+    void judge_reply()
+    {
+        const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const bool success = status.toInt() >= 200 && status.toInt() <= 299;
+        if (reply_->error() == QNetworkReply::NoError && success) return;
+        failed_ = true;
+        answer_ = status.isValid() ? ServerAnswer::bad_reply : ServerAnswer::no_answer;
     }
 
     QNetworkAccessManager manager_;
     QNetworkReply* reply_ = nullptr;
     QTimer deadline_;
     QByteArray body_;
-    std::function<void(const QByteArray&)> done_;
+    std::function<void(const UpdateReply&)> done_;
+    ServerAnswer answer_ = ServerAnswer::no_answer;
     bool failed_ = false;
     bool finished_ = false;
 };
@@ -122,6 +142,15 @@ QString reply_text(const QByteArray& bytes)
     const QString text = utf8.decode(bytes);
     return utf8.hasError() ? from_gbk(bytes) : text;
 }
+
+// The busy cursor while the about window's check waits for its reply.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
 
 }  // namespace
 
@@ -182,26 +211,41 @@ void format_update_notice(const QString& versions, const QString& url, const QSt
                                      QStringLiteral("\r\n更新内容：\r\n") + description;
 }
 
-void show_update_notice()
+void show_update_notice(NoticeMode mode)
 {
     QSettings registry(QStringLiteral("plenko"), QStringLiteral("tip"));
     const QString date = registry.value(QStringLiteral("date")).toString();
     const QString tip = registry.value(QStringLiteral("tip")).toString();
     if (tip == QLatin1String("no")) return;
     if (shell_now() - text_to_datetime(date) < 1 - 0.0000001) return;
-    open_update_notice();
+    open_update_notice(mode);
 }
 
-void open_update_notice()
+void open_update_notice(NoticeMode mode)
 {
     static QPointer<UpdateNoticeWindow> open_notice;
-    if (open_notice) return;
+    // One closed by 确定 may still wait for its deletion: that one is no longer open.
+    if (open_notice && open_notice->isVisible()) {
+        if (mode == NoticeMode::beside || open_notice->isModal()) return;
+        // Left open beside the windows it would stand behind the modal window that asks now.
+        delete open_notice.data();
+    }
+    if (mode == NoticeMode::beside) {
+        auto* notice = new UpdateNoticeWindow;
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        // The reply may come while the user types in another window (the password at login):
+        // the keys stay there instead of pressing the notice's default button unseen.
+        notice->setAttribute(Qt::WA_ShowWithoutActivating);
+        open_notice = notice;
+        notice->show();
+        return;
+    }
     UpdateNoticeWindow notice;
     open_notice = &notice;
     notice.exec();
 }
 
-int evaluate_update_reply(const QByteArray& body)
+int evaluate_update_reply(const QByteArray& body, NoticeMode mode)
 {
     JsonObject json;
     const QString program = program_version();
@@ -215,43 +259,53 @@ int evaluate_update_reply(const QByteArray& body)
     const int result = compare_versions(versions, program);
     if (result == 1) {
         format_update_notice(versions, url, description);
-        show_update_notice();
+        show_update_notice(mode);
     }
     return result;
 }
 
-void fetch_update_reply(std::function<void(const QByteArray& body)> done)
+void fetch_update_reply(std::function<void(const UpdateReply& reply)> done)
 {
     const QUrl url = g_enabled ? update_url() : QUrl();
     if (url.isEmpty()) {
-        done(QByteArray());
+        done(UpdateReply{});
         return;
     }
     new UpdateFetch(url, std::move(done));
 }
 
-int check_for_update()
+int check_for_update(ServerAnswer* answer)
 {
-    QByteArray body;
-    bool arrived = false;
-    QEventLoop loop;
-    fetch_update_reply([&](const QByteArray& reply) {
-        body = reply;
-        arrived = true;
-        loop.quit();
-    });
-    // Only the network is served meanwhile, so no second click starts a second check.
-    if (!arrived) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return evaluate_update_reply(body);
+    UpdateReply reply;
+    {
+        BusyCursor busy;
+        bool arrived = false;
+        QEventLoop loop;
+        fetch_update_reply([&](const UpdateReply& outcome) {
+            reply = outcome;
+            arrived = true;
+            loop.quit();
+        });
+        // Only the network is served meanwhile, so no second click starts a second check.
+        if (!arrived) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    const int result = evaluate_update_reply(reply.body);
+    if (answer) {
+        // A reply that names no usable version answers nothing either.
+        *answer = result == -1 && reply.answer == ServerAnswer::answered ? ServerAnswer::bad_reply
+                                                                          : reply.answer;
+    }
+    return result;
 }
 
 void register_update_check() { set_startup_check(update_check_thread); }
 
 void update_check_thread()
 {
-    fetch_update_reply([](const QByteArray& body) {
-        // Outside the network's signal, so that the notice's own loop does not run inside it.
-        QTimer::singleShot(0, QCoreApplication::instance(), [body] { evaluate_update_reply(body); });
+    fetch_update_reply([](const UpdateReply& reply) {
+        // Outside the network's signal, which is still running on the reply.
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [body = reply.body] { evaluate_update_reply(body, NoticeMode::beside); });
     });
 }
 

@@ -4,8 +4,10 @@
 // new-version notice (at most once a day, never after "不在提示").
 //
 // The request goes through Qt Network without blocking: at start-up the reply is handled when
-// it arrives, on the GUI thread, where every window lives. The reply is data only: it is cut to
-// a size limit, read as JSON and never run, and a request that takes too long is given up.
+// it arrives, on the GUI thread, where every window lives, and the notice then opens beside the
+// other windows without holding them up. The reply is data only: it is cut to a size limit, read
+// as JSON and never run, and a request that takes too long is given up. Only the configured
+// server answers: a redirect to another address is not followed.
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -46,28 +48,48 @@ int compare_versions(const QString& remote, const QString& program);
 // + description.
 void format_update_notice(const QString& versions, const QString& url, const QString& description);
 
-// Opens the new-version notice, modal and without an owner, unless the registry says "no" or it
-// was shown less than a day ago (by the shell clock), or it is open already.
-void show_update_notice();
-// Opens the notice unless it is open already (no rules).
-void open_update_notice();
+// How the notice opens: modal, the calling code waiting until it is closed (the about window's
+// link), or beside the other windows, which stay usable, without taking the keyboard from the
+// window in use (the start-up check, whose reply may come at any moment).
+enum class NoticeMode { modal, beside };
+
+// Opens the new-version notice without an owner, unless the registry says "no" or it was shown
+// less than a day ago (by the shell clock), or it is open already.
+void show_update_notice(NoticeMode mode = NoticeMode::modal);
+// Opens the notice unless it is open already (no rules). A modal request while the notice stands
+// open beside the windows closes that one and opens it modal, so that it is not left behind the
+// window that asked.
+void open_update_notice(NoticeMode mode = NoticeMode::modal);
 
 // Steps after the request: the reply body (up to its first zero byte, the HTML fragment cut)
 // read as JSON, versions compared and, when newer, the notice text written and the notice
 // shown. Returns the comparison's result.
-int evaluate_update_reply(const QByteArray& body);
+int evaluate_update_reply(const QByteArray& body, NoticeMode mode = NoticeMode::modal);
 
-// GETs the update URL without blocking; done receives the body, empty when the request failed,
-// timed out or the reply was longer than the limit, or at once when there is no URL or the check
-// is switched off. done runs on the calling thread, from its
-// event loop.
-void fetch_update_reply(std::function<void(const QByteArray& body)> done);
+// How the update server took a request.
+enum class ServerAnswer {
+    answered,   // a reply came; its reader judges what it says
+    no_answer,  // no connection, no whole reply in time, no usable address, or the check is off
+    bad_reply,  // the server replied, but not with a reply to read: an HTTP error status, a
+                // redirect to another address, or a reply longer than the limit
+};
+struct UpdateReply {
+    ServerAnswer answer = ServerAnswer::no_answer;
+    QByteArray body;  // only with answered
+};
 
-// The whole check, waiting for the reply (user input is held back meanwhile): the about
-// window's link.
-int check_for_update();
+// GETs the update URL without blocking; done receives the outcome, at once when there is no URL
+// or the check is switched off. done runs on the calling thread, from its event loop.
+void fetch_update_reply(std::function<void(const UpdateReply& reply)> done);
+
+// The whole check, waiting for the reply under a busy cursor (user input is held back
+// meanwhile): the about window's link. With -1, *answer (when given) tells why: no_answer, or
+// bad_reply for a reply that could not be used, also one that is no version reply; with 0 and 1
+// it is answered.
+int check_for_update(ServerAnswer* answer = nullptr);
 // The check at start-up: starts the request and returns at once; the reply is evaluated when
-// it arrives.
+// it arrives and a newer version opens the notice beside the other windows. A failed check
+// shows nothing.
 void update_check_thread();
 
 // Has run_startup start update_check_thread once the login window is up.

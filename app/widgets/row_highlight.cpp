@@ -17,6 +17,14 @@ void move_row_highlight(DataGrid* grid, int& marked_row)
     marked_row = row;
 }
 
+void unmark_list_rows(DataGrid* grid, int& marked_row)
+{
+    if (!grid)
+        return;
+    grid->setCurrentIndex(QModelIndex());  // moves the highlight off through the grid's signal
+    move_row_highlight(grid, marked_row);  // and unmarks the row when no signal came
+}
+
 void on_order_view_cell_moved(DataGrid* grid) { move_row_highlight(grid, app_state().order_view_marked_row); }
 
 }  // namespace wf

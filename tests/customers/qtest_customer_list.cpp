@@ -47,6 +47,7 @@ private slots:
     void double_click_views_customer();
     void add_lists_the_new_customer_first();
     void current_row_is_highlighted();
+    void click_marks_a_row_after_a_refill();
     void screenshot();
 
 private:
@@ -69,6 +70,13 @@ QStringList column(const DataGrid* grid, int c)
 int filled_rows(const DataGrid* grid) { return int(column(grid, 0).size()); }
 
 void click(QLabel* link) { QTest::mouseClick(link, Qt::LeftButton); }
+
+// A real click on a data cell of the grid.
+void click_cell(DataGrid* grid, int row, int col)
+{
+    const QRect rect = grid->visualRect(grid->model()->index(row - 1, col));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+}
 
 // QTest's double click on a widget is the second click alone; the view needs the first as well.
 void double_click(DataGrid* grid, QPoint at)
@@ -471,6 +479,58 @@ void CustomerListTest::current_row_is_highlighted()
     QCOMPARE(grid->background(2, 1), kGridRowColour);
     QCOMPARE(grid->background(4, 5), kGridHighlightColour);
     QCOMPARE(customer_list_marked_row(), 4);
+}
+
+void CustomerListTest::click_marks_a_row_after_a_refill()
+{
+    Shop shop;
+    for (int i = 1; i <= 12; ++i)
+        shop.add_customer(QStringLiteral("%1A%2").arg(i % 2 ? "京" : "沪").arg(i));
+    CustomerListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    DataGrid* grid = ui->高级表格1;
+    click_cell(grid, 2, 3);
+    QCOMPARE(customer_list_marked_row(), 2);
+    QCOMPARE(grid->background(2, 3), kGridHighlightColour);
+
+    // 查询 fills the list anew: no row stays marked, 修改 asks for one, and a click on the same
+    // cell marks its row.
+    ui->条件组合框2->setCurrentIndex(1);
+    ui->查询条件编辑框->setText("沪A");
+    QTest::mouseClick(ui->查询超级按钮, Qt::LeftButton);
+    QCOMPARE(column(grid, 2), QStringList({"沪A12", "沪A10", "沪A8", "沪A6", "沪A4", "沪A2"}));
+    QCOMPARE(grid->current_row(), -1);
+    QCOMPARE(customer_list_marked_row(), -1);
+    QCOMPARE(grid->background(2, 3), kGridRowColour);
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect("请先选中要修改的行！");
+        QTest::mouseClick(ui->修改客户按钮, Qt::LeftButton);
+    }
+    click_cell(grid, 2, 3);
+    QCOMPARE(customer_list_marked_row(), 2);
+    QCOMPARE(grid->background(2, 3), kGridHighlightColour);
+    QString plate;
+    test::ModalDriver driver([&plate](QWidget* modal) {
+        auto* edit = qobject_cast<CustomerEditWindow*>(modal);
+        QVERIFY(edit);
+        plate = edit->ui()->车牌号码编辑框->text();
+        edit->reject();
+    });
+    QTest::mouseClick(ui->修改客户按钮, Qt::LeftButton);
+    QVERIFY(driver.done());
+    QCOMPARE(plate, QStringLiteral("沪A10"));
+
+    // After a change of page too.
+    ui->条件组合框2->setCurrentIndex(0);
+    click_cell(grid, 1, 2);
+    click(ui->下一页标签);
+    QCOMPARE(grid->current_row(), -1);
+    QCOMPARE(customer_list_marked_row(), -1);
+    click_cell(grid, 1, 2);
+    QCOMPARE(customer_list_marked_row(), 1);
+    QCOMPARE(grid->background(1, 2), kGridHighlightColour);
 }
 
 // For a person to look at: page 2 with a highlighted row, the same for a normal user, and the

@@ -6,6 +6,7 @@
 #include "app/orders/order_view_window.h"
 #include "app/orders/order_windows.h"
 #include "app/shell/app_state.h"
+#include "app/shell/clock.h"
 #include "app/shell/navigation.h"
 #include "common/ini.h"
 #include "common/run_directory.h"
@@ -37,6 +38,13 @@ const double kSecond = 1.0 / 86400.0;
 
 QColor text_colour(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
 
+// A real click on a data cell of the grid.
+void click_cell(DataGrid* grid, int row, int col)
+{
+    const QRect rect = grid->visualRect(grid->model()->index(row - 1, col));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
 }  // namespace
 
 class OrderListTest : public QObject {
@@ -56,7 +64,10 @@ private slots:
     void period_items_data();
     void period_items();
     void period_search();
+    void custom_period_starts_today();
+    void amount_rounded_as_everywhere();
     void view_needs_a_highlighted_row();
+    void click_marks_a_row_after_a_refill();
     void edit_time_limit_data();
     void edit_time_limit();
     void requery_after_edit_keeps_the_page();
@@ -90,6 +101,7 @@ void OrderListTest::init()
 
 void OrderListTest::cleanup()
 {
+    set_shell_clock(nullptr);
     window_.reset();
     watchdog_.reset();
     shop_.close();
@@ -403,6 +415,42 @@ void OrderListTest::period_search()
     QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 0 条记录"));
 }
 
+void OrderListTest::custom_period_starts_today()
+{
+    // 自定义 straight away: both boxes on today, so that 查找 finds today's orders and not
+    // every order since some fixed year.
+    const qint64 a = add_customer(shop_.conn(), QStringLiteral("沪A00001"));
+    for (const char* day : {"2025-03-10", "2024-06-01", "2000-01-05"}) {
+        StoredOrder o;
+        o.kh_id = int(a);
+        o.jdrq = QString::fromLatin1(day) + QStringLiteral(" 00:00:00");
+        QVERIFY(add_order(shop_.conn(), o) > 0);
+    }
+    set_shell_clock([this] { return now_; });  // the window's clock from its first moment
+    window_ = std::make_unique<OrderListWindow>();
+    window_->show();
+    Ui::OrderListWindow* ui = window_->ui();
+    ui->时间组合框->setCurrentIndex(5);
+    QCOMPARE(ui->日期框1->date(), QDate(2025, 3, 10));
+    QCOMPARE(ui->日期框2->date(), QDate(2025, 3, 10));
+    QVERIFY(ui->日期框1->isEnabled() && ui->日期框2->isEnabled());
+    search(QString());
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 1 条记录"));
+}
+
+void OrderListTest::amount_rounded_as_everywhere()
+{
+    // 2.675 lies just below in binary; the list shows it as the order's total is shown.
+    const qint64 a = add_customer(shop_.conn(), QStringLiteral("沪A00001"));
+    StoredOrder o;
+    o.kh_id = int(a);
+    const qint64 id = add_order(shop_.conn(), o);
+    QVERIFY(shop_.conn().execute(
+        QStringLiteral("insert into sfmx (wxd_id, sfxm, sl, dj, je) values (?, '零件', 1, 2.675, 2.675)"), {id}));
+    open_window();
+    QCOMPARE(cell(1, 5), QStringLiteral("2.68"));
+}
+
 void OrderListTest::view_needs_a_highlighted_row()
 {
     seed_30_orders();
@@ -425,6 +473,50 @@ void OrderListTest::view_needs_a_highlighted_row()
     QVERIFY(driver.done());
     QCOMPARE(number, QStringLiteral("0029"));
     QCOMPARE(app_state().view_order_id, 29);
+}
+
+void OrderListTest::click_marks_a_row_after_a_refill()
+{
+    seed_30_orders();
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    DataGrid* grid = ui->高级表格1;
+    auto view_highlighted = [&] {
+        QString number;
+        ModalDriver driver([&number](QWidget* modal) {
+            if (auto* view = qobject_cast<OrderViewWindow*>(modal))
+                number = view->ui()->服务单号码编辑框->text();
+            modal->close();
+        });
+        QTest::mouseClick(ui->按钮2, Qt::LeftButton);
+        return number;
+    };
+    click_cell(grid, 2, 3);
+    QCOMPARE(window_->highlighted_row(), 2);
+    QCOMPARE(view_highlighted(), QStringLiteral("0029"));
+
+    // 查找 fills the list anew: nothing is marked, and a click on the same cell marks its row.
+    search(QStringLiteral("沪A"));
+    QCOMPARE(window_->highlighted_row(), -1);
+    QCOMPARE(grid->current_row(), -1);
+    QCOMPARE(grid->background(2, 3), kGridRowColour);
+    click_cell(grid, 2, 3);
+    QCOMPARE(window_->highlighted_row(), 2);
+    QCOMPARE(grid->background(2, 3), kGridHighlightColour);
+    QCOMPARE(view_highlighted(), QStringLiteral("0024"));
+
+    // The same after a change of page: no row of the new page is marked until one is clicked.
+    click(ui->下一页标签);
+    QCOMPARE(window_->highlighted_row(), -1);
+    {
+        ScriptedDialogs dialogs;
+        QTest::mouseClick(ui->按钮2, Qt::LeftButton);  // nothing marked: nothing opens
+        QTest::qWait(20);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+    click_cell(grid, 2, 3);
+    QCOMPARE(window_->highlighted_row(), 2);
+    QCOMPARE(view_highlighted(), QStringLiteral("0014"));
 }
 
 void OrderListTest::edit_time_limit_data()

@@ -39,6 +39,7 @@ private slots:
 
     void shows_order_with_lines();
     void order_without_lines();
+    void amounts_rounded_as_the_total();
     void maintenance_area_data();
     void maintenance_area();
     void payment_and_service_item_by_name_data();
@@ -167,6 +168,25 @@ void OrderViewTest::order_without_lines()
     // Never modified: no modification time or user.
     QCOMPARE(window_->form().status_parts[5]->text(), QString());
     QCOMPARE(window_->form().status_parts[7]->text(), QString());
+}
+
+void OrderViewTest::amounts_rounded_as_the_total()
+{
+    // Stored amounts with a third decimal show as the total counts them: 0.125 is exact in
+    // binary, 2.675 lies just below; both round half away from zero.
+    StoredOrder o;
+    o.kh_id = int(customer_);
+    const qint64 id = add_order(shop_.conn(), o);
+    for (double amount : {0.125, 2.675})
+        QVERIFY(shop_.conn().execute(
+            QStringLiteral("insert into sfmx (wxd_id, sfxm, sl, dj, je) values (?, '零件', 1, ?, ?)"),
+            {id, amount, amount}));
+    open_window(int(id));
+    QCOMPARE(cell(1, 5), QStringLiteral("0.13"));
+    QCOMPARE(cell(1, 6), QStringLiteral("0.13"));
+    QCOMPARE(cell(2, 5), QStringLiteral("2.68"));
+    QCOMPARE(cell(2, 6), QStringLiteral("2.68"));
+    QCOMPARE(window_->ui()->合计金额小写标签->text(), QStringLiteral("￥：2.80"));
 }
 
 void OrderViewTest::maintenance_area_data()
