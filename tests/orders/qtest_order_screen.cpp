@@ -33,6 +33,7 @@ private slots:
     void unchanged_on_a_large_screen();
     void scrolls_to_every_control_at_1366x768();
     void pick_window_highlight_colour();
+    void pick_window_screenshot();
     // Installs the program-wide rule, which stays for the rest of this test program: keep last.
     void every_dialog_shown_is_fitted();
 
@@ -96,6 +97,27 @@ void OrderScreenTest::pick_window_highlight_colour()
     const QRect cell = grid->visualRect(grid->model()->index(1, 3));
     const QImage shown = grid->viewport()->grab().toImage();
     QCOMPARE(QColor(shown.pixel(cell.center())), kGridHighlightColour);
+}
+
+// With WF_SCREENSHOT_DIR set: the pick window with its second row current, as a PNG for a
+// person to look at.
+void OrderScreenTest::pick_window_screenshot()
+{
+    const QString dir = qEnvironmentVariable("WF_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("WF_SCREENSHOT_DIR not set");
+    for (int i = 1; i <= 4; ++i)
+        QVERIFY(shop_.add_customer(QStringLiteral("粤C1000%1").arg(i), QStringLiteral("客户%1").arg(i), QString(),
+                                   QStringLiteral("大众朗逸")) > 0);
+    app_state().customer_search_text = QStringLiteral("粤C1");
+    OrderEntryWindow order;
+    CustomerPickWindow pick(&order);
+    pick.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pick));
+    auto* grid = pick.findChild<QAbstractItemView*>(QStringLiteral("高级表格1"));
+    QVERIFY(grid);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
+    QVERIFY(pick.grab().save(dir + QStringLiteral("/pick.png")));
 }
 
 void OrderScreenTest::every_dialog_shown_is_fitted()

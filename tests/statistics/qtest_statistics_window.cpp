@@ -346,6 +346,28 @@ private slots:
         }
     }
 
+    // With WF_SCREENSHOT_DIR set: the window after a query with a selected cell, as a PNG for a
+    // person to look at (colours, the total row's merge, alignment, widths).
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("WF_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("WF_SCREENSHOT_DIR not set");
+        const int a = add_customer(QStringLiteral("京A10001"), QStringLiteral("大众朗逸"), QStringLiteral("LSVAA4180E2000001"));
+        const int b = add_customer(QStringLiteral("粤B2X002"), QStringLiteral("丰田卡罗拉"), QString());
+        add_order(a, QDate(2024, 3, 5), QStringLiteral("换机油"), {60, 40});
+        add_order(b, QDate(2024, 2, 1), QString(), {50.5});
+        add_order(a, QDate(2023, 12, 31), QString(), {});
+        add_order(b, QDate(2023, 11, 8), QStringLiteral("补胎"), {1234.5});
+        open();
+        window_->resize(1000, 420);
+        QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+        grid()->setFocus();
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                          grid()->visualRect(grid()->model()->index(1, 3)).center());
+        QVERIFY(window_->grab().save(dir + QStringLiteral("/statistics.png")));
+    }
+
 private:
     void open()
     {
