@@ -5,10 +5,12 @@
 namespace wf {
 
 class DataGrid;
+class ListGrid;
 
 // On a move of the current cell: when the current row differs from marked_row, repaints
 // marked_row in the normal colour, highlights the current row and remembers it in marked_row.
 void move_row_highlight(DataGrid* grid, int& marked_row);
+void move_row_highlight(ListGrid* grid, int& marked_row);
 
 // The current-cell-moved handler of the order view window's grid 高级表格1.
 void on_order_view_cell_moved(DataGrid* grid);

@@ -8,6 +8,7 @@
 #include "app/shell/app_state.h"
 #include "platform/db/db.h"
 #include "platform/grid/data_grid.h"
+#include "platform/grid/list_grid.h"
 #include "platform/ui/screen_fit.h"
 #include "tests/orders/test_shop.h"
 #include "tests/support/scripted_dialogs.h"
@@ -89,7 +90,7 @@ void OrderScreenTest::pick_window_highlight_colour()
     CustomerPickWindow pick(&order);
     pick.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pick));
-    auto* grid = pick.findChild<DataGrid*>(QStringLiteral("高级表格1"));
+    auto* grid = pick.findChild<ListGrid*>(QStringLiteral("高级表格1"));
     QVERIFY(grid);
     grid->set_current_cell(2, 1);
     // What the screen shows in the current row, beside the text: the highlight colour, not a

@@ -8,7 +8,7 @@
 #include "app/statistics/statistics_window.h"
 #include "common/ini.h"
 #include "common/run_directory.h"
-#include "platform/grid/data_grid.h"
+#include "platform/grid/list_grid.h"
 #include "platform/text/text.h"
 #include "tests/customers/customer_test_util.h"
 #include "tests/platform/xlsx/xlsx_read_back.h"
@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(ui->时间组合框->count(), 6);
         QVERIFY(!ui->图片框1->isVisible());
         QCOMPARE(ui->记录数标签->text(), QStringLiteral("共0条记录， 消费总计0元，支出总计0元，利润总计0元"));
-        DataGrid* g = grid();
+        ListGrid* g = grid();
         QCOMPARE(g->row_count(), 1);
         const QStringList titles = {"序号", "服务单号", "车牌号码", "汽车型号", "车辆识别代码", "进店日期", "消费金额", "备注"};
         const int widths[] = {50, 99, 200, 150, 150, 100, 100, 100};
@@ -94,7 +94,7 @@ private slots:
         open();
         QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
 
-        DataGrid* g = grid();
+        ListGrid* g = grid();
         QCOMPARE(g->row_count(), 5);
         const QStringList first = {"1", "0001", "京A10001", "轿车", "LSV123", "2024-3-5", "100.00", "换油"};
         for (int c = 0; c < 8; ++c)
@@ -376,7 +376,7 @@ private:
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
-    DataGrid* grid() const { return window_->ui()->高级表格1; }
+    ListGrid* grid() const { return window_->ui()->高级表格1; }
     int add_customer(const QString& plate, const QString& model, const QString& vin)
     {
         auto text = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
