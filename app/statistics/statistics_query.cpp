@@ -63,7 +63,14 @@ void StatisticsRowReader::append_row(const RecordSet& rs, CompactRows& rows) con
     const QString plate = rs.text(khmc_);
     const QString model = rs.text(qcxh_);
     const QString vin = rs.text(vin_);
-    const QString date = format_date_short(rs.datetime(jdrq_));
+    // Orders come in by the day, so a day's text is made once for the run of its orders.
+    const double day = rs.datetime(jdrq_);
+    if (!has_last_day_ || day != last_day_) {
+        last_day_ = day;
+        last_day_text_ = format_date_short(day);
+        has_last_day_ = true;
+    }
+    const QString& date = last_day_text_;
     const QString amount = format_money(rs.number(hj_));
     const QString remark = rs.text(bz_);
     rows.append({number, order, plate, model, vin, date, amount, remark});

@@ -36,6 +36,9 @@ public:
 
 private:
     int id_, khmc_, qcxh_, vin_, jdrq_, hj_, bz_;
+    mutable double last_day_ = 0;
+    mutable bool has_last_day_ = false;
+    mutable QString last_day_text_;
 };
 
 // "共 n 条数据，收入总计 T 元", T the total in shortest form.
