@@ -134,7 +134,7 @@ void CompactRows::resize(int rows)
 void CompactRows::clear()
 {
     std::vector<const char*>().swap(rows_);
-    blocks_.clear();
+    std::vector<std::unique_ptr<char[]>>().swap(blocks_);
     block_used_ = block_size_ = blocks_bytes_ = 0;
 }
 
