@@ -106,9 +106,22 @@ private slots:
         QCOMPARE(g->text(4, 6), QStringLiteral("150.50"));
         QCOMPARE(g->text(4, 7), QString());
         QCOMPARE(g->columnSpan(3, 1), 5);  // grid row 4, columns 1 to 5
-        for (int r = 1; r <= 4; ++r)
+        for (int r = 1; r <= 4; ++r) {
             QCOMPARE(g->background(r, 6), kGreen);
+            QVERIFY(!g->background(r, 5).isValid());
+            // Amounts read right-aligned, the total's too; other columns keep the default.
+            QCOMPARE(g->model()->index(r - 1, 6).data(Qt::TextAlignmentRole).toInt(),
+                     int(Qt::AlignRight | Qt::AlignVCenter));
+            QVERIFY(!g->model()->index(r - 1, 2).data(Qt::TextAlignmentRole).isValid());
+        }
         QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共 3 条数据，收入总计 150.5 元"));
+
+        // A second query replaces the rows: the cell the user had picked is no longer current.
+        g->set_current_cell(2, 3);
+        QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+        QCOMPARE(g->row_count(), 5);
+        QCOMPARE(g->current_row(), -1);
+        QCOMPARE(g->columnSpan(3, 1), 5);
 
         // No match: the header only, and no merge is left behind.
         window_->ui()->车牌号码编辑框->setText(QStringLiteral("沪"));
@@ -179,17 +192,20 @@ private slots:
         QCOMPARE(ui->日期框1->date(), QDate(2024, 2, 9));
         QCOMPARE(ui->日期框2->date(), QDate(2024, 2, 9));
 
-        ui->时间组合框->setCurrentIndex(5);  // 自定义: the user's dates
+        ui->时间组合框->setCurrentIndex(5);  // 自定义: the user's dates, which leave 2024-1-31 out
         QVERIFY(ui->日期框1->isEnabled() && ui->日期框2->isEnabled());
-        ui->日期框1->setDate(QDate(2024, 1, 31));
+        ui->日期框1->setDate(QDate(2024, 2, 1));
         ui->日期框2->setDate(QDate(2024, 3, 1));
         QTest::mouseClick(ui->筛选按钮, Qt::LeftButton);
-        QCOMPARE(ui->记录数标签->text(), QStringLiteral("共 4 条数据，收入总计 15 元"));
+        QCOMPARE(ui->记录数标签->text(), QStringLiteral("共 3 条数据，收入总计 14 元"));
 
-        ui->时间组合框->setCurrentIndex(0);  // 不限时间: the dates are not used
+        // 不限时间: the dates, still in their hidden boxes, are not used: every order again.
+        ui->时间组合框->setCurrentIndex(0);
         QVERIFY(!ui->图片框1->isVisible());
+        QCOMPARE(ui->日期框1->date(), QDate(2024, 2, 1));
         QTest::mouseClick(ui->筛选按钮, Qt::LeftButton);
         QCOMPARE(ui->记录数标签->text(), QStringLiteral("共 4 条数据，收入总计 15 元"));
+        QCOMPARE(grid()->text(1, 5), QStringLiteral("2024-1-31"));
     }
 
     void only_for_administrators()
