@@ -10,10 +10,11 @@
 // Counters: rows = orders shown; bare_ms = the quickest bare SQLCipher statement that steps the
 // same rows and reads every column (the plans tried and the one taken are in the label);
 // ratio = window time / bare time; query_ms = the record set alone (open, count, read every
-// row's texts, no grid); mem_mib and bytes_per_row = the most the resident set grew while a
-// fresh window ran the query once, after the database page cache was warmed by the bare
-// statements. Each timed run follows the one before it, so it also pays for clearing the old
-// result, as a user's second click on "查找" does.
+// row's texts, no grid); clear_ms = emptying the grid after the last run; mem_mib and
+// bytes_per_row = the most the resident set grew while a fresh window ran the query once,
+// after the database page cache was warmed by the bare statements. Each timed run follows the
+// one before it, so it also pays for clearing the old result, as a user's second click on
+// "查找" does.
 // Build with -DCMAKE_BUILD_TYPE=Release (or RelWithDebInfo) for figures worth comparing.
 #include "app/shell/app_state.h"
 #include "app/statistics/statistics_query.h"
@@ -21,6 +22,7 @@
 #include "bench/bench_support.h"
 #include "common/stored_secret.h"
 #include "platform/db/db.h"
+#include "platform/grid/list_grid.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,6 +126,15 @@ void statistics(benchmark::State& state, int orders, const QString& from, const 
             return;
         }
         ns += t.nsecsElapsed();
+    }
+
+    // Emptying the grid after the last run: it must not grow with the rows it held.
+    {
+        wf::ListGrid* grid = window.findChild<wf::ListGrid*>(QStringLiteral("高级表格1"));
+        QElapsedTimer c;
+        c.start();
+        grid->set_row_count(1);
+        state.counters["clear_ms"] = double(c.nsecsElapsed()) / 1e6;
     }
 
     // The record set alone: open with its count and read every row's texts.

@@ -72,7 +72,9 @@ void CustomerPickWindow::search_customers_by_plate()
         // Plates that contain the text (bound; % and _ keep their LIKE meaning).
         const CustomerCondition condition =
             customer_search_condition(CustomerSearchField::plate, st.customer_search_text);
-        if (rs.open_sql(QStringLiteral("SELECT * FROM khb ") + condition.sql, condition.params)) {
+        // Only the five listed fields: the others would be read for nothing, row by row.
+        if (rs.open_sql(QStringLiteral("SELECT id, khmc, qcxh, VIN, zsxm FROM khb ") + condition.sql,
+                        condition.params)) {
             // The rows are gathered as data and handed to the grid at once (fewer when a read
             // failed half-way).
             CompactRows rows;
