@@ -1,20 +1,21 @@
 // The order window's customer pick over 100,000 customers: typing only the province character
 // that starts every local plate lists every customer. Measures the real window, built and
-// filled, and the bare SQLCipher query that reads the same rows. Target: 100,000 matches in
-// under a second, with memory in proportion to the rows listed.
+// filled, against the bare SQLCipher statement that reads the same rows. Targets for 100,000
+// matches: at most 5 times the bare statement and at most 30 MB of memory growth.
 //
-// Counters: bare_ms is the bare statement stepped with every column read; ratio = window time /
-// bare time; rows = rows listed; rss_mib = the most the resident set grew while a window was open.
+// Counters: bare_ms = the quickest bare statement that steps every matching customer and reads
+// the listed columns (the plans tried and the one taken are in the label); ratio = window time
+// / bare time; rows = rows listed; mem_mib = the most the resident set grew while a window was
+// built and filled, after the page cache was warmed by the bare statements.
 #include "bench/bench_support.h"
 #include "app/orders/customer_pick_window.h"
 #include "app/shell/app_state.h"
-#include "platform/grid/data_grid.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <algorithm>
 
@@ -33,15 +34,6 @@ wf::bench::Shop& shop()
     return wf::bench::shop_once(fill, QStringLiteral("%1 customers").arg(kCustomers));
 }
 
-// Resident set size in MiB (Linux).
-double rss_mib()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
-}
-
 void pick(benchmark::State& state, const QString& text)
 {
     if (!shop().ok) {
@@ -51,37 +43,35 @@ void pick(benchmark::State& state, const QString& text)
     wf::AppState& st = wf::app_state();
     st.shared_connection = shop().conn.get();
     st.customer_search_text = text;
+    // The bare statement: the five listed columns, or every column as the window reads them;
+    // the quicker is the bar. The first round warms the page cache.
+    const QVariantList params{QStringLiteral("%") + text + QStringLiteral("%")};
+    const QList<wf::bench::BarePlan> plans{
+        {QStringLiteral("listed columns"), QStringLiteral("SELECT id, khmc, qcxh, VIN, zsxm FROM khb WHERE khmc LIKE ?")},
+        {QStringLiteral("every column"), QStringLiteral("SELECT * FROM khb WHERE khmc LIKE ?")}};
+    sqlite3* db = shop().conn->handle();
+    wf::bench::quickest_bare_ms(db, plans, params, 1, nullptr);
+    QString chosen;
+    const double bare = wf::bench::quickest_bare_ms(db, plans, params, 5, &chosen);
+
     QElapsedTimer t;
     qint64 ns = 0;
     int rows = 0;
-    double grown = 0;
+    qint64 grown = 0;
     for (auto _ : state) {
-        const double before = rss_mib();
+        const qint64 start = wf::bench::start_rss();
         t.start();
         {
             wf::CustomerPickWindow window(nullptr);
-            rows = window.findChild<wf::DataGrid*>()->row_count() - 1;
+            rows = window.findChild<QAbstractItemView*>(QStringLiteral("高级表格1"))->model()->rowCount();
             ns += t.nsecsElapsed();
-            grown = std::max(grown, rss_mib() - before);
+            grown = std::max(grown, wf::bench::rss_growth(start));
         }
     }
-    // The bare statement: every matching customer stepped, the five listed columns read.
-    const QByteArray sql = "SELECT id, khmc, qcxh, VIN, zsxm FROM khb WHERE khmc LIKE ?";
-    const QByteArray like = ('%' + text + '%').toUtf8();
-    QElapsedTimer b;
-    b.start();
-    constexpr int kRuns = 5;
-    for (int r = 0; r < kRuns; ++r) {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(shop().conn->handle(), sql.constData(), int(sql.size()), &stmt, nullptr);
-        sqlite3_bind_text(stmt, 1, like.constData(), int(like.size()), SQLITE_TRANSIENT);
-        wf::bench::read_rows(stmt);
-        sqlite3_finalize(stmt);
-    }
     state.counters["rows"] = rows;
-    state.counters["rss_mib"] = grown;
-    wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()),
-                                   double(b.nsecsElapsed()) / 1e6 / kRuns);
+    state.counters["mem_mib"] = double(grown) / (1024.0 * 1024.0);
+    state.SetLabel(QStringLiteral("bare: %1 of %2").arg(chosen).arg(plans.size()).toStdString());
+    wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()), bare);
 }
 
 // Every customer: the province character alone.

@@ -1,99 +1,192 @@
-// The income statistics of one year: 30,000 of 200,000 orders (400,000 charge lines), through
-// the window's own query and grid fill (StatisticsWindow::query_income_statistics: open, count,
-// read every row into the grid, the total row and the label), against the bare SQLCipher query
-// that steps the same rows and reads every column. Target: under 300 ms.
+// The income statistics through the window's own query and grid fill
+// (StatisticsWindow::query_income_statistics: open, count, read every row into the grid, the
+// total row and the label) over 200,000 orders with 400,000 charge lines: one year (about
+// 30,000 orders) and all time. With --wf_million also all time over 1,000,000 orders (its data
+// takes a while to make).
 //
-// Counters: rows = orders shown; bare_ms = the bare query, measured in the same process;
+// Targets: a year and all time each at most twice the bare statement; all time at most 200
+// bytes of memory growth per order shown; 1,000,000 orders all time in at most 200 MB.
+//
+// Counters: rows = orders shown; bare_ms = the quickest bare SQLCipher statement that steps the
+// same rows and reads every column (the plans tried and the one taken are in the label);
 // ratio = window time / bare time; query_ms = the record set alone (open, count, read every
-// row's texts, no grid).
-// Build with -DCMAKE_BUILD_TYPE=Release for figures worth comparing.
+// row's texts, no grid); clear_ms = emptying the grid after the last run; mem_mib and
+// bytes_per_row = the most the resident set grew while a fresh window ran the query once,
+// after the database page cache was warmed by the bare statements. Each timed run follows the
+// one before it, so it also pays for clearing the old result, as a user's second click on
+// "查找" does.
+// Build with -DCMAKE_BUILD_TYPE=Release (or RelWithDebInfo) for figures worth comparing.
 #include "app/shell/app_state.h"
 #include "app/statistics/statistics_query.h"
 #include "app/statistics/statistics_window.h"
-#include "bench/bench_windows.h"
+#include "bench/bench_support.h"
+#include "common/stored_secret.h"
 #include "platform/db/db.h"
-#include "platform/grid/data_grid.h"
-#include "ui_StatisticsWindow.h"
+#include "platform/grid/list_grid.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QElapsedTimer>
+
+#include <cstring>
+#include <map>
 
 namespace {
 
-constexpr int kOrders = 200000;
-constexpr int kCustomers = 20000;
 constexpr int kLinesPerOrder = 2;
-// The orders span the 2435 days up to 2024-12-31, so a year holds about 30,000 of them.
+// The orders span the 2435 days up to 2024-12-31, so at 200,000 orders a year holds about
+// 30,000 of them.
 constexpr int kDays = 2435;
 const QString kFrom = QStringLiteral("2024-1-1");
 const QString kTo = QStringLiteral("2024-12-31");
 
-wf::bench::Shop& shop()
+// A shop of `orders` orders (one customer for every ten orders), made once per size.
+wf::bench::Shop& shop(int orders)
 {
-    const QString fill = QStringLiteral(
-        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
-        "INSERT INTO khb (khmc, qcxh, VIN, zsxm, lxdh) SELECT '京A' || substr('0000' || i, -5), "
-        "'model ' || (i % 40), 'LFV2A21K8E' || i, 'owner ' || i, '1390000' || substr('0000' || i, -4) FROM c;"
-        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %2) "
-        "INSERT INTO wxd (kh_id, jdrq, bz, fwxm, zffs, czy) "
-        "SELECT 1 + (i * 7919) % %1, date('2024-12-31', '-' || (%4 - i * %4 / %2) || ' days') || ' 00:00:00', "
-        "'remark ' || i, '维修', '现金', 'admin' FROM c;"
-        "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < %2 * %3 - 1) "
-        "INSERT INTO sfmx (wxd_id, sfxm, sl, dw, dj, je) SELECT 1 + i / %3, '机油', 1 + (i % 3), '升', 45.5, "
-        "round((1 + (i % 3)) * 45.5, 2) FROM c;")
-                             .arg(kCustomers)
-                             .arg(kOrders)
-                             .arg(kLinesPerOrder)
-                             .arg(kDays);
-    const QString what = QStringLiteral("%1 orders, %2 charge lines").arg(kOrders).arg(kOrders * kLinesPerOrder);
-    return wf::bench::filled_shop(fill, what);
+    static std::map<int, std::unique_ptr<wf::bench::Shop>> shops;
+    std::unique_ptr<wf::bench::Shop>& made = shops[orders];
+    if (!made) {
+        made = std::make_unique<wf::bench::Shop>();
+        const int customers = orders / 10;
+        const QString fill = QStringLiteral(
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
+            "INSERT INTO khb (khmc, qcxh, VIN, zsxm, lxdh) SELECT '京A' || substr('0000' || i, -5), "
+            "'model ' || (i % 40), 'LFV2A21K8E' || i, 'owner ' || i, '1390000' || substr('0000' || i, -4) FROM c;"
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %2) "
+            "INSERT INTO wxd (kh_id, jdrq, bz, fwxm, zffs, czy) "
+            "SELECT 1 + (i * 7919) % %1, date('2024-12-31', '-' || (%4 - i * %4 / %2) || ' days') || ' 00:00:00', "
+            "'remark ' || i, '维修', '现金', 'admin' FROM c;"
+            "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < %2 * %3 - 1) "
+            "INSERT INTO sfmx (wxd_id, sfxm, sl, dw, dj, je) SELECT 1 + i / %3, '机油', 1 + (i % 3), '升', 45.5, "
+            "round((1 + (i % 3)) * 45.5, 2) FROM c;")
+                                 .arg(customers)
+                                 .arg(orders)
+                                 .arg(kLinesPerOrder)
+                                 .arg(kDays);
+        const QString what = QStringLiteral("%1 orders, %2 charge lines").arg(orders).arg(orders * kLinesPerOrder);
+        made->ok = wf::bench::open_shop(*made) && wf::bench::fill_shop(*made, fill, what);
+    }
+    return *made;
 }
 
-// The bare query: the same statement, every row stepped and every column read as text.
-double bare_ms(int runs)
+int orders_shown(const wf::StatisticsWindow& window)
 {
-    const wf::StatisticsSql q = wf::statistics_sql(kFrom, kTo, QString());
-    return wf::bench::bare_ms(shop().conn->handle(), q.sql, q.params, runs);
+    const auto* grid = window.findChild<QAbstractItemView*>(QStringLiteral("高级表格1"));
+    const int rows = grid ? grid->model()->rowCount() : 0;
+    return rows > 0 ? rows - 1 : 0;  // less the total row
 }
 
-void BM_Statistics_OneYear(benchmark::State& state)
+void statistics(benchmark::State& state, int orders, const QString& from, const QString& to)
 {
-    if (!shop().ok) {
+    wf::bench::Shop& s = shop(orders);
+    if (!s.ok) {
         state.SkipWithError("no database");
         return;
     }
+    wf::AppState& st = wf::app_state();
+    st.shared_connection = s.conn.get();
+    st.current_user_role = wf::seal_credential(QStringLiteral("12025-01-01 08:00:00"));
+    sqlite3* db = s.conn->handle();
+
+    // The bare statement: the window's text as written, and walking wxd in key order instead of
+    // through an index; the quicker is the bar. The first round warms the page cache.
+    const wf::StatisticsSql q = wf::statistics_sql(from, to, QString());
+    QList<wf::bench::BarePlan> plans{{QStringLiteral("as written"), q.sql}};
+    QString walk = q.sql;
+    walk.replace(QStringLiteral(" from wxd "), QStringLiteral(" from wxd not indexed "));
+    plans.append({QStringLiteral("wxd not indexed"), walk});
+    wf::bench::quickest_bare_ms(db, plans, q.params, 1, nullptr);
+    QString chosen;
+    const double bare = wf::bench::quickest_bare_ms(db, plans, q.params, 3, &chosen);
+
+    // Memory: a fresh window, one query.
+    qint64 grown = 0;
+    int rows = 0;
+    {
+        wf::StatisticsWindow window;
+        const qint64 start = wf::bench::start_rss();
+        if (!window.query_income_statistics(from, to, QString())) {
+            state.SkipWithError("query failed");
+            return;
+        }
+        grown = wf::bench::rss_growth(start);
+        rows = orders_shown(window);
+    }
+
     wf::StatisticsWindow window;
+    window.query_income_statistics(from, to, QString());
     QElapsedTimer t;
     qint64 ns = 0;
     for (auto _ : state) {
         t.start();
-        if (!window.query_income_statistics(kFrom, kTo, QString())) {
+        if (!window.query_income_statistics(from, to, QString())) {
             state.SkipWithError("query failed");
             return;
         }
         ns += t.nsecsElapsed();
     }
-    state.counters["rows"] = window.ui()->高级表格1->row_count() - 2;
+
+    // Emptying the grid after the last run: it must not grow with the rows it held.
+    {
+        wf::ListGrid* grid = window.findChild<wf::ListGrid*>(QStringLiteral("高级表格1"));
+        QElapsedTimer c;
+        c.start();
+        grid->set_row_count(1);
+        state.counters["clear_ms"] = double(c.nsecsElapsed()) / 1e6;
+    }
 
     // The record set alone: open with its count and read every row's texts.
-    QElapsedTimer q;
-    q.start();
-    int rows = 0;
+    QElapsedTimer r;
+    r.start();
     {
-        wf::RecordSet rs(shop().conn.get());
-        const wf::StatisticsSql sql = wf::statistics_sql(kFrom, kTo, QString());
-        rs.open_sql(sql.sql, sql.params);
+        wf::RecordSet rs(s.conn.get());
+        rs.open_sql(q.sql, q.params);
         const wf::StatisticsRowReader reader(rs);
-        for (; !rs.eof(); rs.move_next(), ++rows)
+        for (; !rs.eof(); rs.move_next())
             benchmark::DoNotOptimize(reader.row(rs));
     }
-    state.counters["query_ms"] = double(q.nsecsElapsed()) / 1e6;
-    wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()), bare_ms(3));
+    state.counters["query_ms"] = double(r.nsecsElapsed()) / 1e6;
+    state.counters["rows"] = rows;
+    state.counters["mem_mib"] = double(grown) / (1024.0 * 1024.0);
+    state.counters["bytes_per_row"] = rows > 0 ? double(grown) / rows : 0.0;
+    state.SetLabel(QStringLiteral("bare: %1 of %2").arg(chosen).arg(plans.size()).toStdString());
+    wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()), bare);
 }
 
+void BM_Statistics_OneYear(benchmark::State& state) { statistics(state, 200000, kFrom, kTo); }
+void BM_Statistics_AllTime(benchmark::State& state) { statistics(state, 200000, QString(), QString()); }
+void BM_Statistics_AllTime_1M(benchmark::State& state) { statistics(state, 1000000, QString(), QString()); }
+
 BENCHMARK(BM_Statistics_OneYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Statistics_AllTime)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) { return wf::bench::run_window_benchmarks(argc, argv); }
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // --wf_million adds the case over 1,000,000 orders.
+    bool million = false;
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--wf_million") == 0)
+            million = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    QApplication app(argc, argv);
+    if (million)
+        benchmark::RegisterBenchmark("BM_Statistics_AllTime_1M", BM_Statistics_AllTime_1M)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(2);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

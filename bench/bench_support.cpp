@@ -4,6 +4,11 @@
 #include "common/run_directory.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+
+#include <malloc.h>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -85,6 +90,50 @@ void report_against_bare(benchmark::State& state, double ours_ms, double bare_ms
 {
     state.counters["bare_ms"] = bare_ms;
     state.counters["ratio"] = bare_ms > 0 ? ours_ms / bare_ms : 0.0;
+}
+
+namespace {
+
+// A "Name:   1234 kB" line of /proc/self/status, in bytes; 0 when missing.
+qint64 status_kb(const char* name)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+}  // namespace
+
+qint64 start_rss()
+{
+    malloc_trim(0);
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
+        std::fprintf(stderr, "cannot reset the peak resident set: the memory figures include earlier peaks\n");
+    refs.close();
+    return status_kb("VmRSS");
+}
+
+qint64 rss_growth(qint64 start) { return std::max<qint64>(status_kb("VmHWM") - start, 0); }
+
+double quickest_bare_ms(sqlite3* db, const QList<BarePlan>& plans, const QVariantList& params, int runs,
+                        QString* chosen)
+{
+    double best = -1;
+    for (const BarePlan& plan : plans) {
+        const double ms = bare_ms(db, plan.sql, params, runs);
+        if (best < 0 || ms < best) {
+            best = ms;
+            if (chosen)
+                *chosen = plan.name;
+        }
+    }
+    return best;
 }
 
 Shop& shop_once(const QString& fill, const QString& what)

@@ -50,4 +50,19 @@ double bare_ms(sqlite3* db, const QString& sql, const QVariantList& params, int 
 // filter (answered from an index), and a page read by LIMIT or from the previous page's key.
 void report_against_bare(benchmark::State& state, double ours_ms, double bare_ms);
 
+// Memory beside time: the most the resident set grows over a stretch of work (Linux). start_rss()
+// hands freed heap back to the system, resets the kernel's peak mark and returns the resident
+// set; rss_growth(start) is the peak since then less that, in bytes.
+qint64 start_rss();
+qint64 rss_growth(qint64 start);
+
+// The quickest of several statements that read the same rows: each run `runs` times as
+// bare_ms does, the quickest mean in milliseconds, its name in `chosen`.
+struct BarePlan {
+    QString name;
+    QString sql;
+};
+double quickest_bare_ms(sqlite3* db, const QList<BarePlan>& plans, const QVariantList& params, int runs,
+                        QString* chosen);
+
 }  // namespace wf::bench

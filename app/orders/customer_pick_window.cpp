@@ -6,7 +6,7 @@
 #include "app/customers/customer_add_window.h"
 #include "app/customers/customer_query.h"
 #include "app/customers/customer_view_window.h"
-#include "platform/grid/data_grid.h"
+#include "platform/grid/list_grid.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "app/orders/order_entry_window.h"
@@ -28,7 +28,7 @@ CustomerPickWindow::CustomerPickWindow(OrderEntryWindow* order_window, QWidget* 
     ui_->setupUi(this);
     if (app_state().shared_connection)
         记录集1->attach(*app_state().shared_connection);
-    DataGrid* grid = ui_->高级表格1;
+    ListGrid* grid = ui_->高级表格1;
     grid->set_col_count(5);
     const int widths[] = {70, 120, 120, 120, 120};
     const QString titles[] = {QStringLiteral("客户编号"), QStringLiteral("车牌号码"),
@@ -39,12 +39,10 @@ CustomerPickWindow::CustomerPickWindow(OrderEntryWindow* order_window, QWidget* 
         grid->set_text(0, c, titles[c]);
     }
     grid->set_row_height(24);
-    grid->set_editable(false);
     // The current row shows in the highlight colour only; a selection colour would hide it.
     grid->setSelectionMode(QAbstractItemView::NoSelection);
-    connect(grid, &QTableWidget::cellDoubleClicked, this,
-            [this](int, int) { pick_customer_into_order(); });
-    connect(grid, &DataGrid::current_cell_moved, this,
+    connect(grid, &ListGrid::cell_double_clicked, this, [this](int, int) { pick_customer_into_order(); });
+    connect(grid, &ListGrid::current_cell_moved, this,
             [grid](int, int) { move_row_highlight(grid, app_state().customer_pick_marked_row); });
     ui_->查看更多按钮->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     connect(ui_->查看更多按钮, &QLabel::linkActivated, this, [this](const QString&) { view_more(); });
@@ -65,7 +63,7 @@ int CustomerPickWindow::exec()
 void CustomerPickWindow::search_customers_by_plate()
 {
     AppState& st = app_state();
-    DataGrid* grid = ui_->高级表格1;
+    ListGrid* grid = ui_->高级表格1;
     grid->set_row_count(1);
 
     int found = 0;
@@ -74,20 +72,29 @@ void CustomerPickWindow::search_customers_by_plate()
         // Plates that contain the text (bound; % and _ keep their LIKE meaning).
         const CustomerCondition condition =
             customer_search_condition(CustomerSearchField::plate, st.customer_search_text);
-        if (rs.open_sql(QStringLiteral("SELECT * FROM khb ") + condition.sql, condition.params)) {
-            // The count is known before the rows are read: the grid gets its rows at once.
-            grid->set_row_count(rs.record_count() + 1);
+        // Only the five listed fields: the others would be read for nothing, row by row.
+        if (rs.open_sql(QStringLiteral("SELECT id, khmc, qcxh, VIN, zsxm FROM khb ") + condition.sql,
+                        condition.params)) {
+            // The rows are gathered as data and handed to the grid at once (fewer when a read
+            // failed half-way).
+            CompactRows rows;
+            rows.reserve(rs.record_count());
+            const int id = rs.field_index(QStringLiteral("id"));
+            const int khmc = rs.field_index(QStringLiteral("khmc"));
+            const int qcxh = rs.field_index(QStringLiteral("qcxh"));
+            const int vin = rs.field_index(QStringLiteral("VIN"));
+            const int zsxm = rs.field_index(QStringLiteral("zsxm"));
             while (!rs.eof()) {
-                const int row = found + 1;
-                grid->set_text(row, 0, format_customer_number(static_cast<int>(rs.integer(QStringLiteral("id")))));
-                grid->set_text(row, 1, rs.text(QStringLiteral("khmc")));
-                grid->set_text(row, 2, rs.text(QStringLiteral("qcxh")));
-                grid->set_text(row, 3, rs.text(QStringLiteral("VIN")));
-                grid->set_text(row, 4, rs.text(QStringLiteral("zsxm")));
-                ++found;
+                const QString number = format_customer_number(static_cast<int>(rs.integer(id)));
+                const QString plate = rs.text(khmc);
+                const QString model = rs.text(qcxh);
+                const QString vin_text = rs.text(vin);
+                const QString owner = rs.text(zsxm);
+                rows.append({number, plate, model, vin_text, owner});
                 rs.move_next();
             }
-            grid->set_row_count(found + 1);  // fewer when a read failed half-way
+            found = rows.size();
+            grid->set_rows(std::move(rows));
         }
         rs.close();
     }
@@ -127,7 +134,7 @@ void CustomerPickWindow::place_unshown_window()
 
 void CustomerPickWindow::pick_customer_into_order()
 {
-    DataGrid* grid = ui_->高级表格1;
+    ListGrid* grid = ui_->高级表格1;
     const int row = grid->current_row();
     if (row <= 0)
         return;
@@ -143,7 +150,7 @@ void CustomerPickWindow::view_more()
 {
     if (!ui_->查看更多按钮->isEnabled())
         return;
-    DataGrid* grid = ui_->高级表格1;
+    ListGrid* grid = ui_->高级表格1;
     const int row = grid->current_row();
     const int id = row > 0 ? text_to_int(grid->text(row, 0)) : 0;
     if (id <= 0)

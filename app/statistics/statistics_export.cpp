@@ -4,7 +4,7 @@
 #include "app/widgets/export_cover.h"
 #include "app/widgets/progress_window.h"
 #include "app/statistics/statistics_window.h"
-#include "platform/grid/data_grid.h"
+#include "platform/grid/list_grid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/xlsx/xlsx.h"
 #include "ui_StatisticsWindow.h"
@@ -138,7 +138,7 @@ void StatisticsWindow::export_statistics_xlsx(ProgressWindow& progress)
     if (path.isEmpty())
         return;
 
-    DataGrid* grid = ui()->高级表格1;
+    const ListGrid* grid = ui()->高级表格1;
     const int orders = qMax(grid->row_count() - 2, 0);
     const QString period = statistics_period_text(ui()->时间组合框->currentIndex(), ui()->日期框1->date(),
                                                   ui()->日期框2->date());

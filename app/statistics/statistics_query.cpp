@@ -1,6 +1,7 @@
 #include "app/statistics/statistics_query.h"
 
 #include "platform/db/db.h"
+#include "platform/grid/compact_rows.h"
 #include "platform/text/text.h"
 
 namespace wf {
@@ -22,8 +23,10 @@ StatisticsSql statistics_sql(const QString& from, const QString& to, const QStri
         // A missing end date compares as NULL, so the period matches nothing.
         q.params << first.date() << (last.isValid() ? QVariant(last.date()) : QVariant());
     }
+    // Only the fields the grid shows: every other field of wxd would be read for nothing, row by
+    // row, over results of a hundred thousand orders.
     q.sql = QStringLiteral(
-        "select wxd.*, khb.khmc, khb.qcxh, khb.vin, sfmx_hj.hj from wxd "
+        "select wxd.id, wxd.jdrq, wxd.bz, khb.khmc, khb.qcxh, khb.vin, sfmx_hj.hj from wxd "
         "left join sfmx_hj on sfmx_hj.wxd_id = wxd.id left join khb on wxd.kh_id = khb.id");
     if (!conditions.isEmpty())
         q.sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
@@ -51,6 +54,26 @@ QStringList StatisticsRowReader::row(const RecordSet& rs) const
             format_date_short(rs.datetime(jdrq_)),
             format_money(rs.number(hj_)),
             rs.text(bz_)};
+}
+
+void StatisticsRowReader::append_row(const RecordSet& rs, CompactRows& rows) const
+{
+    const QString number = QString::number(rs.position() + 1);
+    const QString order = format_order_number(int(rs.integer(id_)));
+    const QString plate = rs.text(khmc_);
+    const QString model = rs.text(qcxh_);
+    const QString vin = rs.text(vin_);
+    // Orders come in by the day, so a day's text is made once for the run of its orders.
+    const double day = rs.datetime(jdrq_);
+    if (!has_last_day_ || day != last_day_) {
+        last_day_ = day;
+        last_day_text_ = format_date_short(day);
+        has_last_day_ = true;
+    }
+    const QString& date = last_day_text_;
+    const QString amount = format_money(rs.number(hj_));
+    const QString remark = rs.text(bz_);
+    rows.append({number, order, plate, model, vin, date, amount, remark});
 }
 
 QString statistics_count_text(int n, double total)

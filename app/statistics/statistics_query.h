@@ -8,6 +8,7 @@
 
 namespace wf {
 
+class CompactRows;
 class RecordSet;
 
 struct StatisticsSql {
@@ -16,9 +17,10 @@ struct StatisticsSql {
     bool ok = true;  // false when `from` is not a date
 };
 
-// The orders, in order-number order, with their customer's plate, model and VIN and their
-// total hj (NULL for an order without lines): the plate condition when plate is not empty (a part of the plate, bound as a
-// parameter), the period from `from` to `to` ("%y-%m-%d") when from is not empty.
+// The orders, in order-number order: id, jdrq and bz of the order, its customer's plate, model
+// and VIN, and its total hj (NULL for an order without lines); the plate condition when plate
+// is not empty (a part of the plate, bound as a parameter), the period from `from` to `to`
+// ("%y-%m-%d") when from is not empty.
 StatisticsSql statistics_sql(const QString& from, const QString& to, const QString& plate);
 
 // Reads the statistics record set row by row: the eight texts of a grid row and the amount.
@@ -28,10 +30,15 @@ public:
     // The row texts of the current record: 序号 (position + 1), order number, plate, model, VIN,
     // date, amount "%.2f", remark.
     QStringList row(const RecordSet& rs) const;
+    // The same texts as one row at the end of `rows`.
+    void append_row(const RecordSet& rs, CompactRows& rows) const;
     double amount(const RecordSet& rs) const;
 
 private:
     int id_, khmc_, qcxh_, vin_, jdrq_, hj_, bz_;
+    mutable double last_day_ = 0;
+    mutable bool has_last_day_ = false;
+    mutable QString last_day_text_;
 };
 
 // "共 n 条数据，收入总计 T 元", T the total in shortest form.

@@ -8,12 +8,11 @@
 #include "app/shell/session.h"
 #include "app/statistics/statistics_query.h"
 #include "platform/db/db.h"
-#include "platform/grid/data_grid.h"
+#include "platform/grid/list_grid.h"
 #include "platform/text/text.h"
 #include "ui_StatisticsWindow.h"
 
 #include <QCoreApplication>
-#include <QSignalBlocker>
 
 namespace wf {
 
@@ -23,13 +22,6 @@ constexpr int kColumns = 8;
 constexpr int kAmountColumn = 6;
 const QColor kHeaderColour(216, 226, 226);
 const QColor kAmountColour(0, 255, 0);
-
-void align_amount(DataGrid* grid, int row)
-{
-    // Money reads right-aligned; the grid's own rows count without the header row.
-    if (QTableWidgetItem* item = grid->item(row - 1, kAmountColumn))
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-}
 
 }  // namespace
 
@@ -61,8 +53,7 @@ StatisticsWindow::~StatisticsWindow()
 
 void StatisticsWindow::setup_statistics_grid()
 {
-    DataGrid* grid = ui_->高级表格1;
-    grid->set_editable(false);
+    ListGrid* grid = ui_->高级表格1;
     grid->set_col_count(kColumns);
     const QStringList titles = {QStringLiteral("序号"),     QStringLiteral("服务单号"),
                                 QStringLiteral("车牌号码"), QStringLiteral("汽车型号"),
@@ -75,6 +66,8 @@ void StatisticsWindow::setup_statistics_grid()
         grid->set_background(0, c, kHeaderColour);
 
     set_list_grid_font(grid);
+    // Money reads right-aligned, the total row's too.
+    grid->set_column_alignment(kAmountColumn, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void StatisticsWindow::on_statistics_period(int index)
@@ -94,10 +87,10 @@ void StatisticsWindow::run_statistics_filter()
 
 bool StatisticsWindow::query_income_statistics(const QString& from, const QString& to, const QString& plate)
 {
-    DataGrid* grid = ui_->高级表格1;
+    ListGrid* grid = ui_->高级表格1;
     const StatisticsSql query = statistics_sql(from, to, plate);
 
-    grid->clearSpans();
+    // The old rows go at once, however many there were.
     grid->set_row_count(1);
     QCoreApplication::processEvents();
 
@@ -105,32 +98,21 @@ bool StatisticsWindow::query_income_statistics(const QString& from, const QStrin
         return false;
 
     const int n = 记录集1->record_count();
-    grid->setUpdatesEnabled(false);
     if (n > 0) {
-        grid->set_row_count(n + 2);
-        for (int r = 1; r <= n + 1; ++r)
-            grid->set_background(r, kAmountColumn, kAmountColour);
-    }
-    {
-        // A year holds tens of thousands of cells: the view hears of them once, at the end,
-        // instead of once per cell.
-        QAbstractItemModel* model = grid->model();
-        const QSignalBlocker quiet(model);
+        // The rows are gathered as data and handed to the grid in one go: the view hears of
+        // them once, and no cell becomes an object of its own.
+        CompactRows rows;
+        rows.reserve(n + 1);
         const StatisticsRowReader reader(*记录集1);
-        while (!记录集1->eof()) {
-            const int row = 记录集1->position() + 1;
-            const QStringList texts = reader.row(*记录集1);
-            for (int c = 0; c < kColumns; ++c)
-                grid->set_text(row, c, texts[c]);
-            align_amount(grid, row);
+        while (!记录集1->eof() && rows.size() < n) {
+            reader.append_row(*记录集1, rows);
             记录集1->move_next();
         }
-    }
-    if (n > 0)
-        emit grid->model()->dataChanged(grid->model()->index(0, 0), grid->model()->index(n - 1, kColumns - 1));
-    if (n > 0)
+        rows.resize(n + 1);  // rows a failed read left out stay empty; then the total row
+        grid->set_rows(std::move(rows));
         add_statistics_total_row(grid);
-    grid->setUpdatesEnabled(true);
+        grid->set_column_background(kAmountColumn, 1, n + 1, kAmountColour);
+    }
 
     const int last = grid->row_count() - 1;
     ui_->记录数标签->setText(statistics_count_text(n, text_to_double(grid->text(last, kAmountColumn))));
@@ -138,19 +120,16 @@ bool StatisticsWindow::query_income_statistics(const QString& from, const QStrin
     return true;
 }
 
-void add_statistics_total_row(DataGrid* grid)
+void add_statistics_total_row(ListGrid* grid)
 {
     const int rows = grid->row_count();
     if (rows < 3)
         return;
     const int last = rows - 1;
-    double total = 0;
-    for (int r = 1; r < last; ++r)
-        total += text_to_double(grid->text(r, kAmountColumn));
+    const double total = grid->column_total(kAmountColumn, 1, last - 1);
     grid->set_text(last, 0, QStringLiteral("总计"));
     grid->set_text(last, kAmountColumn, format_money(round2(total)));
-    align_amount(grid, last);
-    grid->setSpan(last - 1, 1, 1, 5);
+    grid->merge_cells(last, 1, 5);
 }
 
 void register_statistics_window()

@@ -12,7 +12,7 @@ class StatisticsWindow;
 
 namespace wf {
 
-class DataGrid;
+class ListGrid;
 class ProgressWindow;
 class RecordSet;
 
@@ -47,7 +47,7 @@ private:
 
 // Writes the total row into the last row of a grid that has n + 2 rows: "总计", the amount
 // column's total of rows 1 .. n, columns 1 to 5 merged.
-void add_statistics_total_row(DataGrid* grid);
+void add_statistics_total_row(ListGrid* grid);
 
 // "统计分析" registers the window with the main window's navigation.
 void register_statistics_window();

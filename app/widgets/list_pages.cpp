@@ -1,6 +1,7 @@
 #include "app/widgets/list_pages.h"
 
 #include "platform/grid/data_grid.h"
+#include "platform/grid/list_grid.h"
 #include "platform/text/text.h"
 
 #include <QLabel>
@@ -75,7 +76,9 @@ bool ListPages::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void set_list_grid_font(DataGrid* grid)
+namespace {
+
+QFont list_grid_font()
 {
     // Where "微软雅黑" is not installed the CJK font we ship stands in for it, Latin letters and
     // digits included: the general fallback takes a wider Latin font, and an 11-digit phone
@@ -83,10 +86,27 @@ void set_list_grid_font(DataGrid* grid)
     QFont font;
     font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei")});
     font.setPixelSize(15);
+    return font;
+}
+
+}  // namespace
+
+void set_list_grid_font(DataGrid* grid)
+{
+    const QFont font = list_grid_font();
     grid->setFont(font);  // for the rows added later
     for (int r = 0; r < grid->row_count(); ++r)
         for (int c = 0; c < grid->col_count(); ++c)
             grid->set_cell_font(r, c, font);
+}
+
+void set_list_grid_font(ListGrid* grid)
+{
+    // The data rows take the grid's font; only the header cells carry their own.
+    const QFont font = list_grid_font();
+    grid->setFont(font);
+    for (int c = 0; c < grid->col_count(); ++c)
+        grid->set_cell_font(0, c, font);
 }
 
 int list_page_count(int records, int page_rows)

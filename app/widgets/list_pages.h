@@ -14,6 +14,7 @@ class QLabel;
 namespace wf {
 
 class DataGrid;
+class ListGrid;
 
 struct PageUnits {
     QLabel* current = nullptr;   // 当前页标签
@@ -58,6 +59,7 @@ void setup_list_grid(DataGrid* grid, const QStringList& titles, const QString& s
 // The font of every cell of a list grid: "微软雅黑" with a character cell 20 pixels high, about
 // 15 pixels to the em.
 void set_list_grid_font(DataGrid* grid);
+void set_list_grid_font(ListGrid* grid);
 
 // Empties the data rows (all but the header row) of a list grid.
 void clear_list_rows(DataGrid* grid);

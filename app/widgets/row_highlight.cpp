@@ -2,10 +2,14 @@
 
 #include "app/shell/app_state.h"
 #include "platform/grid/data_grid.h"
+#include "platform/grid/list_grid.h"
 
 namespace wf {
 
-void move_row_highlight(DataGrid* grid, int& marked_row)
+namespace {
+
+template <typename Grid>
+void move_highlight(Grid* grid, int& marked_row)
 {
     if (!grid)
         return;
@@ -16,6 +20,12 @@ void move_row_highlight(DataGrid* grid, int& marked_row)
     highlight_grid_row(grid, row);
     marked_row = row;
 }
+
+}  // namespace
+
+void move_row_highlight(DataGrid* grid, int& marked_row) { move_highlight(grid, marked_row); }
+
+void move_row_highlight(ListGrid* grid, int& marked_row) { move_highlight(grid, marked_row); }
 
 void unmark_list_rows(DataGrid* grid, int& marked_row)
 {

@@ -5,10 +5,12 @@
 namespace wf {
 
 class DataGrid;
+class ListGrid;
 
 // On a move of the current cell: when the current row differs from marked_row, repaints
 // marked_row in the normal colour, highlights the current row and remembers it in marked_row.
 void move_row_highlight(DataGrid* grid, int& marked_row);
+void move_row_highlight(ListGrid* grid, int& marked_row);
 
 // After a list's rows were filled anew: no current cell and no marked row, so that the first
 // click on any row marks it (a click on the cell that was current would not move the current

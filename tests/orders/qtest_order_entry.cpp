@@ -8,6 +8,7 @@
 #include "app/orders/customer_pick_window.h"
 #include "app/customers/customer_view_window.h"
 #include "platform/grid/data_grid.h"
+#include "platform/grid/list_grid.h"
 #include "platform/db/db.h"
 #include "common/default_template.h"
 #include "common/ini.h"
@@ -532,7 +533,7 @@ void OrderEntryTest::plate_search_length()
             auto* pick = qobject_cast<CustomerPickWindow*>(modal);
             QVERIFY(pick);
             QCOMPARE(app_state().customer_search_text, QStringLiteral("京A"));
-            rows = pick->findChild<DataGrid*>(QStringLiteral("高级表格1"))->row_count() - 1;
+            rows = pick->findChild<ListGrid*>(QStringLiteral("高级表格1"))->row_count() - 1;
             pick->reject();
         });
     }
@@ -573,7 +574,7 @@ void OrderEntryTest::pick_loads_customer()
         auto* pick = qobject_cast<CustomerPickWindow*>(modal);
         QVERIFY(pick);
         QCOMPARE(pick->windowTitle(), QStringLiteral("查找客户列表"));
-        auto* g = pick->findChild<DataGrid*>(QStringLiteral("高级表格1"));
+        auto* g = pick->findChild<ListGrid*>(QStringLiteral("高级表格1"));
         QCOMPARE(g->row_count(), 2);
         QCOMPARE(g->text(1, 1), QStringLiteral("京A12345"));
         QCOMPARE(g->text(1, 0), format_customer_number(1));
@@ -630,7 +631,7 @@ void OrderEntryTest::pick_lists_every_match()
         QCOMPARE(pick->size(), QSize(600, 293));
         QCOMPARE(pick->findChild<QLabel*>(QStringLiteral("查找车牌标签"))->text(),
                  QStringLiteral("根据您的条件，找到以下客户。请双击选择！"));
-        auto* g = pick->findChild<DataGrid*>(QStringLiteral("高级表格1"));
+        auto* g = pick->findChild<ListGrid*>(QStringLiteral("高级表格1"));
         QCOMPARE(g->row_count(), 26);
         QCOMPARE(g->col_count(), 5);
         const QStringList titles = {"客户编号", "车牌号码", "汽车型号", "车辆识别码", "客户姓名"};
@@ -678,7 +679,7 @@ void OrderEntryTest::view_more()
         auto* more = pick->findChild<QLabel*>(QStringLiteral("查看更多按钮"));
         QVERIFY(more->text().contains(QStringLiteral("查看更多")));
         QCOMPARE(more->isEnabled(), administrator);
-        auto* g = pick->findChild<DataGrid*>(QStringLiteral("高级表格1"));
+        auto* g = pick->findChild<ListGrid*>(QStringLiteral("高级表格1"));
         g->set_current_cell(2, 1);
         std::unique_ptr<ModalDriver> view;
         if (administrator)

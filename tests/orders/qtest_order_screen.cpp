@@ -11,6 +11,7 @@
 #include "app/shell/app_state.h"
 #include "platform/db/db.h"
 #include "platform/grid/data_grid.h"
+#include "platform/grid/list_grid.h"
 #include "platform/ui/screen_fit.h"
 #include "tests/orders/stored_orders.h"
 #include "tests/orders/test_shop.h"
@@ -109,6 +110,7 @@ private slots:
     void view_grid_clicks_and_keys_data() { add_screen_rows(false); }
     void view_grid_clicks_and_keys();
     void pick_window_highlight_colour();
+    void pick_window_screenshot();
     // Installs the program-wide rule, which stays for the rest of this test program: keep last.
     void every_dialog_shown_is_fitted();
 
@@ -317,7 +319,7 @@ void OrderScreenTest::pick_window_highlight_colour()
     CustomerPickWindow pick(&order);
     pick.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pick));
-    auto* grid = pick.findChild<DataGrid*>(QStringLiteral("高级表格1"));
+    auto* grid = pick.findChild<ListGrid*>(QStringLiteral("高级表格1"));
     QVERIFY(grid);
     grid->set_current_cell(2, 1);
     // What the screen shows in the current row, beside the text: the highlight colour, not a
@@ -325,6 +327,27 @@ void OrderScreenTest::pick_window_highlight_colour()
     const QRect cell = grid->visualRect(grid->model()->index(1, 3));
     const QImage shown = grid->viewport()->grab().toImage();
     QCOMPARE(QColor(shown.pixel(cell.center())), kGridHighlightColour);
+}
+
+// With WF_SCREENSHOT_DIR set: the pick window with its second row current, as a PNG for a
+// person to look at.
+void OrderScreenTest::pick_window_screenshot()
+{
+    const QString dir = qEnvironmentVariable("WF_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("WF_SCREENSHOT_DIR not set");
+    for (int i = 1; i <= 4; ++i)
+        QVERIFY(shop_.add_customer(QStringLiteral("粤C1000%1").arg(i), QStringLiteral("客户%1").arg(i), QString(),
+                                   QStringLiteral("大众朗逸")) > 0);
+    app_state().customer_search_text = QStringLiteral("粤C1");
+    OrderEntryWindow order;
+    CustomerPickWindow pick(&order);
+    pick.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pick));
+    auto* grid = pick.findChild<QAbstractItemView*>(QStringLiteral("高级表格1"));
+    QVERIFY(grid);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
+    QVERIFY(pick.grab().save(dir + QStringLiteral("/pick.png")));
 }
 
 void OrderScreenTest::every_dialog_shown_is_fitted()

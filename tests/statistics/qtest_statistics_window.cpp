@@ -8,7 +8,7 @@
 #include "app/statistics/statistics_window.h"
 #include "common/ini.h"
 #include "common/run_directory.h"
-#include "platform/grid/data_grid.h"
+#include "platform/grid/list_grid.h"
 #include "platform/text/text.h"
 #include "tests/customers/customer_test_util.h"
 #include "tests/platform/xlsx/xlsx_read_back.h"
@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(ui->时间组合框->count(), 6);
         QVERIFY(!ui->图片框1->isVisible());
         QCOMPARE(ui->记录数标签->text(), QStringLiteral("共0条记录， 消费总计0元，支出总计0元，利润总计0元"));
-        DataGrid* g = grid();
+        ListGrid* g = grid();
         QCOMPARE(g->row_count(), 1);
         const QStringList titles = {"序号", "服务单号", "车牌号码", "汽车型号", "车辆识别代码", "进店日期", "消费金额", "备注"};
         const int widths[] = {50, 99, 200, 150, 150, 100, 100, 100};
@@ -94,7 +94,7 @@ private slots:
         open();
         QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
 
-        DataGrid* g = grid();
+        ListGrid* g = grid();
         QCOMPARE(g->row_count(), 5);
         const QStringList first = {"1", "0001", "京A10001", "轿车", "LSV123", "2024-3-5", "100.00", "换油"};
         for (int c = 0; c < 8; ++c)
@@ -106,9 +106,22 @@ private slots:
         QCOMPARE(g->text(4, 6), QStringLiteral("150.50"));
         QCOMPARE(g->text(4, 7), QString());
         QCOMPARE(g->columnSpan(3, 1), 5);  // grid row 4, columns 1 to 5
-        for (int r = 1; r <= 4; ++r)
+        for (int r = 1; r <= 4; ++r) {
             QCOMPARE(g->background(r, 6), kGreen);
+            QVERIFY(!g->background(r, 5).isValid());
+            // Amounts read right-aligned, the total's too; other columns keep the default.
+            QCOMPARE(g->model()->index(r - 1, 6).data(Qt::TextAlignmentRole).toInt(),
+                     int(Qt::AlignRight | Qt::AlignVCenter));
+            QVERIFY(!g->model()->index(r - 1, 2).data(Qt::TextAlignmentRole).isValid());
+        }
         QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共 3 条数据，收入总计 150.5 元"));
+
+        // A second query replaces the rows: the cell the user had picked is no longer current.
+        g->set_current_cell(2, 3);
+        QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+        QCOMPARE(g->row_count(), 5);
+        QCOMPARE(g->current_row(), -1);
+        QCOMPARE(g->columnSpan(3, 1), 5);
 
         // No match: the header only, and no merge is left behind.
         window_->ui()->车牌号码编辑框->setText(QStringLiteral("沪"));
@@ -179,17 +192,20 @@ private slots:
         QCOMPARE(ui->日期框1->date(), QDate(2024, 2, 9));
         QCOMPARE(ui->日期框2->date(), QDate(2024, 2, 9));
 
-        ui->时间组合框->setCurrentIndex(5);  // 自定义: the user's dates
+        ui->时间组合框->setCurrentIndex(5);  // 自定义: the user's dates, which leave 2024-1-31 out
         QVERIFY(ui->日期框1->isEnabled() && ui->日期框2->isEnabled());
-        ui->日期框1->setDate(QDate(2024, 1, 31));
+        ui->日期框1->setDate(QDate(2024, 2, 1));
         ui->日期框2->setDate(QDate(2024, 3, 1));
         QTest::mouseClick(ui->筛选按钮, Qt::LeftButton);
-        QCOMPARE(ui->记录数标签->text(), QStringLiteral("共 4 条数据，收入总计 15 元"));
+        QCOMPARE(ui->记录数标签->text(), QStringLiteral("共 3 条数据，收入总计 14 元"));
 
-        ui->时间组合框->setCurrentIndex(0);  // 不限时间: the dates are not used
+        // 不限时间: the dates, still in their hidden boxes, are not used: every order again.
+        ui->时间组合框->setCurrentIndex(0);
         QVERIFY(!ui->图片框1->isVisible());
+        QCOMPARE(ui->日期框1->date(), QDate(2024, 2, 1));
         QTest::mouseClick(ui->筛选按钮, Qt::LeftButton);
         QCOMPARE(ui->记录数标签->text(), QStringLiteral("共 4 条数据，收入总计 15 元"));
+        QCOMPARE(grid()->text(1, 5), QStringLiteral("2024-1-31"));
     }
 
     void only_for_administrators()
@@ -352,6 +368,28 @@ private slots:
         }
     }
 
+    // With WF_SCREENSHOT_DIR set: the window after a query with a selected cell, as a PNG for a
+    // person to look at (colours, the total row's merge, alignment, widths).
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("WF_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("WF_SCREENSHOT_DIR not set");
+        const int a = add_customer(QStringLiteral("京A10001"), QStringLiteral("大众朗逸"), QStringLiteral("LSVAA4180E2000001"));
+        const int b = add_customer(QStringLiteral("粤B2X002"), QStringLiteral("丰田卡罗拉"), QString());
+        add_order(a, QDate(2024, 3, 5), QStringLiteral("换机油"), {60, 40});
+        add_order(b, QDate(2024, 2, 1), QString(), {50.5});
+        add_order(a, QDate(2023, 12, 31), QString(), {});
+        add_order(b, QDate(2023, 11, 8), QStringLiteral("补胎"), {1234.5});
+        open();
+        window_->resize(1000, 420);
+        QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+        grid()->setFocus();
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                          grid()->visualRect(grid()->model()->index(1, 3)).center());
+        QVERIFY(window_->grab().save(dir + QStringLiteral("/statistics.png")));
+    }
+
 private:
     void open()
     {
@@ -360,7 +398,7 @@ private:
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
-    DataGrid* grid() const { return window_->ui()->高级表格1; }
+    ListGrid* grid() const { return window_->ui()->高级表格1; }
     int add_customer(const QString& plate, const QString& model, const QString& vin)
     {
         auto text = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };

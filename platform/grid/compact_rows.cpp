@@ -1,0 +1,213 @@
+#include "platform/grid/compact_rows.h"
+
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <cstring>
+
+namespace wf {
+
+namespace {
+
+constexpr qsizetype kBlockSize = 256 * 1024;
+constexpr qsizetype kMaxVarint = 5;  // a 32-bit length
+
+char* put_varint(char* out, quint32 value)
+{
+    while (value >= 0x80) {
+        *out++ = char(value | 0x80);
+        value >>= 7;
+    }
+    *out++ = char(value);
+    return out;
+}
+
+const char* get_varint(const char* in, quint32* value)
+{
+    quint32 v = 0;
+    int shift = 0;
+    quint8 b;
+    do {
+        b = quint8(*in++);
+        v |= quint32(b & 0x7f) << shift;
+        shift += 7;
+    } while ((b & 0x80) && shift < 35);
+    *value = v;
+    return in;
+}
+
+int varint_size(quint32 value)
+{
+    int n = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+void CompactRows::reserve(int rows)
+{
+    if (rows > 0)
+        rows_.reserve(size_t(rows));
+}
+
+char* CompactRows::room(qsizetype bytes)
+{
+    if (blocks_.empty() || block_used_ + bytes > block_size_) {
+        // A row longer than a block gets a block of its own size.
+        const qsizetype size = std::max(kBlockSize, bytes);
+        blocks_.push_back(std::make_unique<char[]>(size_t(size)));
+        block_size_ = size;
+        block_used_ = 0;
+        blocks_bytes_ += size;
+    }
+    return blocks_.back().get() + block_used_;
+}
+
+const char* CompactRows::write_row(const QStringView* cells, qsizetype count)
+{
+    qsizetype most = kMaxVarint;
+    for (qsizetype c = 0; c < count; ++c)
+        most += kMaxVarint + cells[c].size() * 3;  // UTF-8 needs at most 3 bytes per UTF-16 unit
+    char* const start = room(most);
+    char* out = put_varint(start, quint32(count));
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    for (qsizetype c = 0; c < count; ++c) {
+        const QStringView cell = cells[c];
+        if (cell.isEmpty()) {
+            *out++ = 0;
+            continue;
+        }
+        // The bytes go one place after the length; a length of more than one byte moves them.
+        char* const text = out + 1;
+        char* const end = encoder.appendToBuffer(text, cell);
+        const auto length = quint32(end - text);
+        const int prefix = varint_size(length);
+        if (prefix > 1)
+            std::memmove(text + prefix - 1, text, length);
+        out = put_varint(out, length) + length;
+    }
+    block_used_ += out - start;
+    return start;
+}
+
+void CompactRows::append(const QStringList& cells)
+{
+    // At most a few columns: the views live on the stack.
+    QStringView views[32];
+    const qsizetype n = cells.size();
+    if (n <= qsizetype(std::size(views))) {
+        for (qsizetype c = 0; c < n; ++c)
+            views[c] = cells[c];
+        rows_.push_back(write_row(views, n));
+        return;
+    }
+    std::vector<QStringView> many(cells.begin(), cells.end());
+    rows_.push_back(write_row(many.data(), qsizetype(many.size())));
+}
+
+void CompactRows::append(std::initializer_list<QStringView> cells)
+{
+    rows_.push_back(write_row(cells.begin(), qsizetype(cells.size())));
+}
+
+void CompactRows::append_empty(int count)
+{
+    if (count > 0)
+        rows_.resize(rows_.size() + size_t(count), nullptr);
+}
+
+void CompactRows::resize(int rows)
+{
+    rows = std::max(rows, 0);
+    if (rows == 0) {
+        clear();
+        return;
+    }
+    // Shrinking keeps the blocks: the rows kept may live in any of them.
+    rows_.resize(size_t(rows), nullptr);
+}
+
+void CompactRows::clear()
+{
+    std::vector<const char*>().swap(rows_);
+    std::vector<std::unique_ptr<char[]>>().swap(blocks_);
+    block_used_ = block_size_ = blocks_bytes_ = 0;
+}
+
+QByteArrayView CompactRows::utf8(int row, int col) const
+{
+    if (row < 0 || row >= size() || col < 0)
+        return {};
+    const char* p = rows_[size_t(row)];
+    if (!p)
+        return {};
+    quint32 count = 0;
+    p = get_varint(p, &count);
+    if (quint32(col) >= count)
+        return {};
+    quint32 length = 0;
+    for (int c = 0;; ++c) {
+        p = get_varint(p, &length);
+        if (c == col)
+            return QByteArrayView(p, qsizetype(length));
+        p += length;
+    }
+}
+
+QString CompactRows::text(int row, int col) const
+{
+    const QByteArrayView bytes = utf8(row, col);
+    return bytes.isEmpty() ? QString() : QString::fromUtf8(bytes);
+}
+
+QStringList CompactRows::row_texts(int row) const
+{
+    QStringList cells;
+    if (row < 0 || row >= size() || !rows_[size_t(row)])
+        return cells;
+    const char* p = rows_[size_t(row)];
+    quint32 count = 0;
+    p = get_varint(p, &count);
+    cells.reserve(qsizetype(count));
+    for (quint32 c = 0; c < count; ++c) {
+        quint32 length = 0;
+        p = get_varint(p, &length);
+        cells.append(QString::fromUtf8(p, qsizetype(length)));
+        p += length;
+    }
+    return cells;
+}
+
+void CompactRows::set_row(int row, const QStringList& cells)
+{
+    if (row < 0 || row >= size())
+        return;
+    std::vector<QStringView> views(cells.begin(), cells.end());
+    rows_[size_t(row)] = write_row(views.data(), qsizetype(views.size()));
+}
+
+void CompactRows::set_text(int row, int col, const QString& text)
+{
+    if (row < 0 || row >= size() || col < 0)
+        return;
+    QStringList cells = row_texts(row);
+    if (col >= cells.size()) {
+        if (text.isEmpty())
+            return;
+        cells.resize(col + 1);
+    }
+    cells[col] = text;
+    set_row(row, cells);
+}
+
+qsizetype CompactRows::bytes_held() const
+{
+    return blocks_bytes_ + qsizetype(rows_.capacity() * sizeof(const char*)) +
+           qsizetype(blocks_.capacity() * sizeof(std::unique_ptr<char[]>));
+}
+
+}  // namespace wf

@@ -1,0 +1,64 @@
+#pragma once
+// The texts of a read-only list, row by row, in as little memory as the texts themselves need:
+// each row is one run of UTF-8 bytes (a cell count, then each cell's length and bytes) in large
+// blocks, reached through one pointer per row. A list of a million rows holds about the size of
+// its texts plus a few bytes a row, and dropping it frees a handful of blocks.
+//
+// Rows and columns count from 0 here; ListGrid puts them under its header row.
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace wf {
+
+class CompactRows {
+public:
+    CompactRows() = default;
+    CompactRows(CompactRows&&) noexcept = default;
+    CompactRows& operator=(CompactRows&&) noexcept = default;
+    CompactRows(const CompactRows&) = delete;
+    CompactRows& operator=(const CompactRows&) = delete;
+
+    int size() const { return int(rows_.size()); }
+    bool empty() const { return rows_.empty(); }
+    // Room for `rows` rows without growing the row index again.
+    void reserve(int rows);
+
+    // A row of texts at the end.
+    void append(const QStringList& cells);
+    void append(std::initializer_list<QStringView> cells);
+    // Rows without texts: every cell reads empty.
+    void append_empty(int count);
+    // Keeps the first `rows` rows, or adds empty ones up to that number.
+    void resize(int rows);
+    void clear();
+
+    // Empty outside the rows or beyond the cells the row was given.
+    QString text(int row, int col) const;
+    // The length in UTF-8 bytes and the bytes of a cell (not NUL-terminated); empty outside.
+    QByteArrayView utf8(int row, int col) const;
+    // The row's cells as a list: as many as it was given.
+    QStringList row_texts(int row) const;
+    // Replaces one cell (the row is written anew; meant for the odd cell, not for filling).
+    void set_text(int row, int col, const QString& text);
+    void set_row(int row, const QStringList& cells);
+
+    // Bytes held, blocks and row index together.
+    qsizetype bytes_held() const;
+
+private:
+    char* room(qsizetype bytes);  // space at the end of the last block, a new one when needed
+    const char* write_row(const QStringView* cells, qsizetype count);
+
+    std::vector<const char*> rows_;  // null: a row without texts
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    qsizetype block_used_ = 0;
+    qsizetype block_size_ = 0;
+    qsizetype blocks_bytes_ = 0;
+};
+
+}  // namespace wf

@@ -1,0 +1,104 @@
+// CompactRows: texts come back as they went in (Chinese, empty cells, long cells whose length
+// takes more than one byte, rows across blocks), missing cells read empty, single cells can be
+// replaced, and the memory held stays close to the texts' own size.
+#include "platform/grid/compact_rows.h"
+
+#include <gtest/gtest.h>
+
+using wf::CompactRows;
+
+namespace {
+
+QString repeated(QStringView piece, int times)
+{
+    QString s;
+    for (int i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
+}  // namespace
+
+TEST(CompactRows, TextsComeBackAsTheyWentIn)
+{
+    const struct {
+        const char* what;
+        QStringList cells;
+    } cases[] = {
+        {"plain", {"1", "0001", "京A10001", "大众朗逸", "LSVAA4180E2000001", "2024-3-5", "100.00", "换油"}},
+        {"empty cells between", {"", "x", "", "", "y", ""}},
+        {"no cells", {}},
+        // 127 bytes fit a one-byte length, 128 need two; 3-byte characters push past 16 KiB.
+        {"length edges", {QString(127, QLatin1Char('a')), QString(128, QLatin1Char('b')), repeated(u"车", 6000)}},
+        {"outside the BMP, accents", {QStringLiteral("𠀀𠀁"), QStringLiteral("a\u00e9\u4e2d")}},
+    };
+    CompactRows rows;
+    for (const auto& c : cases)
+        rows.append(c.cells);
+    ASSERT_EQ(rows.size(), int(std::size(cases)));
+    for (int r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(cases[r].what);
+        EXPECT_EQ(rows.row_texts(r), cases[r].cells);
+        for (int c = 0; c < cases[r].cells.size(); ++c)
+            EXPECT_EQ(rows.text(r, c), cases[r].cells[c]);
+    }
+}
+
+TEST(CompactRows, MissingRowsAndCellsReadEmpty)
+{
+    CompactRows rows;
+    rows.append({u"a", u"b"});
+    rows.append_empty(2);
+    EXPECT_EQ(rows.size(), 3);
+    for (const auto& [row, col] : {std::pair{0, 2}, {0, -1}, {1, 0}, {2, 5}, {3, 0}, {-1, 0}})
+        EXPECT_TRUE(rows.text(row, col).isEmpty()) << row << "," << col;
+    EXPECT_TRUE(rows.row_texts(1).isEmpty());
+}
+
+TEST(CompactRows, ManyRowsAcrossBlocksAndResize)
+{
+    CompactRows rows;
+    constexpr int kRows = 50000;  // a few megabytes: many blocks
+    rows.reserve(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        const QString n = QString::number(i);
+        rows.append({n, QStringLiteral("京A") + n, QStringView(), QStringLiteral("备注") + n});
+    }
+    for (int i : {0, 1, 4095, 4096, 33333, kRows - 1}) {
+        EXPECT_EQ(rows.text(i, 0), QString::number(i));
+        EXPECT_EQ(rows.text(i, 1), QStringLiteral("京A%1").arg(i));
+        EXPECT_TRUE(rows.text(i, 2).isEmpty());
+        EXPECT_EQ(rows.text(i, 3), QStringLiteral("备注%1").arg(i));
+    }
+    // About the texts' own size and a pointer a row, not an object per cell.
+    EXPECT_LT(rows.bytes_held(), qsizetype(kRows) * 48 + 512 * 1024);
+
+    rows.resize(10);
+    EXPECT_EQ(rows.size(), 10);
+    EXPECT_EQ(rows.text(9, 1), QStringLiteral("京A9"));
+    rows.resize(12);
+    EXPECT_TRUE(rows.text(11, 0).isEmpty());
+    rows.resize(0);
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(rows.bytes_held(), 0);
+    rows.append({u"again"});
+    EXPECT_EQ(rows.text(0, 0), QStringLiteral("again"));
+}
+
+TEST(CompactRows, SingleCellsAreReplaced)
+{
+    CompactRows rows;
+    rows.append({u"1", u"a", u"b"});
+    rows.append_empty(1);
+    rows.set_text(0, 1, QStringLiteral("总计"));
+    rows.set_text(1, 3, QStringLiteral("d"));  // past the cells a row had: it grows
+    rows.set_text(1, 5, QString());             // an empty text past them: nothing to keep
+    rows.set_text(5, 0, QStringLiteral("x"));   // outside the rows: ignored
+    EXPECT_EQ(rows.row_texts(0), (QStringList{"1", "总计", "b"}));
+    EXPECT_EQ(rows.row_texts(1), (QStringList{"", "", "", "d"}));
+    EXPECT_EQ(rows.size(), 2);
+
+    rows.set_row(1, {QStringLiteral("p"), QStringLiteral("q")});
+    EXPECT_EQ(rows.row_texts(1), (QStringList{"p", "q"}));
+    EXPECT_EQ(rows.utf8(1, 1), QByteArrayView("q"));
+}
