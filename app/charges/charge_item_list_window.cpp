@@ -101,12 +101,18 @@ void ChargeItemListWindow::setup_charge_item_grid()
     setup_list_grid(grid, titles, QStringLiteral("grd4"), {50, 150, 250, 200, 100, 120, 200, 0});
     // The price is right-aligned in the rows the grid is laid out with; rows that a longer list
     // adds later keep the grid's default alignment.
-    for (int row = 1; row < grid->row_count(); ++row) {
+    laid_out_rows_ = grid->row_count();
+    for (int row = 1; row < laid_out_rows_; ++row) {
         grid->set_text(row, kPriceColumn, QString());
-        // Qt counts rows without the header row.
-        if (QTableWidgetItem* cell = grid->item(row - 1, kPriceColumn))
-            cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        align_price(row);
     }
+}
+
+void ChargeItemListWindow::align_price(int row)
+{
+    // Qt counts rows without the header row.
+    if (QTableWidgetItem* cell = ui_->高级表格1->item(row - 1, kPriceColumn))
+        cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void ChargeItemListWindow::clear_grid_data() { clear_list_rows(ui_->高级表格1); }
@@ -152,6 +158,9 @@ void ChargeItemListWindow::show_charge_item_page(int page)
         grid->set_text(row, kSpecColumn, item.ggxh);
         grid->set_text(row, kUnitColumn, item.dw);
         grid->set_text(row, kPriceColumn, format_money(item.dj));
+        // A shorter list has removed laid-out rows with their alignment; rows added back are new.
+        if (row < laid_out_rows_)
+            align_price(row);
         grid->set_text(row, kRemarkColumn, item.bz);
         grid->set_text(row, kIdColumn, QString::number(item.id));
     }
@@ -188,9 +197,7 @@ void ChargeItemListWindow::on_add_charge_item()
         if (!window.ended())
             window.exec();
     }
-    query_charge_items(0);
-    const QSignalBlocker blocker(ui_->组合框1);
-    ui_->组合框1->setCurrentIndex(0);
+    reload_categories_and_list(0);
 }
 
 void ChargeItemListWindow::on_modify_charge_item()
@@ -214,7 +221,7 @@ void ChargeItemListWindow::open_charge_item_editor(int row)
             window.exec();
     }
     app_state().item_edit_mode = 0;
-    query_charge_items(filter_category());
+    reload_categories_and_list(filter_category());
 }
 
 void ChargeItemListWindow::on_delete_charge_item()
@@ -258,7 +265,19 @@ void ChargeItemListWindow::open_categories_from_list()
         ChargeCategoryWindow window(nullptr);
         window.exec();
     }
+    // The filter shows all again, so the list does too, with the names as they are now.
+    reload_categories_and_list(0);
+}
+
+void ChargeItemListWindow::reload_categories_and_list(int category)
+{
     fill_category_filter();
+    const int index = category > 0 ? ui_->组合框1->findData(category) : -1;
+    if (index > 0) {
+        const QSignalBlocker blocker(ui_->组合框1);
+        ui_->组合框1->setCurrentIndex(index);
+    }
+    query_charge_items(index > 0 ? category : 0);
 }
 
 }  // namespace wf

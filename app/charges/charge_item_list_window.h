@@ -42,7 +42,12 @@ public:
 
 private:
     void setup_charge_item_grid();
+    void align_price(int row);
     void clear_grid_data();
+    // After a window that may have changed the categories (the editor reaches the categories
+    // window too): the filter, whose names the category column shows, and the list read anew,
+    // on this category when it still exists, else on all.
+    void reload_categories_and_list(int category);
     // The category id of the filter's current item (0 for all or none).
     int filter_category() const;
     // The grid's current row when it holds an item: its row, else 0.
@@ -51,6 +56,7 @@ private:
     std::unique_ptr<Ui::ChargeItemListWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;
     ListPages* pages_ = nullptr;  // owned by the window
+    int laid_out_rows_ = 0;       // the grid's row count as the window lays it out
 };
 
 }  // namespace wf

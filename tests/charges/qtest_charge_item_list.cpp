@@ -1,21 +1,33 @@
 // The charge item list: the filter and the one page, the grid, rights, and modify, delete, add
-// and the categories window opened from it.
+// and the categories window opened from it; the category names shown after categories change
+// through either 分类管理.
 #include "app/charges/charge_category_window.h"
 #include "app/charges/charge_item_edit_window.h"
 #include "app/charges/charge_item_list_window.h"
+#include "app/charges/charge_item_tree_window.h"
 #include "app/charges/charge_windows.h"
 #include "app/shell/navigation.h"
+#include "app/widgets/input_box_window.h"
 #include "common/ini.h"
 #include "common/run_directory.h"
 #include "platform/grid/data_grid.h"
 #include "tests/charges/charge_test_util.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/widget_helpers.h"
+#include "ui_ChargeCategoryWindow.h"
 #include "ui_ChargeItemEditWindow.h"
 #include "ui_ChargeItemListWindow.h"
+#include "ui_ChargeItemTreeWindow.h"
+#include "ui_InputBoxWindow.h"
 
+#include <QAbstractItemView>
 #include <QHeaderView>
+#include <QListWidget>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QtTest>
+
+#include <functional>
 
 using namespace wf;
 using charges_test::Shop;
@@ -38,6 +50,10 @@ private slots:
     void refused_delete_changes_nothing();
     void add_lists_the_new_item_first();
     void category_window_refills_the_filter();
+    void new_category_names_its_items_data();
+    void new_category_names_its_items();
+    void categories_changed_while_modifying();
+    void category_window_lists_all_anew();
     void opened_from_the_main_window();
 
 private:
@@ -70,6 +86,97 @@ void click_row(DataGrid* grid, int row)
 {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(row - 1, 2)).center());
+}
+
+// The user clicks `trigger` (a 分类管理 button or link) and, in the categories window it opens,
+// makes `edits` (through the toolbar and the input box), saves and closes it.
+void edit_categories(QWidget* trigger, const std::function<void(ChargeCategoryWindow*)>& edits)
+{
+    test::ModalDriver driver([&](QWidget* modal) {
+        auto* window = qobject_cast<ChargeCategoryWindow*>(modal);
+        QVERIFY(window);
+        edits(window);
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("分类已保存"));
+        QToolBar* toolbar = window->ui()->工具条1;
+        QTest::mouseClick(toolbar->widgetForAction(toolbar->actions().at(8)), Qt::LeftButton);  // 保存
+        dialogs.verify_done();
+        modal->close();
+    });
+    QTest::mouseClick(trigger, Qt::LeftButton);
+    QVERIFY(driver.done());
+}
+
+// In the categories window: selects the category `name` (when given) and clicks the toolbar
+// item `index` (1 增加, 2 修改, 3 删除); for 增加 and 修改 types `answer` into the input box.
+void category_tool(ChargeCategoryWindow* window, const QString& name, int index,
+                   const QString& answer = QString())
+{
+    QListWidget* list = window->ui()->列表框1;
+    if (!name.isEmpty()) {
+        const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found[0]).center());
+    }
+    QToolBar* toolbar = window->ui()->工具条1;
+    QWidget* button = toolbar->widgetForAction(toolbar->actions().at(index));
+    if (index == 3) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+    }
+    test::ModalDriver input([&](QWidget* modal) {
+        auto* box = qobject_cast<InputBoxWindow*>(modal);
+        QVERIFY(box);
+        test::type_text(box->ui()->编辑框1, answer);  // replaces the selected initial text
+        QTest::mouseClick(box->ui()->确定按钮, Qt::LeftButton);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(input.done());
+}
+
+// In the item editor: the user types the name, chooses the category from the drop-down list
+// and saves; in add mode the question whether to add another is answered with `another`.
+void save_in_editor(ChargeItemEditWindow* editor, const QString& name, const QString& category,
+                    Answer another = Answer::no)
+{
+    auto* ui = editor->ui();
+    if (!name.isEmpty()) {
+        ui->编辑框1->setFocus();
+        ui->编辑框1->selectAll();
+        test::type_text(ui->编辑框1, name);
+    }
+    ui->组合框1->setFocus();
+    ui->组合框1->showPopup();
+    QAbstractItemView* popup = ui->组合框1->view();
+    const int row = ui->组合框1->findText(category);
+    QVERIFY(row >= 0);
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {},
+                      popup->visualRect(popup->model()->index(row, 0)).center());
+    QCOMPARE(ui->组合框1->currentText(), category);
+    test::ScriptedDialogs dialogs;
+    if (ui->超级按钮1->text() == QStringLiteral("保存"))
+        dialogs.expect(QStringLiteral("修改完成"));
+    else
+        dialogs.expect(QStringLiteral("已添加收费项目完成,是否继续添加？"), another);
+    QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
+    dialogs.verify_done();
+}
+
+// The charge item tree of 开单 as it is built now: "category" for each category node, and
+// "category: item text" for each item under it.
+QStringList chooser_tree()
+{
+    ChargeItemTreeWindow chooser;
+    chooser.show();
+    QStringList out;
+    QTreeWidget* tree = chooser.ui()->树型框1;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* node = tree->topLevelItem(i);
+        out << node->text(0);
+        for (int c = 0; c < node->childCount(); ++c)
+            out << node->text(0) + QStringLiteral(": ") + node->child(c)->text(0);
+    }
+    return out;
 }
 
 }  // namespace
@@ -371,6 +478,140 @@ void ChargeItemListTest::category_window_refills_the_filter()
     QVERIFY(driver.done());
     QCOMPARE(filter_items(ui->组合框1), QStringList({"- 查看全部 -", "保养", "维修"}));
     QCOMPARE(ui->组合框1->currentIndex(), 0);
+}
+
+void ChargeItemListTest::new_category_names_its_items_data()
+{
+    QTest::addColumn<bool>("from_editor");
+    QTest::newRow("分类管理 of the list") << false;
+    QTest::newRow("分类管理 of the editor") << true;
+}
+
+// A new shop's first steps: an empty price list, a category made through either 分类管理 and
+// two items added in it. The list names the category at once, and 开单 offers the items.
+void ChargeItemListTest::new_category_names_its_items()
+{
+    QFETCH(bool, from_editor);
+    Shop shop;
+    QVERIFY(shop.ok());
+    ChargeItemListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    QCOMPARE(filter_items(ui->组合框1), QStringList({"- 查看全部 -"}));
+    const auto make_category = [](ChargeCategoryWindow* categories) {
+        category_tool(categories, QString(), 1, QStringLiteral("清洗"));
+    };
+    if (!from_editor)
+        edit_categories(ui->分类管理按钮, make_category);
+
+    test::ModalDriver editor_driver([&](QWidget* modal) {
+        auto* editor = qobject_cast<ChargeItemEditWindow*>(modal);
+        QVERIFY(editor);
+        if (from_editor)
+            edit_categories(editor->ui()->标签1, make_category);
+        save_in_editor(editor, QStringLiteral("机身清洗"), QStringLiteral("清洗"), Answer::yes);
+        save_in_editor(editor, QStringLiteral("机身打蜡"), QStringLiteral("清洗"), Answer::no);
+    });
+    QTest::mouseClick(ui->添加收费项目按钮, Qt::LeftButton);
+    QVERIFY(editor_driver.done());
+
+    const QString category = shop.value(QStringLiteral("select id from xmfl where flmc = '清洗'"));
+    QCOMPARE(shop.rows(QStringLiteral("select xmmc, flid from sfxmlb order by id")),
+             QStringList({"机身清洗|" + category, "机身打蜡|" + category}));
+    QCOMPARE(filter_items(ui->组合框1), QStringList({"- 查看全部 -", "清洗"}));
+    QCOMPARE(ui->组合框1->currentIndex(), 0);
+    QCOMPARE(column(ui->高级表格1, 2), QStringList({"机身打蜡", "机身清洗"}));
+    QCOMPARE(column(ui->高级表格1, 1), QStringList({"分类 - 清洗", "分类 - 清洗"}));
+    // The empty list had removed the laid-out rows; the prices are right-aligned all the same.
+    for (int row = 1; row <= 2; ++row)
+        QVERIFY(ui->高级表格1->item(row - 1, 5)->textAlignment() & Qt::AlignRight);
+    ui->组合框1->setCurrentIndex(1);
+    QCOMPARE(column(ui->高级表格1, 2), QStringList({"机身打蜡", "机身清洗"}));
+    QCOMPARE(chooser_tree(), QStringList({"清洗", "清洗: 机身清洗    0.00", "清洗: 机身打蜡    0.00"}));
+}
+
+// Categories renamed, added and deleted through the editor's 分类管理 while an item is being
+// modified: the list, still on its category, shows the names as they are now.
+void ChargeItemListTest::categories_changed_while_modifying()
+{
+    Shop shop;
+    QVERIFY(shop.ok());
+    const int wash = shop.add_category(QStringLiteral("清洗"), 1);
+    shop.add_category(QStringLiteral("其他"), 2);
+    shop.add_item(QStringLiteral("机身清洗"), wash, 30);
+    shop.add_item(QStringLiteral("内饰清洗"), wash, 80);
+    app_state().charge_item_marked_row = 0;
+    ChargeItemListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    ui->组合框1->setCurrentIndex(1);  // 清洗
+    click_row(ui->高级表格1, 1);       // 内饰清洗
+
+    test::ModalDriver driver([&](QWidget* modal) {
+        auto* editor = qobject_cast<ChargeItemEditWindow*>(modal);
+        QVERIFY(editor);
+        edit_categories(editor->ui()->标签1, [](ChargeCategoryWindow* categories) {
+            category_tool(categories, QStringLiteral("清洗"), 2, QStringLiteral("洗车"));
+            category_tool(categories, QStringLiteral("其他"), 3);
+            category_tool(categories, QString(), 1, QStringLiteral("美容"));
+        });
+        save_in_editor(editor, QString(), QStringLiteral("洗车"));
+    });
+    QTest::mouseClick(ui->修改收费项目按钮, Qt::LeftButton);
+    QVERIFY(driver.done());
+    QCOMPARE(filter_items(ui->组合框1), QStringList({"- 查看全部 -", "洗车", "美容"}));
+    QCOMPARE(ui->组合框1->currentText(), QStringLiteral("洗车"));
+    QCOMPARE(column(ui->高级表格1, 2), QStringList({"内饰清洗", "机身清洗"}));
+    QCOMPARE(column(ui->高级表格1, 1), QStringList({"分类 - 洗车", "分类 - 洗车"}));
+
+    // The category the filter stood on is deleted meanwhile: the list shows all.
+    click_row(ui->高级表格1, 1);
+    test::ModalDriver again([&](QWidget* modal) {
+        auto* editor = qobject_cast<ChargeItemEditWindow*>(modal);
+        QVERIFY(editor);
+        edit_categories(editor->ui()->标签1, [](ChargeCategoryWindow* categories) {
+            category_tool(categories, QStringLiteral("洗车"), 3);
+        });
+        save_in_editor(editor, QString(), QStringLiteral("美容"));
+    });
+    QTest::mouseClick(ui->修改收费项目按钮, Qt::LeftButton);
+    QVERIFY(again.done());
+    QCOMPARE(filter_items(ui->组合框1), QStringList({"- 查看全部 -", "美容"}));
+    QCOMPARE(ui->组合框1->currentIndex(), 0);
+    QCOMPARE(column(ui->高级表格1, 2), QStringList({"内饰清洗", "机身清洗"}));
+    QCOMPARE(column(ui->高级表格1, 1), QStringList({"分类 - 美容", "分类 - "}));
+}
+
+// Back from the list's own 分类管理 the filter shows all again, and so does the list, with the
+// categories' names as saved: renamed ones by their new name, items of a deleted one without
+// a name. 开单's chooser follows the same names and no longer offers the deleted category's
+// items.
+void ChargeItemListTest::category_window_lists_all_anew()
+{
+    Shop shop;
+    QVERIFY(shop.ok());
+    const int wash = shop.add_category(QStringLiteral("清洗"), 1);
+    const int wax = shop.add_category(QStringLiteral("打蜡"), 2);
+    shop.add_item(QStringLiteral("机身清洗"), wash, 30);
+    shop.add_item(QStringLiteral("机身打蜡"), wax, 120);
+    ChargeItemListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    ui->组合框1->setCurrentIndex(1);  // 清洗
+    QCOMPARE(column(ui->高级表格1, 2), QStringList({"机身清洗"}));
+
+    edit_categories(ui->分类管理按钮, [](ChargeCategoryWindow* categories) {
+        category_tool(categories, QStringLiteral("清洗"), 2, QStringLiteral("洗车"));
+        category_tool(categories, QStringLiteral("打蜡"), 3);
+    });
+    QCOMPARE(filter_items(ui->组合框1), QStringList({"- 查看全部 -", "洗车"}));
+    QCOMPARE(ui->组合框1->currentIndex(), 0);
+    QCOMPARE(column(ui->高级表格1, 2), QStringList({"机身打蜡", "机身清洗"}));
+    QCOMPARE(column(ui->高级表格1, 1), QStringList({"分类 - ", "分类 - 洗车"}));
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 2 条记录"));
+    // The deleted category's item keeps its category id.
+    QCOMPARE(shop.value(QStringLiteral("select flid from sfxmlb where xmmc = '机身打蜡'")), QString::number(wax));
+    QCOMPARE(chooser_tree(), QStringList({"洗车", "洗车: 机身清洗    30.00"}));
 }
 
 void ChargeItemListTest::opened_from_the_main_window()
