@@ -3,6 +3,7 @@
 // rely on. A write touches only the one line it changes; every other line keeps its bytes.
 #include "common/ini.h"
 
+#include "common/bounded_file.h"
 #include "platform/text/text.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QSaveFile>
 
 #include <limits>
+#include <utility>
 
 namespace wf {
 
@@ -170,12 +172,15 @@ QString limit_value(const QString& value)
     return from_gbk(bytes.left(at));
 }
 
+// Only a regular file of a size an INI file can have: a pipe under the name would block the
+// program before its first window, a link to a device would fill the memory. Anything else
+// reads as no file.
 bool read_file(const QString& path, QByteArray* data)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    *data = f.readAll();
-    return f.error() == QFileDevice::NoError;
+    BoundedRead file = read_bounded_file(path, kIniFileLimit);
+    if (!file.ok()) return false;
+    *data = std::move(file.bytes);
+    return true;
 }
 
 }  // namespace

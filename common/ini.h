@@ -6,6 +6,8 @@
 
 namespace wf {
 
+// A file that is no regular file (a folder, pipe or device) or larger than kIniFileLimit
+// (common/bounded_file.h) reads as a missing one and is never written.
 // Reading: the first section of the name, then its first key of the name; blanks around names and
 // values are dropped, and quotes (" or ') around the whole value; a longer value is cut to 10240
 // GBK bytes (never inside a character). A key present with an empty value reads as "".
