@@ -4,6 +4,7 @@
 #include "common/ini.h"
 
 #include "common/bounded_file.h"
+#include "common/temp_files.h"
 #include "platform/text/text.h"
 
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 #include <limits>
 #include <utility>
@@ -269,16 +269,9 @@ bool ini_write_string(const QString& file, const QString& section, const QString
         out += to_gbk(u'[' + s + u']') + eol + to_gbk(k + u'=' + v) + eol;
     }
 
-    // Temporary file and rename: a failed write (read-only folder, full disk) leaves the old file.
-    // Unbuffered, because a buffered QSaveFile lets a short write at flush time pass unnoticed
-    // and would commit a cut file; written directly, the short count shows here.
-    QSaveFile save(file);
-    if (!save.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    if (save.write(out) != out.size()) {
-        save.cancelWriting();
-        return false;
-    }
-    return save.commit();
+    // Temporary file and rename: a failed write (read-only folder, full disk) leaves the old file,
+    // and a write killed half-way leaves a temporary that the next write here removes.
+    return replace_file_contents(file, out);
 }
 
 }  // namespace wf

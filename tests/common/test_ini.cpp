@@ -4,16 +4,19 @@
 // failed writes that leave the old file as it was.
 #include "common/bounded_file.h"
 #include "common/ini.h"
+#include "common/temp_files.h"
 #include "platform/text/text.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <sys/resource.h>
@@ -317,6 +320,25 @@ TEST_F(IniTest, WhatIsNoIniFileReadsAsMissingAndIsLeftAlone)
     largest += QByteArray(wf::kIniFileLimit - largest.size(), ';');
     put(path(), largest);
     EXPECT_EQ(wf::ini_read_string(path(), "SET", "HYTP"), QStringLiteral("big"));
+}
+
+// A write killed half-way (a template save that ended with the program) leaves its temporary
+// beside the file; the next write removes it once it is stale, and nothing else.
+TEST_F(IniTest, AWriteRemovesTheTemporaryAKilledWriteLeft)
+{
+    put(path(), "[SET]\r\nmuban=a\r\n");
+    for (const char* name : {"cfg.data.wftmp-Killed", "cfg.data.backup", "cfg.data.wftmp-Writng"})
+        put(path(name), "[SET]\r\nmuban=half");
+    const qint64 later = QDateTime::currentSecsSinceEpoch() + wf::kStaleAfterSeconds + 60;
+    // The one another process is writing at this moment.
+    struct timespec now[2] = {{later, 0}, {later, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path("cfg.data.wftmp-Writng")).constData(), now, 0), 0);
+    wf::set_stale_file_clock([later] { return later; });
+    EXPECT_TRUE(wf::ini_write_string(path(), "SET", "muban", "b"));
+    wf::set_stale_file_clock(nullptr);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"cfg.data", "cfg.data.backup", "cfg.data.wftmp-Writng"}));
+    EXPECT_EQ(get(path()), QByteArray("[SET]\r\nmuban=b\r\n"));
 }
 
 TEST_F(IniTest, UnwritableTargetsReturnFalse)
