@@ -359,7 +359,7 @@ QStringList gap_names(const SchemaGaps& gaps)
 }
 
 // The upgrade itself, inside the caller's transaction. False with r's error on failure.
-bool run_upgrade(Connection& conn, const SchemaShape& want, SchemaUpgrade& r)
+bool run_upgrade(Connection& conn, const SchemaShape& want, int version, SchemaUpgrade& r)
 {
     auto db_failure = [&] {
         r.error = conn.error_text();
@@ -379,8 +379,9 @@ bool run_upgrade(Connection& conn, const SchemaShape& want, SchemaUpgrade& r)
                   gaps.foreign_objects.join(QStringLiteral(", "));
         return false;
     }
-    // Totals that were not kept by the schema's own triggers cannot be trusted.
-    bool refill_totals = !gaps.stale_triggers.isEmpty();
+    // Totals that were not kept by the schema's own triggers cannot be trusted, nor those of a
+    // file that no build of this program has stamped (version 0: another tool's).
+    bool refill_totals = !gaps.stale_triggers.isEmpty() || version < 1;
     for (const QString& table : gaps.missing_tables) {
         const QString key = table.toLower();
         if (have.kinds.value(key) == QLatin1String("view") &&
@@ -478,7 +479,7 @@ SchemaUpgrade upgrade_schema(Connection& conn)
                 txn.rollback();
                 return again;
             }
-            done = run_upgrade(conn, want, r) && txn.commit();
+            done = run_upgrade(conn, want, read_user_version(db), r) && txn.commit();
             if (!done && r.error.isEmpty()) {
                 r.error = conn.error_text();
                 r.error_code = conn.error_code() & 0xff;

@@ -1,8 +1,8 @@
 #pragma once
 // Database files of the shapes that earlier builds and other tools left behind, under the
 // database password, for the tests of the schema upgrade. Each holds customer 7 with order 3
-// (lines of 91.5 and 8.5) and order 4 (one line of 20); where the totals table exists without
-// its triggers, its rows are stale on purpose.
+// (lines of 91.5 and 8.5) and order 4 (one line of 20); where a version 0 file has a totals
+// table, its rows are stale on purpose.
 #include "common/stored_secret.h"
 #include "db/create_database.h"
 
@@ -17,6 +17,9 @@ enum class EarlierSchema {
     version0_without_totals,
     // Version 0: the schema's tables with a totals table that nothing kept up to date.
     version0_with_totals,
+    // Version 0: the whole schema, its triggers included, but totals that another tool wrote
+    // past them.
+    version0_with_triggers,
     // Version 0, tables of another tool: the totals a grouped view, no AUTOINCREMENT, some
     // fields missing (wxd.xgr, wxd.xgrq, dyjsz.db3), sz's field named otherwise.
     other_tool,
@@ -72,6 +75,9 @@ inline QString script(EarlierSchema shape)
         sql = schema_tables() + QStringLiteral("PRAGMA user_version = 0;"
                                                "INSERT INTO sfmx_hj VALUES (3, 1), (9, 5);");
         break;
+    case EarlierSchema::version0_with_triggers:
+        sql = schema_sql() + QStringLiteral("PRAGMA user_version = 0;");
+        break;
     case EarlierSchema::other_tool:
         sql = other_tool_tables(true);
         break;
@@ -97,6 +103,8 @@ inline QString script(EarlierSchema shape)
         "INSERT INTO sfmx (wxd_id, sfxm, je) VALUES (3, '机油', 91.5);"
         "INSERT INTO sfmx (wxd_id, sfxm, je) VALUES (3, '工时', 8.5);"
         "INSERT INTO sfmx (wxd_id, sfxm, je) VALUES (4, '洗车', 20);");
+    if (shape == EarlierSchema::version0_with_triggers)
+        sql += QStringLiteral("UPDATE sfmx_hj SET hj = 1 WHERE wxd_id = 3; INSERT INTO sfmx_hj VALUES (9, 5);");
     if (shape == EarlierSchema::stamped_without_totals)
         sql += QStringLiteral(
             "CREATE TRIGGER sfmx_hj_after_insert AFTER INSERT ON sfmx WHEN NEW.wxd_id IS NOT NULL\n"

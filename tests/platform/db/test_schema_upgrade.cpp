@@ -110,6 +110,7 @@ struct ShapeCase {
 const ShapeCase kUpgradable[] = {
     {"Version0WithoutTotals", EarlierSchema::version0_without_totals},
     {"Version0WithStaleTotals", EarlierSchema::version0_with_totals},
+    {"Version0WithTriggersAndStaleTotals", EarlierSchema::version0_with_triggers},
     {"OtherTool", EarlierSchema::other_tool},
     {"Version1", EarlierSchema::version1},
     {"StampedWithoutTotals", EarlierSchema::stamped_without_totals},
