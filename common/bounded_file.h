@@ -25,6 +25,11 @@ struct BoundedRead {
 // Pictures (the welcome picture, the QR picture) and print templates.
 inline constexpr qint64 kPictureFileLimit = 32 * 1024 * 1024;
 inline constexpr qint64 kTemplateFileLimit = 32 * 1024 * 1024;
+// INI files (cfg.data, position.ini, secrets.ini): a handful of keys with values of at most
+// 10240 bytes each.
+inline constexpr qint64 kIniFileLimit = 1024 * 1024;
+// login.db: the header, the field definitions and the counted records that are read.
+inline constexpr qint64 kRecordFileLimit = 16 * 1024 * 1024;
 
 // Reads the whole file at path when it is a regular file of at most max_bytes bytes. Never
 // blocks on a pipe and never reads more than max_bytes + 1 bytes, even from a file that grows.

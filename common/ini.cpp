@@ -3,6 +3,8 @@
 // rely on. A write touches only the one line it changes; every other line keeps its bytes.
 #include "common/ini.h"
 
+#include "common/bounded_file.h"
+#include "common/temp_files.h"
 #include "platform/text/text.h"
 
 #include <QFile>
@@ -10,9 +12,9 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 #include <limits>
+#include <utility>
 
 namespace wf {
 
@@ -170,12 +172,15 @@ QString limit_value(const QString& value)
     return from_gbk(bytes.left(at));
 }
 
+// Only a regular file of a size an INI file can have: a pipe under the name would block the
+// program before its first window, a link to a device would fill the memory. Anything else
+// reads as no file.
 bool read_file(const QString& path, QByteArray* data)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    *data = f.readAll();
-    return f.error() == QFileDevice::NoError;
+    BoundedRead file = read_bounded_file(path, kIniFileLimit);
+    if (!file.ok()) return false;
+    *data = std::move(file.bytes);
+    return true;
 }
 
 }  // namespace
@@ -264,16 +269,9 @@ bool ini_write_string(const QString& file, const QString& section, const QString
         out += to_gbk(u'[' + s + u']') + eol + to_gbk(k + u'=' + v) + eol;
     }
 
-    // Temporary file and rename: a failed write (read-only folder, full disk) leaves the old file.
-    // Unbuffered, because a buffered QSaveFile lets a short write at flush time pass unnoticed
-    // and would commit a cut file; written directly, the short count shows here.
-    QSaveFile save(file);
-    if (!save.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    if (save.write(out) != out.size()) {
-        save.cancelWriting();
-        return false;
-    }
-    return save.commit();
+    // Temporary file and rename: a failed write (read-only folder, full disk) leaves the old file,
+    // and a write killed half-way leaves a temporary that the next write here removes.
+    return replace_file_contents(file, out);
 }
 
 }  // namespace wf

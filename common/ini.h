@@ -6,6 +6,8 @@
 
 namespace wf {
 
+// A file that is no regular file (a folder, pipe or device) or larger than kIniFileLimit
+// (common/bounded_file.h) reads as a missing one and is never written.
 // Reading: the first section of the name, then its first key of the name; blanks around names and
 // values are dropped, and quotes (" or ') around the whole value; a longer value is cut to 10240
 // GBK bytes (never inside a character). A key present with an empty value reads as "".
@@ -17,7 +19,9 @@ int ini_read_int(const QString& file, const QString& section, const QString& key
 // Writing replaces the key's line in place (keeping the file's spelling of the key) or adds the
 // key after the last line of its section, or the section at the end; every other line keeps its
 // bytes and the file keeps its line ends (CRLF for a new file). A line break ends the value.
-// The new file replaces the old one only when it was written whole (temporary file + rename).
+// The new file replaces the old one only when it was written whole (a temporary file beside it,
+// renamed; see replace_file_contents in common/temp_files.h, which also removes the temporaries
+// that a killed write left).
 // Returns false when the file cannot be written (read-only file or folder, missing folder, full
 // disk); the old file is then unchanged.
 bool ini_write_string(const QString& file, const QString& section, const QString& key,

@@ -1,5 +1,6 @@
 #include "common/record_file.h"
 
+#include "common/bounded_file.h"
 #include "platform/text/text.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+
+#include <sys/stat.h>
 
 namespace wf {
 
@@ -122,7 +125,9 @@ bool RecordFile::open(const QString& path)
     writable_ = file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
     if (!writable_ && !file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    if (!load_header(file_.size())) {
+    // What was opened is checked too: the name may have been given to a pipe or device since.
+    struct stat st {};
+    if (::fstat(file_.handle(), &st) != 0 || !S_ISREG(st.st_mode) || !load_header(st.st_size)) {
         close();
         return false;
     }
@@ -150,7 +155,7 @@ bool RecordFile::load_header(qint64 file_size)
         record_size > kMaxRecordSize || field_count <= 0)
         return false;
     const qint64 start = data_start(field_count);
-    if (start > file_size)
+    if (start > file_size || start > kRecordFileLimit)
         return false;
 
     QByteArray defs = file_.read(start - kRecordFileHeaderSize);
@@ -191,6 +196,10 @@ bool RecordFile::load_header(qint64 file_size)
     next_serial_ = next_serial;
     const qint64 complete = (file_size - start) / record_size;
     count_ = int32_t(std::min<qint64>(count, complete));
+    // Sorting and purging hold every record in memory: far more than any list of users is
+    // refused as a damaged file would be.
+    if (start + qint64(count_) * record_size > kRecordFileLimit)
+        return false;
     if (writable_) {
         // The file ends after the last counted record; a short file keeps what it holds whole.
         const qint64 end = start + qint64(count_) * record_size_;

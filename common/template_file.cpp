@@ -2,10 +2,12 @@
 
 #include "common/bounded_file.h"
 #include "common/crypto.h"
+#include "common/temp_files.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+
+#include <cerrno>
 
 namespace wf {
 
@@ -47,11 +49,10 @@ TemplateFileResult read_template_file(const QString& path, const QByteArray& pas
 bool write_template_file(const QString& path, const GridSnapshot& snapshot,
                          const QByteArray& password, QString* error)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = encode_template(snapshot, password);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
-                    file.commit();
-    if (!ok && error) *error = file.errorString();
+    // A save killed half-way leaves its temporary beside the template; the next save there
+    // removes it.
+    const bool ok = replace_file_contents(path, encode_template(snapshot, password));
+    if (!ok && error) *error = write_error_text(errno);
     return ok;
 }
 

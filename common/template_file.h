@@ -33,7 +33,8 @@ TemplateFileResult decode_template(const QByteArray& file_bytes, const QByteArra
 TemplateFileResult read_template_file(const QString& path, const QByteArray& password);
 
 // Replaces the file at path (written to a temporary file first, so a failed write leaves the
-// old template in place). Returns false when it cannot be written; error (optional) says why.
+// old template in place; common/temp_files.h). Returns false when it cannot be written; error
+// (optional) says why, in Chinese.
 bool write_template_file(const QString& path, const GridSnapshot& snapshot,
                          const QByteArray& password, QString* error = nullptr);
 

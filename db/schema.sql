@@ -1,7 +1,10 @@
 -- The installed database of Wrenfold (db/db.accdb, an SQLCipher file under the database
 -- password). wf_makedb builds the file from this text and adds the first user. The programs
--- never create it; when they open a database of an earlier schema version (user_version), they
--- run the part after the "upgrade" line below over it, in one transaction, and raise its version.
+-- never create it. When they open a database of an earlier schema version (user_version), or one
+-- that lacks part of this schema, they make the tables and fields it lacks, run the part after
+-- the "upgrade" line below over it, refill sfmx_hj from the charge lines when it cannot be
+-- trusted, check the result against this schema and only then raise its version, all in one
+-- transaction (db/create_database.cpp).
 --
 -- Declared types tell the database layer how to read a field: DATETIME (stored as the text
 -- 'YYYY-MM-DD HH:MM:SS'), BOOLEAN (yes/no, stored as 1 or 0), INTEGER, DOUBLE, TEXT(n), BLOB.

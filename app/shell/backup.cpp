@@ -4,6 +4,7 @@
 #include "common/ini.h"
 #include "common/run_directory.h"
 #include "common/stored_secret.h"
+#include "common/temp_files.h"
 #include "platform/db/db.h"
 #include "platform/text/text.h"
 
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -102,6 +104,11 @@ QString make_database_backup(double t)
     const QString folder = backup_folder();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         return QString();
+    // What a copy killed half-way left (the program ended during a backup) goes; a copy that
+    // another computer is making in this folder now is left alone.
+    static const QRegularExpression kPart(
+        QStringLiteral("\\A\\d{4}-\\d{2}-\\d{2} \\d{2}-\\d{2}-\\d{2}_db\\.accdb\\.part(-journal)?\\z"));
+    remove_stale_files(folder, kPart);
     const QString target = backup_file_path(t);
     // Made beside the target under a name that no purge or restore takes for a copy, and put in
     // its place only when it has proved sound, so a failed copy leaves an older one alone.

@@ -15,7 +15,9 @@ QString backup_file_path(double t);  // the copy's path for the time t (day coun
 // it opens with the database password and passes a quick check. Then writes the path to
 // cfg.data [backup] file, sets app_state().last_backup_time to t and returns the path. On any
 // failure (a failed record in cfg.data included) returns an empty text and changes nothing (an
-// older copy of the same name is kept, unless only its record failed).
+// older copy of the same name is kept, unless only its record failed). The unfinished copies
+// ("<copy>.part" and its journal) that an interrupted backup left are removed first, once stale
+// (common/temp_files.h).
 QString make_database_backup(double t);
 
 // True when the copy at path opens with the database password and passes a quick check.

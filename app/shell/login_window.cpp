@@ -81,10 +81,26 @@ void LoginWindow::init_login_window()
         end_program(0);
         return;
     }
-    // A database of an earlier schema version is brought up to date here, once. When it cannot
-    // be written now (read-only, held by another program) it keeps working as it is and the
-    // next start tries again.
-    upgrade_database(*connection_, nullptr);
+    // A database of an earlier schema is brought up to date here, once. When that cannot be
+    // done now, the program goes on with the database as it is only when nothing it writes
+    // through is missing (at worst an index); otherwise saves would fail or totals go wrong.
+    const SchemaUpgrade schema = upgrade_schema(*connection_);
+    if (!schema.ok) {
+        const QString problem = schema_upgrade_problem(schema);
+        if (!schema.usable) {
+            connection_->close();
+            ended_ = true;
+            show_message(nullptr,
+                         QStringLiteral("数据库需要升级才能使用，但升级没有完成，数据库没有改动：\r\n") + problem,
+                         QStringLiteral("错误"), Icon::error, Buttons::ok);
+            end_program(0);
+            return;
+        }
+        show_message(nullptr,
+                     QStringLiteral("数据库升级没有完成，本程序仍可照常使用，下次启动时会再试一次：\r\n") +
+                         problem,
+                     QStringLiteral("提示"), Icon::information, Buttons::ok);
+    }
     ui_->组合框1->clear();
     fill_recent_user_list();
 }

@@ -3,6 +3,7 @@
 #include "app/shell/app_state.h"
 #include "app/shell/login_window.h"
 #include "common/run_directory.h"
+#include "db/create_database.h"
 #include "app/shell/shell_resources.h"
 #include "platform/db/db.h"
 #include "platform/ui/screen_fit.h"
@@ -89,6 +90,34 @@ QString database_problem(const Connection& conn)
             .arg(file);
     default:
         return QString();
+    }
+}
+
+QString schema_upgrade_problem(const SchemaUpgrade& upgrade)
+{
+    if (!upgrade.unmendable.isEmpty())
+        return QStringLiteral("数据库的结构与本程序不符，无法自动补齐（%1）。请把 db 文件夹中的数据库文件"
+                              "交给软件维护人员处理。")
+            .arg(upgrade.unmendable.join(QStringLiteral("、")));
+    switch (upgrade.error_code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("数据库文件正被其他程序使用（已锁定）。请关闭正在使用它的程序，"
+                              "或等它完成后重新运行本程序。");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("数据库文件（或它所在的 db 文件夹）是只读的。请取消只读属性，"
+                              "或让当前用户可以写入它，然后重新运行本程序。");
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘空间不足。请腾出空间后重新运行本程序。");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("数据库文件已损坏。请先另存这个文件，再把 backup 文件夹中最近的备份"
+                              "复制为 db/db.accdb，然后重新运行本程序。");
+    default:
+        return QStringLiteral("读写数据库文件时出错。请检查磁盘后重新运行本程序。");
     }
 }
 

@@ -9,6 +9,7 @@
 namespace wf {
 
 class Connection;
+struct SchemaUpgrade;
 class LoginWindow;
 
 // The whole life of the program; returns 0. register_windows runs once the application exists
@@ -28,6 +29,10 @@ LoginWindow* run_startup();
 // when none of these is the cause. conn is the connection as connect_database left it, open (a
 // read-only file opens, and only the first save would fail) or not.
 QString database_problem(const Connection& conn);
+
+// Why the schema upgrade of a database (db/create_database.h) did not happen, and what the shop
+// can do about it, as one or two sentences.
+QString schema_upgrade_problem(const SchemaUpgrade& upgrade);
 
 // Registered as the exit procedure: frees the globals.
 void program_exit();

@@ -2,19 +2,25 @@
 // functions: defaults for what is missing, names matched without regard to case, writes that
 // create the file and the section and change only their own line, values up to 10240 bytes, and
 // failed writes that leave the old file as it was.
+#include "common/bounded_file.h"
 #include "common/ini.h"
+#include "common/temp_files.h"
 #include "platform/text/text.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -270,6 +276,69 @@ TEST_F(IniTest, EmptyNamesAreRefused)
     EXPECT_FALSE(wf::ini_write_string(path(), "s", "  ", "v"));
     EXPECT_FALSE(QFile::exists(path()));
     EXPECT_EQ(wf::ini_read_string(path(), "", "k", "d"), QStringLiteral("d"));
+}
+
+// What stands under the file's name when it is no INI file: a pipe (reading it whole would wait
+// for a writer forever), a link to an endless device, or a file far larger than any INI file.
+// Each reads as a missing file, is never written, and stays what it was.
+TEST_F(IniTest, WhatIsNoIniFileReadsAsMissingAndIsLeftAlone)
+{
+    QByteArray oversize = "[SET]\r\nHYTP=big\r\n";
+    oversize += QByteArray(wf::kIniFileLimit + 1 - oversize.size(), ';');
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        std::function<bool(const QString&)> still_there;
+    };
+    const Case cases[] = {
+        {"pipe", [](const QString& p) { return mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
+         [](const QString& p) {
+             struct stat st {};
+             return lstat(QFile::encodeName(p).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+         }},
+        {"link to /dev/zero", [](const QString& p) { return QFile::link(QStringLiteral("/dev/zero"), p); },
+         [](const QString& p) { return QFileInfo(p).symLinkTarget() == QLatin1String("/dev/zero"); }},
+        {"file larger than the limit",
+         [&](const QString& p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly) && f.write(oversize) == oversize.size();
+         },
+         [&](const QString& p) { return get(p) == oversize; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name).replace(QLatin1Char('/'), QLatin1Char('_')));
+        ASSERT_TRUE(c.make(file));
+        EXPECT_EQ(wf::ini_read_string(file, "SET", "HYTP", "default"), QStringLiteral("default"));
+        EXPECT_EQ(wf::ini_read_int(file, "SET", "HYTP", 7), 7);
+        EXPECT_FALSE(wf::ini_write_string(file, "SET", "HYTP", "new"));
+        EXPECT_TRUE(c.still_there(file));
+    }
+
+    // A file of exactly the limit is still read.
+    QByteArray largest = "[SET]\r\nHYTP=big\r\n";
+    largest += QByteArray(wf::kIniFileLimit - largest.size(), ';');
+    put(path(), largest);
+    EXPECT_EQ(wf::ini_read_string(path(), "SET", "HYTP"), QStringLiteral("big"));
+}
+
+// A write killed half-way (a template save that ended with the program) leaves its temporary
+// beside the file; the next write removes it once it is stale, and nothing else.
+TEST_F(IniTest, AWriteRemovesTheTemporaryAKilledWriteLeft)
+{
+    put(path(), "[SET]\r\nmuban=a\r\n");
+    for (const char* name : {"cfg.data.wftmp-Killed", "cfg.data.backup", "cfg.data.wftmp-Writng"})
+        put(path(name), "[SET]\r\nmuban=half");
+    const qint64 later = QDateTime::currentSecsSinceEpoch() + wf::kStaleAfterSeconds + 60;
+    // The one another process is writing at this moment.
+    struct timespec now[2] = {{later, 0}, {later, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path("cfg.data.wftmp-Writng")).constData(), now, 0), 0);
+    wf::set_stale_file_clock([later] { return later; });
+    EXPECT_TRUE(wf::ini_write_string(path(), "SET", "muban", "b"));
+    wf::set_stale_file_clock(nullptr);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"cfg.data", "cfg.data.backup", "cfg.data.wftmp-Writng"}));
+    EXPECT_EQ(get(path()), QByteArray("[SET]\r\nmuban=b\r\n"));
 }
 
 TEST_F(IniTest, UnwritableTargetsReturnFalse)

@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -378,6 +381,46 @@ TEST_F(RecordFileTest, MissingFilesAndFoldersAreRefused)
     EXPECT_FALSE(f.open(path("nothing.db")));
     EXPECT_FALSE(QFile::exists(path("nothing.db")));
     EXPECT_FALSE(f.open(dir_.path()));
+}
+
+// A pipe or a device under the name, or a file whose header would have far more than any list
+// of users read into memory, is refused at once and left as it is.
+TEST_F(RecordFileTest, WhatIsNoRecordFileOrFarTooLargeIsRefused)
+{
+    const QString pipe = path("pipe.db");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = path("zero.db");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    // A billion records of 32 bytes, the file as large as that (sparse: it takes no disk).
+    const QString many = path("many.db");
+    const qint64 many_size = 116 + 2 * 72 + (qint64(1) << 30) * 32;
+    write(login_header(1 << 30, 1) + login_record(1, "one", 1), many);
+    ASSERT_TRUE(QFile::resize(many, many_size));
+    // Field definitions that alone would fill the memory.
+    const QString fields = path("fields.db");
+    QByteArray header = login_header(0, 1);
+    header.replace(112, 4, le32(100000000));
+    write(header, fields);
+    ASSERT_TRUE(QFile::resize(fields, qint64(116) + qint64(72) * 100000000));
+
+    for (const QString& p : {pipe, zero, many, fields}) {
+        SCOPED_TRACE(p.toStdString());
+        RecordFile f;
+        EXPECT_FALSE(f.open(p));
+        EXPECT_TRUE(fill_recent_user_list(p).isEmpty());
+        remember_login_user(p, QStringLiteral("张三"), 3);
+        clear_recent_users(p);
+    }
+    struct stat st {};
+    EXPECT_TRUE(lstat(QFile::encodeName(pipe).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    EXPECT_EQ(QFileInfo(zero).symLinkTarget(), QStringLiteral("/dev/zero"));
+    EXPECT_EQ(QFileInfo(many).size(), many_size);
+
+    // Garbage after the counted records is no reason to refuse: it is cut off as before.
+    write(login_header(1, 2) + login_record(1, "one", 1), path());
+    ASSERT_TRUE(QFile::resize(path(), qint64(64) << 20));
+    EXPECT_EQ(fill_recent_user_list(path()), QStringList{QStringLiteral("one")});
+    EXPECT_EQ(QFileInfo(path()).size(), 116 + 2 * 72 + 32);
 }
 
 // Any single damaged byte gives either a refusal or a file that can be walked and read.

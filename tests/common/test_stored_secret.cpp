@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The values the compiled-in pairs open to. database_password is also the password of the
@@ -109,6 +111,18 @@ TEST_F(StoredSecretTest, SecretsIniOverridesAPairAndIsReadAtEachCall)
     // Nothing is cached: removing the file restores the default at the next call.
     ASSERT_TRUE(QFile::remove(secrets_file()));
     EXPECT_TRUE(wf::database_password() == kDefaultDatabasePassword) << "default not restored";
+}
+
+TEST_F(StoredSecretTest, ASecretsIniThatIsNoFileGivesTheDefaultsAtOnce)
+{
+    // A pipe would hold the program before its first window, /dev/zero would fill its memory.
+    ASSERT_EQ(mkfifo(QFile::encodeName(secrets_file()).constData(), 0600), 0);
+    EXPECT_TRUE(wf::database_password() == kDefaultDatabasePassword) << "pipe: default not taken";
+    EXPECT_TRUE(wf::credential_key() == kDefaultCredentialKey) << "pipe: default not taken";
+    ASSERT_TRUE(QFile::remove(secrets_file()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), secrets_file()));
+    EXPECT_TRUE(wf::database_password() == kDefaultDatabasePassword) << "/dev/zero: default not taken";
+    EXPECT_TRUE(wf::template_password() == kDefaultCredentialKey) << "/dev/zero: default not taken";
 }
 
 TEST_F(StoredSecretTest, OverrideNeedsBothKeys)

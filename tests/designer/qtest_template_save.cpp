@@ -6,12 +6,14 @@
 #include "common/crypto.h"
 #include "common/ini.h"
 #include "common/run_directory.h"
+#include "common/temp_files.h"
 #include "designer/preview_request.h"
 #include "platform/text/text.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/widget_helpers.h"
 #include "ui_ColumnWidthDialog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -148,6 +150,7 @@ private slots:
     void save_is_what_printing_reads();
     void saving_twice_gives_the_same_bytes();
     void failed_save_keeps_the_old_template();
+    void next_save_removes_what_a_killed_save_left();
     void default_template_is_saved_only_when_asked();
     void preview_without_receiver();
     void preview_with_receiver();
@@ -357,6 +360,7 @@ void TemplateSaveTest::failed_save_keeps_the_old_template()
     QCOMPARE(box.title, QStringLiteral("保存失败"));
     QCOMPARE(box.icon, Icon::error);
     QVERIFY2(box.text.contains(QDir::toNativeSeparators(missing)), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("文件夹不存在")), qPrintable(box.text));
     QVERIFY(!box.text.contains(QStringLiteral("已保存")));
     QCOMPARE(file_bytes(cfg()), old_cfg);
     QCOMPARE(file_bytes(template_file(*dir_)), old_template);
@@ -366,6 +370,34 @@ void TemplateSaveTest::failed_save_keeps_the_old_template()
     // The next start again finds no template there.
     dialogs.expect(QStringLiteral("没有找到模板文件，正在载入默认模板。"));
     w = start();
+}
+
+void TemplateSaveTest::next_save_removes_what_a_killed_save_left()
+{
+    // A save killed half-way left the temporaries of the template and of cfg.data; the shop's
+    // own copies beside them stay.
+    const QStringList left = {QStringLiteral("cfg.data.wftmp-Killed"), QStringLiteral("muban.db.wftmp-Killed")};
+    const QStringList kept = {QStringLiteral("cfg.data.backup"), QStringLiteral("muban.db.bak")};
+    for (const QString& name : left + kept) {
+        QFile f(dir_->file(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("half");
+    }
+    const qint64 later = QDateTime::currentSecsSinceEpoch() + kStaleAfterSeconds + 60;
+    set_stale_file_clock([later] { return later; });
+    test::ScriptedDialogs dialogs;
+    dialogs.answer(Answer::ok);
+    auto w = start();  // no template yet: the default one
+    dialogs.verify_done();
+    save(*w);
+    set_stale_file_clock(nullptr);
+    for (const QString& name : left)
+        QVERIFY2(!QFile::exists(dir_->file(name)), qPrintable(name));
+    for (const QString& name : kept)
+        QVERIFY2(QFile::exists(dir_->file(name)), qPrintable(name));
+    QCOMPARE(QDir(dir_->path()).entryList({QStringLiteral("*wftmp*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+    QCOMPARE(ini_read_string(cfg(), QStringLiteral("SET"), QStringLiteral("muban")), template_file(*dir_));
 }
 
 void TemplateSaveTest::default_template_is_saved_only_when_asked()

@@ -4,11 +4,13 @@
 #include "app/shell/backup.h"
 #include "common/ini.h"
 #include "common/stored_secret.h"
+#include "common/temp_files.h"
 #include "db/create_database.h"
 #include "platform/db/db.h"
 #include "platform/text/text.h"
 #include "tests/support/test_shop.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -40,10 +42,16 @@ class BackupTest : public QObject {
 
 private slots:
     void init() { QVERIFY2(shop_.open_run_dir(), qPrintable(shop_.error())); }
-    void cleanup() { shop_.close(); }
+    void cleanup()
+    {
+        set_stale_file_clock(nullptr);
+        shop_.close();
+    }
 
     void copies_while_another_connection_writes();
     void damaged_database_gives_no_backup();
+    void copy_that_fails_its_check_is_not_recorded();
+    void interrupted_copies_are_removed();
     void failed_record_is_a_failed_backup();
     void earlier_page_size_is_copied_as_it_is();
 
@@ -124,6 +132,67 @@ void BackupTest::damaged_database_gives_no_backup()
     QCOMPARE(app_state().last_backup_time, 100.0);
     QCOMPARE(cfg_backup_file(), QString());
     QCOMPARE(copies(), QStringList());
+}
+
+void BackupTest::copy_that_fails_its_check_is_not_recorded()
+{
+    // Two tables on one b-tree page: every page reads and deciphers, so the database opens and
+    // the copy is made, but the quick check of the copy finds the fault.
+    const QString path = shop_.dir().database_path();
+    {
+        Connection conn;
+        QVERIFY(connect_database(conn, path));
+        QVERIFY(conn.execute(QStringLiteral("PRAGMA writable_schema = ON")));
+        QVERIFY(conn.execute(QStringLiteral("UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM "
+                                            "sqlite_master WHERE name = 'khb') WHERE name = 'xmfl'")));
+        QVERIFY(conn.execute(QStringLiteral("PRAGMA writable_schema = OFF")));
+    }
+    {
+        Connection conn;
+        QVERIFY(connect_database(conn, path));
+        QVERIFY(count_rows(path, QStringLiteral("xmfl")) >= 0);
+    }
+    QVERIFY(!backup_copy_is_sound(path));
+
+    app_state().last_backup_time = 100;
+    QCOMPARE(make_database_backup(kNow), QString());
+    QCOMPARE(app_state().last_backup_time, 100.0);
+    QCOMPARE(cfg_backup_file(), QString());
+    QCOMPARE(copies(), QStringList());
+}
+
+void BackupTest::interrupted_copies_are_removed()
+{
+    const QString folder = shop_.dir().file(QStringLiteral("backup"));
+    const QStringList kept = {
+        QStringLiteral("2025-01-01 09-30-05_db.accdb"),       // a copy
+        QStringLiteral("2025-01-03 08-00-00_db.accdb.part"),  // another computer's, being written
+        QStringLiteral("mine_db.accdb.part"),                 // the shop's own files
+        QStringLiteral("notes.part"),
+    };
+    const QStringList left = {
+        QStringLiteral("2025-01-02 10-00-00_db.accdb.part"),
+        QStringLiteral("2025-01-02 10-00-00_db.accdb.part-journal"),
+    };
+    for (const QString& name : kept + left) {
+        QFile f(folder + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("half a copy");
+    }
+    const qint64 later = QDateTime::currentSecsSinceEpoch() + kStaleAfterSeconds + 60;
+    {
+        QFile busy(folder + QLatin1Char('/') + kept[1]);
+        QVERIFY(busy.open(QIODevice::ReadWrite));
+        QVERIFY(busy.setFileTime(QDateTime::fromSecsSinceEpoch(later), QFileDevice::FileModificationTime));
+    }
+    set_stale_file_clock([later] { return later; });
+
+    const QString copy = make_database_backup(kNow);
+    QVERIFY(!copy.isEmpty());
+    QStringList expected = kept;
+    expected << QFileInfo(copy).fileName();
+    expected.sort();
+    QCOMPARE(copies(), expected);
 }
 
 void BackupTest::failed_record_is_a_failed_backup()

@@ -1,10 +1,12 @@
 // A database that cannot serve the program at start: read-only, locked by another program or
-// damaged. The login and the main window name the cause instead of a generic failure.
+// damaged, or of an earlier schema that cannot be brought up to date now. The login and the
+// main window name the cause instead of a generic failure.
 #include "app/shell/app_state.h"
 #include "app/shell/login_window.h"
 #include "app/shell/main_window.h"
 #include "app/shell/startup.h"
 #include "platform/db/db.h"
+#include "tests/support/earlier_database.h"
 #include "tests/shell/shell_test_util.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_shop.h"
@@ -66,6 +68,8 @@ private slots:
     void login_names_the_cause_data();
     void login_names_the_cause();
     void main_window_names_the_cause();
+    void older_schema_at_login_data();
+    void older_schema_at_login();
 
 private:
     // Makes the database file one this process cannot write; false when this machine does not
@@ -136,6 +140,85 @@ void DatabaseProblemsTest::main_window_names_the_cause()
     QCOMPARE(dialogs.box(0).icon, Icon::question);
     QCOMPARE(dialogs.end_codes(), QList<int>{0});
     QCOMPARE(app_state().shared_connection, nullptr);
+}
+
+void DatabaseProblemsTest::older_schema_at_login_data()
+{
+    const QString must = QStringLiteral("数据库需要升级才能使用，但升级没有完成，数据库没有改动：\r\n");
+    const QString may = QStringLiteral("数据库升级没有完成，本程序仍可照常使用，下次启动时会再试一次：\r\n");
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("message");  // empty: none
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("no totals table, upgraded")
+        << int(test::EarlierSchema::version0_without_totals) << false << QString() << false;
+    QTest::newRow("stamped without totals table, mended")
+        << int(test::EarlierSchema::stamped_without_totals) << false << QString() << false;
+    QTest::newRow("no totals table, locked") << int(test::EarlierSchema::version0_without_totals) << true
+                                             << must + kBusy << true;
+    QTest::newRow("only indexes behind, locked")
+        << int(test::EarlierSchema::version1) << true << may + kBusy << false;
+    QTest::newRow("a field no upgrade can add")
+        << int(test::EarlierSchema::other_tool_without_kdsj) << false
+        << must + QStringLiteral("数据库的结构与本程序不符，无法自动补齐（wxd.kdsj）。请把 db 文件夹中的"
+                                 "数据库文件交给软件维护人员处理。")
+        << true;
+}
+
+void DatabaseProblemsTest::older_schema_at_login()
+{
+    QFETCH(int, shape);
+    QFETCH(bool, locked);
+    QFETCH(QString, message);
+    QFETCH(bool, ends);
+    const QString db = shop_.dir().database_path();
+    QVERIFY(QFile::remove(db));
+    QVERIFY(test::make_earlier_database(db, test::EarlierSchema(shape)));
+    Connection other;  // another computer, saving
+    if (locked) {
+        QVERIFY(connect_database(other, db));
+        QVERIFY(other.begin());
+    }
+
+    test::ScriptedDialogs dialogs;
+    if (!message.isEmpty())
+        dialogs.expect(message);
+    LoginWindow* login = run_startup();
+    QCOMPARE(login == nullptr, ends);
+    delete login;
+    if (!message.isEmpty()) {
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.box(0).title, ends ? QStringLiteral("错误") : QStringLiteral("提示"));
+    }
+    QCOMPARE(dialogs.end_codes(), ends ? QList<int>{0} : QList<int>{});
+    if (locked)
+        QVERIFY(other.rollback());
+
+    // Upgraded completely, or not at all.
+    Connection c;
+    QVERIFY(connect_database(c, db));
+    RecordSet rs(&c);
+    QVERIFY(rs.open_sql(QStringLiteral("SELECT type FROM sqlite_master WHERE name = 'sfmx_hj'")));
+    const QString totals = rs.eof() ? QString() : rs.text(0);
+    rs.close();
+    if (message.isEmpty()) {
+        QCOMPARE(totals, QStringLiteral("table"));
+        QCOMPARE(test::scalar(c, QStringLiteral("SELECT count(*) FROM sfmx_hj")), 2);
+        // The order list's query works again.
+        QVERIFY(c.execute(QStringLiteral("INSERT INTO sfmx (wxd_id, je) VALUES (4, 5)")));
+        QCOMPARE(test::scalar(c, QStringLiteral("SELECT CAST(hj AS INTEGER) FROM sfmx_hj WHERE wxd_id = 4")), 25);
+    } else {
+        // As it was: not stamped, no totals table made.
+        sqlite3_stmt* st = nullptr;
+        int version = -1;
+        if (sqlite3_prepare_v2(c.handle(), "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        const bool v1 = shape == int(test::EarlierSchema::version1);
+        QCOMPARE(version, v1 ? 1 : 0);
+        QCOMPARE(totals == QStringLiteral("table"), v1);
+    }
 }
 
 QTEST_MAIN(DatabaseProblemsTest)

@@ -29,6 +29,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <memory>
 
@@ -96,6 +97,8 @@ private slots:
     void closing_list_on_a_name_changes_nothing();
     void damaged_files_never_stop_login_data();
     void damaged_files_never_stop_login();
+    void files_that_are_no_files_never_stop_login_data();
+    void files_that_are_no_files_never_stop_login();
     void database_unreachable_ends_program_data();
     void database_unreachable_ends_program();
     void close_button_leaves_no_window();
@@ -581,6 +584,45 @@ void LoginTest::damaged_files_never_stop_login()
             QCOMPARE(f.readAll(), content);
         }
     }
+}
+
+void LoginTest::files_that_are_no_files_never_stop_login_data()
+{
+    // A pipe under the name would hold the program before its first window; a link to
+    // /dev/zero would fill its memory. Each is taken as a file that cannot be read.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("pipe");  // else a link to /dev/zero
+    for (const char* file : {"cfg.data", "secrets.ini", "login.db"}) {
+        QTest::addRow("%s as a pipe", file) << QString::fromLatin1(file) << true;
+        QTest::addRow("%s as /dev/zero", file) << QString::fromLatin1(file) << false;
+    }
+}
+
+void LoginTest::files_that_are_no_files_never_stop_login()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, pipe);
+    const QString path = run_->file(file);
+    QFile::remove(path);
+    if (pipe)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+
+    test::ScriptedDialogs dialogs;
+    QPointer<LoginWindow> login = start();
+    QVERIFY(login);
+    QCOMPARE(login->ui()->组合框1->count(), 0);
+    log_in(login, test::kTestAdminName, test::kTestAdminPassword);
+    MainWindow* main = find_window<MainWindow>();
+    QVERIFY(main);
+    QCOMPARE(app_state().template_path, run_->file(QStringLiteral("muban.db")));
+    // Still what it was: nothing was written over it.
+    const QFileInfo info(path);
+    if (pipe)
+        QVERIFY(!info.isSymLink() && info.exists() && !info.isFile());
+    else
+        QCOMPARE(info.symLinkTarget(), QStringLiteral("/dev/zero"));
 }
 
 void LoginTest::database_unreachable_ends_program_data()

@@ -1,15 +1,23 @@
-// A shop's database made by an earlier build: it opens (with its smaller pages) and is brought up
-// to the current schema in one transaction, keeping every record; a new database is current
-// from the start and has the larger pages.
-// sqlite3_key, to make a database the way an earlier build did.
-#define SQLITE_HAS_CODEC 1
+// The schema upgrade at start: every earlier shape of a shop's database (earlier builds, another
+// tool's file, one that an earlier upgrade stamped current without its totals table) is brought
+// to the current schema in one transaction, keeping every record and filling the totals from
+// the charge lines; a database that cannot be upgraded now is left exactly as it was, and the
+// result says whether the program can still work on it.
+#include "tests/support/earlier_database.h"
 #include "tests/platform/db/db_test_util.h"
 
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QSet>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace wf;
+using wf::test::EarlierSchema;
 using wf::test::FreshDatabase;
 using wf::test::must_execute;
 
@@ -26,99 +34,268 @@ qint64 number(Connection& c, const char* sql)
     return v;
 }
 
-bool has_index(Connection& c, const QString& name)
+QString kind_of(Connection& c, const QString& name)
 {
-    return test::scalar(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                        {name}) == 1;
+    RecordSet rs(&c);
+    if (!rs.open_sql(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?"), {name}) || rs.eof())
+        return QString();
+    return rs.text(0);
 }
 
-// A database as the first builds made it: SQLCipher's default page size, schema version 1,
-// the index wxd_id where wxd_list and wxd_kh_id now stand, and a customer with an order.
-bool make_earlier_database(const QString& path)
+bool has_field(Connection& c, const QString& table, const QString& field)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
+    RecordSet rs(&c);
+    return rs.open_sql(QStringLiteral("SELECT * FROM %1 WHERE 0").arg(table)) && rs.field_index(field) >= 0;
+}
+
+// "type name" of every table, trigger and index.
+QSet<QString> schema_objects(Connection& c)
+{
+    QSet<QString> objects;
+    RecordSet rs(&c);
+    if (rs.open_sql(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite%'")))
+        for (; !rs.eof(); rs.move_next())
+            objects.insert(rs.text(0) + QLatin1Char(' ') + rs.text(1));
+    return objects;
+}
+
+// The totals table as "order=total" pairs, in order.
+QStringList totals(Connection& c)
+{
+    QStringList rows;
+    RecordSet rs(&c);
+    if (rs.open_sql(QStringLiteral("SELECT wxd_id, hj FROM sfmx_hj ORDER BY wxd_id")))
+        for (; !rs.eof(); rs.move_next())
+            rows.append(QStringLiteral("%1=%2").arg(rs.integer(0)).arg(rs.number(1)));
+    return rows;
+}
+
+// Sets or clears the immutable flag; for root, who may write any file whatever its mode, it is
+// the way to a file that cannot be written.
+bool set_immutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
         return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
     }
-    QByteArray password = database_password();
-    const QString script = schema_sql() + QStringLiteral(
-        "DROP INDEX wxd_list; DROP INDEX wxd_kh_id; CREATE INDEX wxd_id ON wxd (id);"
-        "PRAGMA user_version = 1;"
-        "INSERT INTO khb (id, khmc) VALUES (7, '京A12345');"
-        "INSERT INTO wxd (id, kh_id, jdrq) VALUES (3, 7, '2024-03-05 00:00:00');"
-        "INSERT INTO sfmx (wxd_id, sfxm, je) VALUES (3, '机油', 91.5);");
-    const bool ok = sqlite3_key(db, password.constData(), int(password.size())) == SQLITE_OK &&
-                    sqlite3_exec(db, script.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
+    ::close(fd);
     return ok;
 }
 
-class SchemaUpgrade : public ::testing::Test {
-protected:
-    void SetUp() override
+class EarlierDatabase {
+public:
+    explicit EarlierDatabase(EarlierSchema shape)
     {
         set_run_directory(dir.path());
         path = dir.filePath(QStringLiteral("db.accdb"));
-        ASSERT_TRUE(make_earlier_database(path));
+        made = test::make_earlier_database(path, shape);
     }
-    void TearDown() override { set_run_directory(QString()); }
+    ~EarlierDatabase() { set_run_directory(QString()); }
 
     QTemporaryDir dir;
     QString path;
+    bool made = false;
 };
+
+struct ShapeCase {
+    const char* name;
+    EarlierSchema shape;
+};
+
+const ShapeCase kUpgradable[] = {
+    {"Version0WithoutTotals", EarlierSchema::version0_without_totals},
+    {"Version0WithStaleTotals", EarlierSchema::version0_with_totals},
+    {"Version0WithTriggersAndStaleTotals", EarlierSchema::version0_with_triggers},
+    {"OtherTool", EarlierSchema::other_tool},
+    {"Version1", EarlierSchema::version1},
+    {"StampedWithoutTotals", EarlierSchema::stamped_without_totals},
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
+class UpgradeOfEachShape : public ::testing::TestWithParam<ShapeCase> {};
 
 }  // namespace
 
-TEST_F(SchemaUpgrade, AnEarlierDatabaseIsBroughtUpToDateAndKeepsItsRecords)
+TEST_P(UpgradeOfEachShape, EndsCurrentWithItsRecordsAndExactTotals)
 {
-    ASSERT_GE(schema_version(), 2);
+    EarlierDatabase db(GetParam().shape);
+    ASSERT_TRUE(db.made);
     Connection c;
-    ASSERT_TRUE(connect_database(c, path)) << c.error_text().toStdString();
-    EXPECT_EQ(number(c, "PRAGMA page_size"), 1024);
-    bool upgraded = false;
-    QString error;
-    ASSERT_TRUE(upgrade_database(c, &error, &upgraded)) << error.toStdString();
-    EXPECT_TRUE(upgraded);
+    ASSERT_TRUE(connect_database(c, db.path)) << c.error_text().toStdString();
+    const SchemaUpgrade r = upgrade_schema(c);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.upgraded);
+    EXPECT_TRUE(r.usable);
     EXPECT_EQ(number(c, "PRAGMA user_version"), schema_version());
-    EXPECT_TRUE(has_index(c, QStringLiteral("wxd_list")));
-    EXPECT_TRUE(has_index(c, QStringLiteral("wxd_kh_id")));
-    EXPECT_FALSE(has_index(c, QStringLiteral("wxd_id")));
-    EXPECT_EQ(test::scalar(c, QStringLiteral("SELECT kh_id FROM wxd WHERE id = 3")), 7);
-    EXPECT_EQ(test::scalar(c, QStringLiteral("SELECT count(*) FROM sfmx")), 1);
-    // The totals are still kept.
-    must_execute(c, QStringLiteral("INSERT INTO sfmx (wxd_id, je) VALUES (3, 8.5)"));
-    EXPECT_EQ(test::scalar(c, QStringLiteral("SELECT CAST(hj AS INTEGER) FROM sfmx_hj WHERE wxd_id = 3")), 100);
 
-    // Once current, opening it again changes nothing; it still opens with its own page size.
+    // Every table, trigger and index a new database has.
+    QSet<QString> fresh_objects;
+    {
+        FreshDatabase fresh;
+        Connection f;
+        ASSERT_TRUE(connect_database(f, fresh.path));
+        fresh_objects = schema_objects(f);
+    }
+    set_run_directory(db.dir.path());
+    const QSet<QString> objects = schema_objects(c);
+    for (const QString& object : fresh_objects)
+        EXPECT_TRUE(objects.contains(object)) << object.toStdString();
+    EXPECT_FALSE(objects.contains(QStringLiteral("index wxd_id")));
+
+    // The records as they were, the totals from the lines (stale rows gone).
+    EXPECT_EQ(test::scalar(c, QStringLiteral("SELECT kh_id FROM wxd WHERE id = 3")), 7);
+    EXPECT_EQ(test::scalar(c, QStringLiteral("SELECT count(*) FROM sfmx")), 3);
+    EXPECT_EQ(totals(c), (QStringList{QStringLiteral("3=100"), QStringLiteral("4=20")}));
+
+    // Lines are added, changed, moved and deleted as the order windows do it, the totals kept.
+    must_execute(c, QStringLiteral("INSERT INTO sfmx (wxd_id, sfxm, je) VALUES (4, '补胎', 5)"));
+    EXPECT_EQ(totals(c), (QStringList{QStringLiteral("3=100"), QStringLiteral("4=25")}));
+    must_execute(c, QStringLiteral("UPDATE sfmx SET je = 1.5 WHERE sfxm = '机油'"));
+    must_execute(c, QStringLiteral("UPDATE sfmx SET wxd_id = 3 WHERE sfxm = '补胎'"));
+    EXPECT_EQ(totals(c), (QStringList{QStringLiteral("3=15"), QStringLiteral("4=20")}));
+    must_execute(c, QStringLiteral("DELETE FROM sfmx WHERE wxd_id = 4"));
+    EXPECT_EQ(totals(c), (QStringList{QStringLiteral("3=15")}));
+    // The fields the windows write exist.
+    must_execute(c, QStringLiteral("UPDATE wxd SET xgr = '张三', xgrq = '2024-03-07 10:00:00' WHERE id = 3"));
+    must_execute(c, QStringLiteral("UPDATE dyjsz SET db3 = '维修'"));
+
+    // Once current, opening it again changes nothing.
     c.close();
-    ASSERT_TRUE(connect_database(c, path));
-    ASSERT_TRUE(upgrade_database(c, &error, &upgraded));
-    EXPECT_FALSE(upgraded);
+    ASSERT_TRUE(connect_database(c, db.path));
+    const SchemaUpgrade again = upgrade_schema(c);
+    EXPECT_TRUE(again.ok);
+    EXPECT_FALSE(again.upgraded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, UpgradeOfEachShape, ::testing::ValuesIn(kUpgradable),
+                         [](const ::testing::TestParamInfo<ShapeCase>& info) { return info.param.name; });
+
+TEST(SchemaUpgrade, AnEarlierDatabaseKeepsItsPageSize)
+{
+    EarlierDatabase db(EarlierSchema::version1);
+    ASSERT_TRUE(db.made);
+    Connection c;
+    ASSERT_TRUE(connect_database(c, db.path));
+    EXPECT_EQ(number(c, "PRAGMA page_size"), 1024);
+    ASSERT_TRUE(upgrade_schema(c).upgraded);
+    c.close();
+    ASSERT_TRUE(connect_database(c, db.path));
     EXPECT_EQ(number(c, "PRAGMA page_size"), 1024);
 }
 
-TEST_F(SchemaUpgrade, AnUpgradeThatCannotBeWrittenLeavesTheDatabaseAsItWas)
+namespace {
+
+struct LockedCase {
+    const char* name;
+    EarlierSchema shape;
+    bool usable;  // whether the program may go on with it as it is
+};
+
+const LockedCase kLocked[] = {
+    {"WithoutTotalsTable", EarlierSchema::version0_without_totals, false},
+    {"OnlyIndexesBehind", EarlierSchema::version1, true},
+    {"StampedWithoutTotals", EarlierSchema::stamped_without_totals, false},
+};
+
+void PrintTo(const LockedCase& c, std::ostream* os) { *os << c.name; }
+
+class UpgradeOfALockedFile : public ::testing::TestWithParam<LockedCase> {};
+
+}  // namespace
+
+TEST_P(UpgradeOfALockedFile, LeavesItAsItWasAndSaysWhetherItServes)
 {
-    Connection holder;
-    ASSERT_TRUE(connect_database(holder, path));
-    ASSERT_TRUE(holder.begin());  // another program holds the file for writing
+    EarlierDatabase db(GetParam().shape);
+    ASSERT_TRUE(db.made);
     Connection c;
+    ASSERT_TRUE(connect_database(c, db.path));
+    const QSet<QString> before = schema_objects(c);
+    const qint64 version = number(c, "PRAGMA user_version");
+
+    Connection holder;
+    ASSERT_TRUE(connect_database(holder, db.path));
+    ASSERT_TRUE(holder.begin());  // another program holds the file for writing
     c.set_busy_timeout(50);
-    ASSERT_TRUE(connect_database(c, path));
-    bool upgraded = true;
-    QString error;
-    EXPECT_FALSE(upgrade_database(c, &error, &upgraded));
-    EXPECT_FALSE(upgraded);
-    EXPECT_FALSE(error.isEmpty());
+    const SchemaUpgrade r = upgrade_schema(c);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.upgraded);
+    EXPECT_EQ(r.usable, GetParam().usable);
+    EXPECT_EQ(r.error_code, SQLITE_BUSY);
+    EXPECT_FALSE(r.error.isEmpty());
     ASSERT_TRUE(holder.rollback());
-    EXPECT_EQ(number(c, "PRAGMA user_version"), 1);
-    EXPECT_TRUE(has_index(c, QStringLiteral("wxd_id")));
-    EXPECT_FALSE(has_index(c, QStringLiteral("wxd_list")));
+    EXPECT_EQ(number(c, "PRAGMA user_version"), version);
+    EXPECT_EQ(schema_objects(c), before);
+
     // Tried again once the file is free, it succeeds.
-    ASSERT_TRUE(upgrade_database(c, &error, &upgraded)) << error.toStdString();
-    EXPECT_TRUE(upgraded);
+    const SchemaUpgrade later = upgrade_schema(c);
+    ASSERT_TRUE(later.ok) << later.error.toStdString();
+    EXPECT_TRUE(later.upgraded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, UpgradeOfALockedFile, ::testing::ValuesIn(kLocked),
+                         [](const ::testing::TestParamInfo<LockedCase>& info) { return info.param.name; });
+
+TEST(SchemaUpgrade, AnotherComputerThatUpgradedMeanwhileIsTakenAsDone)
+{
+    EarlierDatabase db(EarlierSchema::version0_without_totals);
+    ASSERT_TRUE(db.made);
+    Connection first, second;
+    ASSERT_TRUE(connect_database(first, db.path));
+    ASSERT_TRUE(connect_database(second, db.path));
+    ASSERT_TRUE(upgrade_schema(first).upgraded);
+    const SchemaUpgrade r = upgrade_schema(second);
+    EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(r.upgraded);
+}
+
+TEST(SchemaUpgrade, AFieldNoUpgradeCanAddUndoesEverything)
+{
+    // wxd without kdsj: its default, the time of the insert, cannot be added to a table.
+    EarlierDatabase db(EarlierSchema::other_tool_without_kdsj);
+    ASSERT_TRUE(db.made);
+    Connection c;
+    ASSERT_TRUE(connect_database(c, db.path));
+    const SchemaUpgrade r = upgrade_schema(c);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.upgraded);
+    EXPECT_FALSE(r.usable);
+    EXPECT_EQ(r.unmendable, QStringList{QStringLiteral("wxd.kdsj")});
+    // The fields and the table made before it was found are gone again.
+    EXPECT_EQ(kind_of(c, QStringLiteral("sfmx_hj")), QStringLiteral("view"));
+    EXPECT_FALSE(has_field(c, QStringLiteral("dyjsz"), QStringLiteral("db3")));
+    EXPECT_FALSE(has_field(c, QStringLiteral("wxd"), QStringLiteral("xgr")));
+    EXPECT_EQ(number(c, "PRAGMA user_version"), 0);
+    EXPECT_EQ(test::scalar(c, QStringLiteral("SELECT count(*) FROM sfmx")), 3);
+}
+
+TEST(SchemaUpgrade, AReadOnlyFileIsLeftAsItWas)
+{
+    EarlierDatabase db(EarlierSchema::version0_without_totals);
+    ASSERT_TRUE(db.made);
+    const bool root = geteuid() == 0;
+    const bool read_only = root ? set_immutable(db.path, true) : QFile::setPermissions(db.path, QFile::ReadOwner);
+    if (!read_only)
+        GTEST_SKIP() << "no way to make a file read-only here";
+    Connection c;
+    const bool opened = connect_database(c, db.path);
+    const SchemaUpgrade r = opened ? upgrade_schema(c) : SchemaUpgrade{};
+    const qint64 version = opened ? number(c, "PRAGMA user_version") : -1;
+    const QString totals_kind = opened ? kind_of(c, QStringLiteral("sfmx_hj")) : QStringLiteral("?");
+    c.close();
+    if (root)
+        set_immutable(db.path, false);
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.usable);
+    EXPECT_EQ(r.error_code, SQLITE_READONLY);
+    EXPECT_EQ(version, 0);
+    EXPECT_EQ(totals_kind, QString());
 }
 
 TEST(SchemaOfNewDatabases, CurrentWithLargerPages)
@@ -128,6 +305,10 @@ TEST(SchemaOfNewDatabases, CurrentWithLargerPages)
     ASSERT_TRUE(connect_database(c, db.path));
     EXPECT_EQ(number(c, "PRAGMA page_size"), kCipherPageSize);
     EXPECT_EQ(number(c, "PRAGMA user_version"), schema_version());
+    const SchemaUpgrade r = upgrade_schema(c);
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.usable);
+    EXPECT_FALSE(r.upgraded);
     bool upgraded = true;
     QString error;
     EXPECT_TRUE(upgrade_database(c, &error, &upgraded));
