@@ -4,6 +4,8 @@
 #include "common/run_directory.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -79,6 +81,65 @@ double bare_ms(sqlite3* db, const QString& sql, const QVariantList& params, int 
         sqlite3_finalize(st);
     }
     return double(t.nsecsElapsed()) / 1e6 / runs;
+}
+
+Cheapest cheapest_ms(sqlite3* db, const std::vector<BarePlan>& plans, int runs)
+{
+    Cheapest best;
+    best.ms = -1.0;
+    for (const BarePlan& p : plans) {
+        const double ms = bare_ms(db, p.sql, p.params, runs);
+        if (best.ms < 0.0 || ms < best.ms) {
+            best.ms = ms;
+            best.which = QString::fromLatin1(p.name);
+        }
+    }
+    if (best.ms < 0.0) best.ms = 0.0;
+    return best;
+}
+
+namespace {
+
+// A "Vm...:" line of /proc/self/status in KiB; 0 when there is none.
+long status_kib(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray k(key);
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(k)) return line.mid(k.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+}  // namespace
+
+void PeakRss::reset()
+{
+    // "5" sets the peak (VmHWM) back to the current resident size.
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    const bool cleared = refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+    refs.close();
+    base_kib_ = cleared ? status_kib("VmRSS:") : status_kib("VmHWM:");
+}
+
+double PeakRss::growth_mib() const
+{
+    const long peak = status_kib("VmHWM:");
+    return peak > base_kib_ ? double(peak - base_kib_) / 1024.0 : 0.0;
+}
+
+void print_data_sizes(Shop& shop, const QStringList& tables)
+{
+    QStringList parts;
+    for (const QString& t : tables) {
+        const QByteArray text = (QStringLiteral("SELECT count(*) FROM ") + t).toUtf8();
+        sqlite3_stmt* st = prepare_bare(shop.conn->handle(), text, {});
+        const qint64 n = st && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_finalize(st);
+        parts << QStringLiteral("%1 %2").arg(t).arg(n);
+    }
+    std::fprintf(stderr, "data: %s\n", qPrintable(parts.join(QStringLiteral(", "))));
 }
 
 void report_against_bare(benchmark::State& state, double ours_ms, double bare_ms)

@@ -7,11 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
 
 #include <memory>
+#include <vector>
 
 namespace wf::bench {
 
@@ -44,6 +47,55 @@ void read_rows(sqlite3_stmt* st);
 // A bare statement: prepared, `params` bound (integers as integers, anything else as text),
 // every row stepped and every column read, finalized; `runs` times. The mean in milliseconds.
 double bare_ms(sqlite3* db, const QString& sql, const QVariantList& params, int runs);
+
+// Several bare statements that give the same rows by different plans (led by an index, or
+// walking a table in key order): each is run `runs` times and the quicker one counts. `which`
+// names it, so a figure says which plan the database needed.
+struct BarePlan {
+    const char* name;
+    QString sql;
+    QVariantList params;
+};
+struct Cheapest {
+    double ms = 0.0;
+    QString which;
+};
+Cheapest cheapest_ms(sqlite3* db, const std::vector<BarePlan>& plans, int runs);
+
+// Times only what the user waits for in each iteration (the benchmark uses manual time), the
+// set-up of the iteration left out; mean_ms() is the mean over the iterations.
+class ManualTimer {
+public:
+    explicit ManualTimer(benchmark::State& state) : state_(state) {}
+    void start() { t_.start(); }
+    void stop()
+    {
+        const double ns = double(t_.nsecsElapsed());
+        total_ms_ += ns / 1e6;
+        state_.SetIterationTime(ns / 1e9);
+    }
+    double mean_ms() const { return state_.iterations() ? total_ms_ / double(state_.iterations()) : 0.0; }
+
+private:
+    benchmark::State& state_;
+    QElapsedTimer t_;
+    double total_ms_ = 0.0;
+};
+
+// The peak resident memory of a case: reset() before it sets the high-water mark back to what
+// the process holds now (where the kernel lets it; otherwise the growth counts only what goes
+// beyond the earlier peak), growth_mib() after it is how far the peak rose.
+class PeakRss {
+public:
+    void reset();
+    double growth_mib() const;
+
+private:
+    long base_kib_ = 0;
+};
+
+// Says on stderr how many rows each table named holds, as the benchmark really uses them.
+void print_data_sizes(Shop& shop, const QStringList& tables);
 
 // The counters every benchmark reports: bare_ms, and ratio = ours / bare. A list's bare figure
 // is the cheapest statement that does the same work: count(*) over the one table with the

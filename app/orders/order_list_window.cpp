@@ -98,9 +98,13 @@ void OrderListWindow::query_work_orders(const QString& date_from, const QString&
                                         int page, bool keep_conditions)
 {
     if (!keep_conditions) {
-        // The record set chooses how the conditions reach their orders (by their indexes, or by
-        // walking the orders newest first when they match a large share).
-        const OrderListConditions c = order_list_conditions(plate, ui_->未支付选择框->isChecked(), date_from, date_to);
+        // The plate's customers are looked up here, once per search; the record set chooses how
+        // the conditions reach their orders (by their indexes, or by walking the orders newest
+        // first when they match a large share).
+        Connection* conn = 记录集1->connection();
+        const bool unpaid = ui_->未支付选择框->isChecked();
+        const OrderListConditions c = conn ? order_list_conditions(*conn, plate, unpaid, date_from, date_to)
+                                           : order_list_conditions(plate, unpaid, date_from, date_to);
         order_list_conditions_ = c.sql;
         order_list_params_ = c.params;
     }

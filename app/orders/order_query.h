@@ -12,6 +12,7 @@
 
 namespace wf {
 
+class Connection;
 class RecordSet;
 
 // The conditions of one list query: "" or an expression (without "where "), with the values of
@@ -21,16 +22,15 @@ struct OrderListConditions {
     QVariantList params;
 };
 
-// How the plate and the period conditions reach their orders: led by their index (the matching
-// customers' orders, the orders of the period), which is quick when few orders match, or checked
-// on the orders walked newest first, which is quick when many do (the first page is found at
-// once and nothing has to be sorted).
 // The filters of 查找: a plate text (as typed; "" for none), unpaid only, and a period given as
 // "%y-%m-%d" texts (an empty from-text for none). The plate goes through the customers whose
 // plate contains the text, bound, so a quote is a plain character while "%" and "_" keep their
 // LIKE meaning. A date text that is no date gives a period that finds nothing.
 OrderListConditions order_list_conditions(const QString& plate, bool unpaid, const QString& date_from,
                                           const QString& date_to);
+// The same filters as 查找 builds them on conn.
+OrderListConditions order_list_conditions(Connection& conn, const QString& plate, bool unpaid,
+                                          const QString& date_from, const QString& date_to);
 
 // The list statement: every order with its customer's plate and model and its total, newest
 // first, restricted by the conditions when there are any.

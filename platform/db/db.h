@@ -253,6 +253,13 @@ public:
     // Deletes the current record at once; the next move_next() goes to the record after it.
     bool delete_current();
 
+    // Resets the statement of every record set that stands in the middle of its rows, so that
+    // no read of the file stays open: another program's save would otherwise wait for it and
+    // fail. The main thread's event loop calls it whenever it is about to wait for the user, so
+    // no window holds a read between user actions; reading on afterwards starts the statement
+    // again at the record it had reached.
+    static void end_reads();
+
     // One stored value, as SQLite holds it.
     struct Value {
         int type = 5;  // SQLITE_INTEGER 1, FLOAT 2, TEXT 3, BLOB 4, NULL 5
@@ -272,6 +279,7 @@ private:
     friend class Connection;
     void release();  // the connection closes: drop statements, close
     void pause_reading();  // a write follows: no statement of ours stays in the middle of a read
+    void hold_read() const;  // the plain statement stays in the middle of its rows for now
     bool open_query(const QString& sql, const QVariantList& params, const QString& table);
     bool fetch(int n) const;
     bool fetch_keyed(int n) const;

@@ -4,6 +4,11 @@
 
 #include "platform/text/text.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -85,6 +90,34 @@ int sole_key(sqlite3* db, const QString& table, const QString& column)
     }
     if (keys != 1 || !named) return 0;
     return integer ? 2 : 1;
+}
+
+// The record sets whose plain statement stands in the middle of its rows (main thread only).
+std::vector<RecordSet*>& held_reads()
+{
+    static std::vector<RecordSet*> held;
+    return held;
+}
+
+void forget_held(RecordSet* rs)
+{
+    std::vector<RecordSet*>& held = held_reads();
+    held.erase(std::remove(held.begin(), held.end(), rs), held.end());
+}
+
+// The reads end whenever the main thread's event loop is about to wait: between two user
+// actions nothing of this program holds the file, whichever window is open.
+void end_reads_when_idle()
+{
+    static QPointer<QAbstractEventDispatcher> armed;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(app->thread());
+    if (!dispatcher || armed == dispatcher) return;
+    armed = dispatcher;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [] {
+        if (!held_reads().empty()) RecordSet::end_reads();
+    });
 }
 
 bool is_sole_key(sqlite3* db, const QString& table, const QString& column)
@@ -372,6 +405,22 @@ void RecordSet::finalize_statements() const
         st = nullptr;
     }
     plain_next_ = -1;
+    forget_held(const_cast<RecordSet*>(this));
+}
+
+void RecordSet::hold_read() const
+{
+    std::vector<RecordSet*>& held = held_reads();
+    RecordSet* self = const_cast<RecordSet*>(this);
+    if (std::find(held.begin(), held.end(), self) == held.end()) held.push_back(self);
+    end_reads_when_idle();
+}
+
+void RecordSet::end_reads()
+{
+    const std::vector<RecordSet*> held = held_reads();
+    for (RecordSet* rs : held) rs->pause_reading();
+    held_reads().clear();
 }
 
 void RecordSet::close()
@@ -410,6 +459,7 @@ void RecordSet::pause_reading()
     // A statement in the middle of its rows holds the file for reading.
     if (stmts_[kPlainSlot]) sqlite3_reset(stmts_[kPlainSlot]);
     plain_next_ = -1;
+    forget_held(this);
 }
 
 void RecordSet::release()
@@ -591,6 +641,11 @@ bool RecordSet::fetch_plain(int n) const
     if (failed || rc == SQLITE_DONE || plain_next_ >= count_) {
         sqlite3_reset(st);
         plain_next_ = -1;
+        forget_held(const_cast<RecordSet*>(this));
+    } else {
+        // Reading on continues this statement; it lets go of the file at the latest when the
+        // program next waits for the user.
+        hold_read();
     }
     if (failed || rows.empty()) return false;
     cache_start_ = n;
