@@ -28,7 +28,12 @@ struct OrderListConditions {
 // LIKE meaning. A date text that is no date gives a period that finds nothing.
 OrderListConditions order_list_conditions(const QString& plate, bool unpaid, const QString& date_from,
                                           const QString& date_to);
-// The same filters as 查找 builds them on conn.
+// The same filters as 查找 builds them: the same orders as above, with the plate's customers
+// looked up on conn once per search. Up to 499 matching customers are named by their ids
+// ("wxd.kh_id IN (?,…)"; none: "IN ()"), so every page reaches their orders through wxd_kh_id
+// without searching the customers again; a text that matches more is checked on each order's
+// own customer ("khb.khmc LIKE ?"), so the list walks the orders newest first and a page reads
+// about its own rows. When the look-up fails, the form above.
 OrderListConditions order_list_conditions(Connection& conn, const QString& plate, bool unpaid,
                                           const QString& date_from, const QString& date_to);
 

@@ -316,7 +316,8 @@ private:
     // either end, and any other record from the nearest of the keys noted for every 64th record
     // (each found by skipping keys from the nearest note before it, only when such a jump is
     // asked for). Any other result
-    // is read on from where the last chunk ended.
+    // is read on from where the last chunk ended, by the statement that read it while one user
+    // action lasts, and after end_reads() by the statement started again at that record.
     mutable int cache_start_ = 0;
     mutable std::vector<std::vector<Value>> cache_;
     mutable std::vector<qint64> cache_keys_;
