@@ -115,8 +115,7 @@ void show_page(wf::RecordSet& rs, int page)
 
 bool open_list(wf::RecordSet& rs, const Case& c)
 {
-    const wf::OrderListConditions cond = conditions_of(c);
-    return rs.open_sql(wf::order_list_sql(cond.sql), cond.params);
+    return wf::open_order_list(rs, conditions_of(c));
 }
 
 // ---- the bare work -------------------------------------------------------------------------
@@ -317,8 +316,7 @@ void Page1AfterConnect(benchmark::State& state)
         wf::Connection fresh;
         if (!wf::connect_database(fresh, shop().path)) return state.SkipWithError("connect failed");
         wf::RecordSet rs(&fresh);
-        const wf::OrderListConditions cond = wf::order_list_conditions(fresh, c.plate, c.unpaid, c.from, c.to);
-        rs.open_sql(wf::order_list_sql(cond.sql), cond.params);
+        wf::open_order_list(rs, wf::order_list_conditions(fresh, c.plate, c.unpaid, c.from, c.to));
         benchmark::DoNotOptimize(rs.record_count());
         show_page(rs, 1);
         timed.stop();

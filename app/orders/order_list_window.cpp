@@ -103,14 +103,12 @@ void OrderListWindow::query_work_orders(const QString& date_from, const QString&
         // first when they match a large share).
         Connection* conn = 记录集1->connection();
         const bool unpaid = ui_->未支付选择框->isChecked();
-        const OrderListConditions c = conn ? order_list_conditions(*conn, plate, unpaid, date_from, date_to)
-                                           : order_list_conditions(plate, unpaid, date_from, date_to);
-        order_list_conditions_ = c.sql;
-        order_list_params_ = c.params;
+        order_list_conditions_ = conn ? order_list_conditions(*conn, plate, unpaid, date_from, date_to)
+                                      : order_list_conditions(plate, unpaid, date_from, date_to);
     }
     paint_rows_white();
     order_list_row_ = -1;
-    if (!记录集1->open_sql(order_list_sql(order_list_conditions_), order_list_params_)) {
+    if (!open_order_list(*记录集1, order_list_conditions_)) {
         show_message(this, QStringLiteral("查询出错"), QStringLiteral("错误"), Icon::information);
         clear_rows();
         return;

@@ -78,9 +78,16 @@ OrderListConditions order_list_conditions(Connection& conn, const QString& plate
                                   {plate_pattern(plate), kPlateCustomerIds});
     if (!read)
         return order_list_conditions(plate, unpaid, date_from, date_to);  // its open reports the fault
-    if (rs.record_count() >= kPlateCustomerIds)
-        return conditions_with(QStringLiteral("khb.khmc LIKE ?"), {plate_pattern(plate)}, unpaid, date_from,
-                               date_to);
+    if (rs.record_count() >= kPlateCustomerIds) {
+        // The count goes through the matching customers once: quicker than looking up the
+        // customer of every order.
+        OrderListConditions walk = conditions_with(QStringLiteral("khb.khmc LIKE ?"), {plate_pattern(plate)}, unpaid,
+                                                   date_from, date_to);
+        const OrderListConditions through = order_list_conditions(plate, unpaid, date_from, date_to);
+        walk.count_sql = through.sql;
+        walk.count_params = through.params;
+        return walk;
+    }
     QVariantList ids;
     for (; !rs.eof(); rs.move_next())
         ids.append(rs.integer(0));
@@ -104,6 +111,14 @@ QString order_list_sql(const QString& conditions)
     // Ordered by the one key column, so the record set pages by key.
     sql += QStringLiteral(" ORDER BY wxd.id desc");
     return sql;
+}
+
+bool open_order_list(RecordSet& rs, const OrderListConditions& conditions)
+{
+    if (conditions.count_sql.isEmpty())
+        return rs.open_sql(order_list_sql(conditions.sql), conditions.params);
+    return rs.open_sql(order_list_sql(conditions.sql), conditions.params, order_list_sql(conditions.count_sql),
+                       conditions.count_params);
 }
 
 int order_page_count(int records, int page_rows) { return list_page_count(records, page_rows); }

@@ -20,6 +20,11 @@ class RecordSet;
 struct OrderListConditions {
     QString sql;
     QVariantList params;
+    // Conditions that find exactly the same orders and are quicker to count by ("" when the
+    // above are counted as they are): a plate text checked on each order is counted through the
+    // customers it matches.
+    QString count_sql;
+    QVariantList count_params;
 };
 
 // The filters of 查找: a plate text (as typed; "" for none), unpaid only, and a period given as
@@ -33,13 +38,15 @@ OrderListConditions order_list_conditions(const QString& plate, bool unpaid, con
 // ("wxd.kh_id IN (?,…)"; none: "IN ()"), so every page reaches their orders through wxd_kh_id
 // without searching the customers again; a text that matches more is checked on each order's
 // own customer ("khb.khmc LIKE ?"), so the list walks the orders newest first and a page reads
-// about its own rows. When the look-up fails, the form above.
+// about its own rows, and is counted in the form above. When the look-up fails, the form above.
 OrderListConditions order_list_conditions(Connection& conn, const QString& plate, bool unpaid,
                                           const QString& date_from, const QString& date_to);
 
 // The list statement: every order with its customer's plate and model and its total, newest
 // first, restricted by the conditions when there are any.
 QString order_list_sql(const QString& conditions);
+// Opens rs on the list statement of `conditions`, counted by their count form when they have one.
+bool open_order_list(RecordSet& rs, const OrderListConditions& conditions);
 
 // Pages of ten for n records: 0 for none.
 constexpr int kOrderPageRows = 10;

@@ -187,6 +187,11 @@ public:
     bool open_table(const QString& table);
     bool open_table(const QString& table, const QString& condition, const QVariantList& params = {});
     bool open_sql(const QString& sql, const QVariantList& params = {});
+    // The same, with a second SELECT text that yields exactly the same rows by another way (the
+    // same key in the same order), which the record set counts by instead of the first: a filter
+    // that is quick to count through an index but slow to reach row by row for a page.
+    bool open_sql(const QString& sql, const QVariantList& params, const QString& count_by,
+                  const QVariantList& count_params);
     void close();
     bool is_open() const { return open_; }
 
@@ -280,11 +285,12 @@ private:
     void release();  // the connection closes: drop statements, close
     void pause_reading();  // a write follows: no statement of ours stays in the middle of a read
     void hold_read() const;  // the plain statement stays in the middle of its rows for now
-    bool open_query(const QString& sql, const QVariantList& params, const QString& table);
+    bool open_query(const QString& sql, const QVariantList& params, const QString& table,
+                    const QString& count_by = QString(), const QVariantList& count_params = {});
     bool fetch(int n) const;
     bool fetch_keyed(int n) const;
     bool fetch_plain(int n) const;
-    bool count_by_query(const QStringList& candidates);
+    bool count_by_query(const QStringList& candidates, const QVariantList& params);
     bool build_checkpoints(int n) const;
     bool end_key(bool last, qint64* key) const;
     sqlite3_stmt* statement(int slot, const QString& sql) const;

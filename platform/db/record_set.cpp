@@ -246,7 +246,14 @@ bool RecordSet::open_sql(const QString& sql, const QVariantList& params)
     return open_query(sql, params, QString());
 }
 
-bool RecordSet::open_query(const QString& sql, const QVariantList& params, const QString& table)
+bool RecordSet::open_sql(const QString& sql, const QVariantList& params, const QString& count_by,
+                         const QVariantList& count_params)
+{
+    return open_query(sql, params, QString(), count_by, count_params);
+}
+
+bool RecordSet::open_query(const QString& sql, const QVariantList& params, const QString& table,
+                           const QString& count_by, const QVariantList& count_params)
 {
     close();
     if (!conn_) return false;
@@ -307,7 +314,29 @@ bool RecordSet::open_query(const QString& sql, const QVariantList& params, const
     QStringList candidates;
     if (!omit.empty()) candidates << shape.count_sql(omit, true);
     candidates << shape.count_sql({}, true) << plain_count;
-    if (!count_by_query(candidates)) {
+    bool counted = false;
+    if (!count_by.isEmpty()) {
+        // The caller's other text for the same rows, counted the cheapest way its form allows;
+        // should it not prepare, the text itself is counted.
+        const db_detail::SqlShape other(count_by);
+        const std::vector<bool> other_omit = omittable_joins(db, other);
+        QStringList other_candidates;
+        if (!other_omit.empty()) other_candidates << other.count_sql(other_omit, true);
+        other_candidates << other.count_sql({}, true);
+        // Its key ends stand for the text's only when both are ordered by the same key.
+        const bool same_key = other.keyset_possible() == shape.keyset_possible() &&
+                              other.key_descending() == shape.key_descending() &&
+                              other.key_column().compare(shape.key_column(), Qt::CaseInsensitive) == 0 &&
+                              other.key_qualifier().compare(shape.key_qualifier(), Qt::CaseInsensitive) == 0;
+        counted = !other.has_tail() && same_key && count_by_query(other_candidates, count_params);
+        if (!counted && conn_->error_code() != SQLITE_ERROR && conn_->error_code() != 0 &&
+            conn_->error_code() != SQLITE_RANGE) {
+            columns_.clear();
+            return false;  // locked or damaged: the text itself would fail the same way
+        }
+        conn_->clear_error();
+    }
+    if (!counted && !count_by_query(candidates, params_)) {
         columns_.clear();
         return false;
     }
@@ -363,7 +392,7 @@ bool RecordSet::open_query(const QString& sql, const QVariantList& params, const
     return true;
 }
 
-bool RecordSet::count_by_query(const QStringList& candidates)
+bool RecordSet::count_by_query(const QStringList& candidates, const QVariantList& params)
 {
     int rc = SQLITE_ERROR;
     for (const QString& sql : candidates) {
@@ -377,7 +406,7 @@ bool RecordSet::count_by_query(const QStringList& candidates)
         }
         StatementGuard guard(st);
         QString bind_error;
-        if (!db_detail::bind_all(st, params_, 1, &bind_error)) {
+        if (!db_detail::bind_all(st, params, 1, &bind_error)) {
             rc = SQLITE_RANGE;
             continue;
         }

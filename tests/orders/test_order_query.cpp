@@ -99,9 +99,10 @@ QList<qint64> listed_orders(Connection& c, const OrderListConditions& cond)
 {
     QList<qint64> ids;
     RecordSet rs(&c);
-    EXPECT_TRUE(rs.open_sql(order_list_sql(cond.sql), cond.params)) << c.error_text().toStdString();
+    EXPECT_TRUE(open_order_list(rs, cond)) << c.error_text().toStdString();
     for (; !rs.eof(); rs.move_next())
         ids.append(rs.integer(QStringLiteral("id")));
+    EXPECT_EQ(rs.record_count(), ids.size());
     return ids;
 }
 
@@ -151,6 +152,8 @@ TEST(OrderQuery, PlateTextFindsTheSameOrdersWhicheverWayItReachesThem)
                 const OrderListConditions chosen = order_list_conditions(c, plate, unpaid, from, to);
                 EXPECT_TRUE(chosen.sql.startsWith(QString::fromLatin1(k.form))) << chosen.sql.toStdString();
                 EXPECT_EQ(chosen.params.size(), (k.customers < 0 ? 1 : k.customers) + (period ? 2 : 0));
+                // Checked on each order, counted through the customers.
+                EXPECT_EQ(chosen.count_sql.startsWith(QStringLiteral("wxd.kh_id IN (SELECT")), k.customers < 0);
                 const QList<qint64> through_customers =
                     listed_orders(c, order_list_conditions(plate, unpaid, from, to));
                 EXPECT_EQ(listed_orders(c, chosen), through_customers);

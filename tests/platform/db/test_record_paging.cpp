@@ -358,3 +358,48 @@ TEST_F(RecordPaging, APartlyReadResultLetsAnotherProgramSaveBetweenUserActions)
     EXPECT_EQ(p, int(ref.first.size()));
     must_execute(*conn, QStringLiteral("DELETE FROM xmfl"));
 }
+
+namespace {
+
+int note_statement(unsigned, void* context, void* statement, void*)
+{
+    static_cast<QStringList*>(context)->append(
+        QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))));
+    return 0;
+}
+
+}  // namespace
+
+// A second text for the same rows, quicker to count, is counted instead of the text itself; the
+// rows still come from the text. One that cannot be read leaves the count to the text itself.
+TEST_F(RecordPaging, CountsByAnotherTextForTheSameRows)
+{
+    const QString head = QStringLiteral(
+        "select wxd.*,khb.khmc,khb.qcxh,sfmx_hj.*  from (wxd  left join sfmx_hj on "
+        "sfmx_hj.wxd_id=wxd.id ) left join khb on wxd.kh_id=khb.id where ");
+    const QString per_order = head + QStringLiteral("khb.khmc like ? ORDER BY wxd.id desc");
+    const QString through = head + QStringLiteral("wxd.kh_id IN (SELECT id FROM khb WHERE khmc LIKE ?) ORDER BY wxd.id desc");
+    const QVariantList params = {QStringLiteral("%1%")};
+    const Reference ref = reference(*conn, per_order, params);
+    const int n = int(ref.first.size());
+    ASSERT_GT(n, 300);
+
+    for (const QString& count_by : {through, QStringLiteral("select nothing from nowhere")}) {
+        SCOPED_TRACE(count_by.toStdString());
+        QStringList seen;
+        sqlite3_trace_v2(conn->handle(), SQLITE_TRACE_STMT, note_statement, &seen);
+        RecordSet rs(conn);
+        const bool opened = rs.open_sql(per_order, params, count_by, params);
+        sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr);
+        ASSERT_TRUE(opened) << conn->error_text().toStdString();
+        EXPECT_EQ(rs.record_count(), n);
+        const QStringList counts = seen.filter(QStringLiteral("count("));
+        ASSERT_FALSE(counts.isEmpty());
+        EXPECT_EQ(counts.first().contains(QStringLiteral("IN (SELECT")), count_by == through) << counts.first().toStdString();
+        for (int at : {0, 11, n / 2, n - 3, 300}) {
+            ASSERT_TRUE(rs.move_to(at));
+            EXPECT_EQ(rs.text(0), ref.first[at]) << "at " << at;
+            EXPECT_EQ(rs.text(rs.field_count() - 1), ref.last[at]) << "at " << at;
+        }
+    }
+}
