@@ -46,32 +46,32 @@ void pick(benchmark::State& state, const QString& text)
     // The bare statement: the five listed columns, or every column as the window reads them;
     // the quicker is the bar. The first round warms the page cache.
     const QVariantList params{QStringLiteral("%") + text + QStringLiteral("%")};
-    const QList<wf::bench::BarePlan> plans{
-        {QStringLiteral("listed columns"), QStringLiteral("SELECT id, khmc, qcxh, VIN, zsxm FROM khb WHERE khmc LIKE ?")},
-        {QStringLiteral("every column"), QStringLiteral("SELECT * FROM khb WHERE khmc LIKE ?")}};
+    const std::vector<wf::bench::BarePlan> plans{
+        {"listed columns", QStringLiteral("SELECT id, khmc, qcxh, VIN, zsxm FROM khb WHERE khmc LIKE ?"), params},
+        {"every column", QStringLiteral("SELECT * FROM khb WHERE khmc LIKE ?"), params}};
     sqlite3* db = shop().conn->handle();
-    wf::bench::quickest_bare_ms(db, plans, params, 1, nullptr);
-    QString chosen;
-    const double bare = wf::bench::quickest_bare_ms(db, plans, params, 5, &chosen);
+    wf::bench::cheapest_ms(db, plans, 1);
+    const wf::bench::Cheapest bare = wf::bench::cheapest_ms(db, plans, 5);
 
     QElapsedTimer t;
     qint64 ns = 0;
     int rows = 0;
-    qint64 grown = 0;
+    double grown = 0;
     for (auto _ : state) {
-        const qint64 start = wf::bench::start_rss();
+        wf::bench::PeakRss rss;
+        rss.reset();
         t.start();
         {
             wf::CustomerPickWindow window(nullptr);
             rows = window.findChild<QAbstractItemView*>(QStringLiteral("高级表格1"))->model()->rowCount();
             ns += t.nsecsElapsed();
-            grown = std::max(grown, wf::bench::rss_growth(start));
+            grown = std::max(grown, rss.growth_bytes());
         }
     }
     state.counters["rows"] = rows;
-    state.counters["mem_mib"] = double(grown) / (1024.0 * 1024.0);
-    state.SetLabel(QStringLiteral("bare: %1 of %2").arg(chosen).arg(plans.size()).toStdString());
-    wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()), bare);
+    state.counters["mem_mib"] = grown / (1024.0 * 1024.0);
+    state.SetLabel(QStringLiteral("bare: %1 of %2").arg(bare.which).arg(plans.size()).toStdString());
+    wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()), bare.ms);
 }
 
 // Every customer: the province character alone.

@@ -1,17 +1,24 @@
 // The order list over a shop's years of data: 200,000 orders with 1,000,000 charge lines and
-// 100,000 customers, through the record set exactly as the order list window reads it (open the
-// statement, take the record count, move to a page, read its ten rows).
+// 100,000 customers (the sizes read back are printed at the start), through the record set
+// exactly as the order list window reads it: the window's own conditions and statement, open,
+// record count, move to a page, read its ten rows.
 //
-// Cases: every order (all time), one plate, a plate that matches nothing, a plate text that half
-// of all orders match, a year's period, and the unpaid orders. For each:
-// - Page1: open + count + page 1 (target < 100 ms and within 3x of bare);
-// - NextPage: an open list shows the next page, walking through the list (target < 20 ms);
-// - FarPage: an open list jumps between two pages far apart (target < 20 ms);
-// - Requery: the list opened again on a page in the middle, as after a modification.
-// Counters: bare_ms is the cheapest bare SQLCipher work that gives the same result, measured in
-// the same process: count(*) over wxd alone with the filter, and the page by LIMIT from the
-// start or from the previous page's key (the period and the half-list walked in id order);
-// ratio = record set / bare. Build with -DCMAKE_BUILD_TYPE=Release for figures worth comparing.
+// Cases: every order (all), one plate, a plate text that matches nothing, 京A (half of all
+// customers and orders), a year's period, a month's period, and the unpaid orders. For each:
+// - Page1: open + count + page 1 (target: within 3x of bare);
+// - PageChange: the page after the one shown (a middle page of a record set opened for it, its
+//   opening untimed): the rows the next click reads (target: under 5 ms; 京A under 2 ms);
+// - FarPage: the first jump of a freshly opened record set (its opening untimed) to the middle
+//   page, nothing remembered from an earlier jump (京A: within 1.5x of bare);
+// - Requery: the list opened again on the middle page, as after a modification;
+// - Page1AfterConnect: page 1 on a connection made just before.
+// Counters: bare_ms is the cheapest bare SQLCipher statement that gives the same rows, measured
+// in the same process: each is tried led by the filter's index and with the orders walked by id
+// (the plate then checked on each order's customer), and the quicker counts; the label says
+// which ("index" or "walk"; count+page for page 1). ratio = record set / bare; peak_mib is how far
+// the peak resident memory rose during the case.
+// Build with -DCMAKE_BUILD_TYPE=Release for figures worth comparing.
+#include "app/orders/order_query.h"
 #include "bench/bench_support.h"
 #include "platform/db/db.h"
 
@@ -28,33 +35,25 @@ constexpr int kLines = 1000000;
 constexpr int kCustomers = 100000;
 constexpr int kPageRows = 10;
 
-// The order list's statement in this database's dialect; the plate goes through the customers
-// whose plate matches, so the database can reach their orders through wxd_kh_id.
-const QString kHead = QStringLiteral(
-    "select wxd.*,khb.khmc,khb.qcxh,sfmx_hj.*  from (wxd  left join sfmx_hj on "
-    "sfmx_hj.wxd_id=wxd.id ) left join khb on wxd.kh_id=khb.id ");
-const QString kOrder = QStringLiteral(" ORDER BY wxd.id desc");
-const QString kPlate = QStringLiteral("kh_id IN (SELECT id FROM khb WHERE khmc LIKE ?)");
-
+// The filters of 查找: plate text, unpaid, period.
 struct Case {
-    QString where;  // the condition, without "where"
-    QVariantList params;
-    // The bare page walks wxd by id instead of through an index: 1 from the top (most orders
-    // match), 2 from the newest matching order (a period further back).
-    int walk;
+    const char* name;
+    QString plate;
+    bool unpaid;
+    QString from, to;
 };
 
-// Plates are 京A + five digits for even customers and 京B for odd ones.
+// Plates are 京A + five digits for even customers and 京B for odd ones; the orders' dates run
+// from 2022-01-01 over three years in the order of their ids.
 const Case kCases[] = {
-    {QString(), {}, 0},                                                         // all
-    {kPlate, {QStringLiteral("%A00124%")}, 0},                                  // one plate
-    {kPlate, {QStringLiteral("%C1%")}, 0},                                      // no match
-    {kPlate, {QStringLiteral("%A%")}, 1},                                           // half
-    {QStringLiteral("jdrq between ? and ?"),
-     {QStringLiteral("2023-01-01 00:00:00"), QStringLiteral("2023-12-31 00:00:00")}, 2},  // a year
-    {QStringLiteral("zffs IS NULL"), {}, 0},                                    // unpaid
+    {"all", {}, false, {}, {}},
+    {"one_plate", QStringLiteral("A00124"), false, {}, {}},
+    {"no_match", QStringLiteral("C1"), false, {}, {}},
+    {"half", QStringLiteral("京A"), false, {}, {}},
+    {"year", {}, false, QStringLiteral("2023-1-1"), QStringLiteral("2023-12-31")},
+    {"month", {}, false, QStringLiteral("2023-6-1"), QStringLiteral("2023-6-30")},
+    {"unpaid", {}, true, {}, {}},
 };
-const char* const kCaseNames[] = {"all", "one_plate", "no_match", "half", "year", "unpaid"};
 
 wf::bench::Shop& shop()
 {
@@ -82,12 +81,19 @@ wf::bench::Shop& shop()
                              .arg(kOrders)
                              .arg(kLines)
                              .arg(kCustomers);
-    return wf::bench::shop_once(fill, what);
+    static bool printed = false;
+    wf::bench::Shop& s = wf::bench::shop_once(fill, what);
+    if (s.ok && !printed) {
+        printed = true;
+        wf::bench::print_data_sizes(s, {QStringLiteral("khb"), QStringLiteral("wxd"), QStringLiteral("sfmx")});
+    }
+    return s;
 }
 
-QString list_sql(const Case& c)
+// The conditions as the window builds them for 查找.
+wf::OrderListConditions conditions_of(const Case& c)
 {
-    return kHead + (c.where.isEmpty() ? QString() : QStringLiteral("where ") + c.where) + kOrder;
+    return wf::order_list_conditions(*shop().conn, c.plate, c.unpaid, c.from, c.to);
 }
 
 // Reads one page as the order list window does.
@@ -107,64 +113,101 @@ void show_page(wf::RecordSet& rs, int page)
     }
 }
 
+bool open_list(wf::RecordSet& rs, const Case& c)
+{
+    return wf::open_order_list(rs, conditions_of(c));
+}
+
 // ---- the bare work -------------------------------------------------------------------------
 
 sqlite3* db() { return shop().conn->handle(); }
 
-double bare_count_ms(const Case& c)
-{
-    return wf::bench::bare_ms(db(),
-                              QStringLiteral("SELECT count(*) FROM wxd") +
-                                  (c.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.where),
-                              c.params, 5);
-}
+const QString kHead = QStringLiteral(
+    "select wxd.*,khb.khmc,khb.qcxh,sfmx_hj.*  from (wxd%1 left join sfmx_hj on "
+    "sfmx_hj.wxd_id=wxd.id ) left join khb on wxd.kh_id=khb.id ");
 
-// Ten rows of the list after `key` (none: from the start). The period and the half-list walk
-// wxd in id order (bounded: from the newest matching order, found through the filter's index).
-QString bare_page_sql(const Case& c, bool after_key)
+// The filter of a case written for one plan: led by an index (the plate through the customers
+// that match), or checked on each order (the plate on the order's own customer).
+struct Filter {
+    QStringList terms;
+    QVariantList params;
+};
+
+Filter filter_of(const Case& c, bool walk)
 {
-    const bool bounded = c.walk == 2 && !after_key;
-    QString from = kHead;
-    QStringList conds;
-    if (!c.where.isEmpty()) conds << c.where;
-    if (c.walk > 0) {
-        from.replace(QStringLiteral("(wxd  left"), QStringLiteral("(wxd NOT INDEXED left"));
-        if (bounded) conds << QStringLiteral("wxd.id <= (SELECT max(id) FROM wxd WHERE ") + c.where + u')';
+    Filter f;
+    if (!c.plate.isEmpty()) {
+        f.terms << (walk ? QStringLiteral("khb.khmc LIKE ?")
+                         : QStringLiteral("wxd.kh_id IN (SELECT id FROM khb WHERE khmc LIKE ?)"));
+        f.params << QStringLiteral("%") + c.plate + QStringLiteral("%");
     }
-    if (after_key) conds << QStringLiteral("wxd.id < ?");
-    return from + (conds.isEmpty() ? QString() : QStringLiteral("where ") + conds.join(QStringLiteral(" and "))) +
-           kOrder + QStringLiteral(" LIMIT %1").arg(kPageRows);
+    if (c.unpaid) f.terms << QStringLiteral("wxd.zffs IS NULL");
+    if (!c.from.isEmpty()) {
+        f.terms << QStringLiteral("wxd.jdrq BETWEEN ? AND ?");
+        f.params << QDate::fromString(c.from, QStringLiteral("yyyy-M-d"))
+                 << QDate::fromString(c.to, QStringLiteral("yyyy-M-d"));
+    }
+    return f;
 }
 
-QVariantList bare_params(const Case& c, bool after_key, qint64 key)
+// The page statement of one plan: the list with `more` terms, LIMIT 10 and an OFFSET.
+wf::bench::BarePlan page_plan(const Case& c, bool walk, const QString& more, const QVariantList& more_params,
+                              int offset)
 {
-    QVariantList p = c.params;
-    if (c.walk == 2 && !after_key) p += c.params;
-    if (after_key) p << key;
-    return p;
+    Filter f = filter_of(c, walk);
+    if (!more.isEmpty()) f.terms << more;
+    f.params += more_params;
+    const QString sql = kHead.arg(walk ? QStringLiteral(" NOT INDEXED") : QString()) +
+                        (f.terms.isEmpty() ? QString() : QStringLiteral("where ") + f.terms.join(QStringLiteral(" and "))) +
+                        QStringLiteral(" ORDER BY wxd.id desc LIMIT %1 OFFSET %2").arg(kPageRows).arg(offset);
+    return {walk ? "walk" : "index", sql, f.params};
 }
 
-double bare_page_ms(const Case& c, bool after_key, qint64 key, int runs)
+wf::bench::Cheapest bare_page(const Case& c, const QString& more, const QVariantList& more_params, int offset,
+                              int runs)
 {
-    return wf::bench::bare_ms(db(), bare_page_sql(c, after_key), bare_params(c, after_key, key), runs);
+    return wf::bench::cheapest_ms(db(), {page_plan(c, false, more, more_params, offset),
+                                         page_plan(c, true, more, more_params, offset)},
+                                  runs);
 }
 
-// The key of record n of the list: the bare way to a page far inside it (keys only, skipped
-// through the smallest index).
-double bare_key_at_ms(const Case& c, int n)
+// The exact count: over wxd alone through the filter's index, or per order with its customer.
+wf::bench::Cheapest bare_count(const Case& c)
 {
-    return wf::bench::bare_ms(db(),
-                              QStringLiteral("SELECT id FROM wxd") +
-                                  (c.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.where) +
-                                  QStringLiteral(" ORDER BY id DESC LIMIT 1 OFFSET %1").arg(n),
-                              c.params, 3);
+    const Filter index = filter_of(c, false);
+    const Filter walk = filter_of(c, true);
+    auto where = [](const Filter& f) {
+        return f.terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + f.terms.join(QStringLiteral(" and "));
+    };
+    return wf::bench::cheapest_ms(
+        db(),
+        {{"index", QStringLiteral("SELECT count(*) FROM wxd") + where(index), index.params},
+         {"walk", QStringLiteral("SELECT count(*) FROM wxd LEFT JOIN khb ON wxd.kh_id=khb.id") + where(walk),
+          walk.params}},
+        3);
 }
 
+// The key of record n of the list (untimed: the bare way to the next page knows it).
 qint64 key_at(const Case& c, int n)
 {
     wf::RecordSet rs(shop().conn.get());
-    if (!rs.open_sql(list_sql(c), c.params) || !rs.move_to(n)) return 0;
+    if (!open_list(rs, c) || !rs.move_to(n)) return 0;
     return rs.integer(QStringLiteral("id"));
+}
+
+int middle_page(const Case& c)
+{
+    wf::RecordSet rs(shop().conn.get());
+    if (!open_list(rs, c)) return 0;
+    const int pages = wf::order_page_count(rs.record_count(), kPageRows);
+    return std::max(1, (pages + 1) / 2);
+}
+
+void report(benchmark::State& state, double ours_ms, const wf::bench::Cheapest& bare, const wf::bench::PeakRss& rss)
+{
+    wf::bench::report_against_bare(state, ours_ms, bare.ms);
+    state.counters["peak_mib"] = rss.growth_mib();
+    state.SetLabel(("bare: " + bare.which).toStdString());
 }
 
 // ---- the benchmarks ------------------------------------------------------------------------
@@ -173,126 +216,131 @@ void Page1(benchmark::State& state)
 {
     if (!shop().ok) return state.SkipWithError("no database");
     const Case& c = kCases[state.range(0)];
-    const QString sql = list_sql(c);
-    QElapsedTimer t;
-    t.start();
+    wf::bench::PeakRss rss;
+    rss.reset();
+    wf::bench::ManualTimer timed(state);
     int count = 0;
     for (auto _ : state) {
+        timed.start();
         wf::RecordSet rs(shop().conn.get());
-        if (!rs.open_sql(sql, c.params)) return state.SkipWithError("open failed");
+        if (!open_list(rs, c)) return state.SkipWithError("open failed");
         count = rs.record_count();
         show_page(rs, 1);
+        timed.stop();
     }
-    const double ours = double(t.nsecsElapsed()) / 1e6 / double(state.iterations());
-    const double count_ms = bare_count_ms(c);
-    const double page_ms = bare_page_ms(c, false, 0, 20);
+    const wf::bench::Cheapest count_ms = bare_count(c);
+    const wf::bench::Cheapest page_ms = bare_page(c, {}, {}, 0, 10);
     state.counters["records"] = count;
-    state.counters["bare_count_ms"] = count_ms;
-    state.counters["bare_page_ms"] = page_ms;
-    wf::bench::report_against_bare(state, ours, count_ms + page_ms);
+    state.counters["bare_count_ms"] = count_ms.ms;
+    state.counters["bare_page_ms"] = page_ms.ms;
+    report(state, timed.mean_ms(), {count_ms.ms + page_ms.ms, count_ms.which + u'+' + page_ms.which}, rss);
 }
 
-void NextPage(benchmark::State& state)
+void PageChange(benchmark::State& state)
 {
     if (!shop().ok) return state.SkipWithError("no database");
     const Case& c = kCases[state.range(0)];
-    wf::RecordSet rs(shop().conn.get());
-    if (!rs.open_sql(list_sql(c), c.params)) return state.SkipWithError("open failed");
-    const int pages = (rs.record_count() + kPageRows - 1) / kPageRows;
-    if (pages < 2) return state.SkipWithError("fewer than two pages");
-    show_page(rs, 1);
-    int page = 1;
-    QElapsedTimer t;
-    t.start();
+    const int page = middle_page(c);
+    wf::RecordSet probe(shop().conn.get());
+    if (!open_list(probe, c) || wf::order_page_count(probe.record_count(), kPageRows) < 2)
+        return state.SkipWithError("fewer than two pages");
+    probe.close();
+    wf::bench::PeakRss rss;
+    rss.reset();
+    wf::bench::ManualTimer timed(state);
     for (auto _ : state) {
-        page = page < pages ? page + 1 : 1;
+        wf::RecordSet rs(shop().conn.get());
+        if (!open_list(rs, c)) return state.SkipWithError("open failed");
         show_page(rs, page);
+        timed.start();
+        show_page(rs, page + 1);
+        timed.stop();
     }
-    const double ours = double(t.nsecsElapsed()) / 1e6 / double(state.iterations());
-    const int middle = pages / 2;
-    state.counters["pages"] = pages;
-    wf::bench::report_against_bare(state, ours,
-                                   bare_page_ms(c, true, key_at(c, (middle - 1) * kPageRows - 1), 20));
+    const wf::bench::Cheapest bare =
+        bare_page(c, QStringLiteral("wxd.id < ?"), {key_at(c, page * kPageRows - 1)}, 0, 10);
+    state.counters["page"] = page + 1;
+    report(state, timed.mean_ms(), bare, rss);
 }
 
 void FarPage(benchmark::State& state)
 {
     if (!shop().ok) return state.SkipWithError("no database");
     const Case& c = kCases[state.range(0)];
-    wf::RecordSet rs(shop().conn.get());
-    if (!rs.open_sql(list_sql(c), c.params)) return state.SkipWithError("open failed");
-    const int pages = (rs.record_count() + kPageRows - 1) / kPageRows;
-    if (pages < 100) return state.SkipWithError("too few pages");
-    const int far[2] = {pages / 3, 2 * pages / 3};
-    int k = 0;
-    QElapsedTimer t;
-    t.start();
-    for (auto _ : state) show_page(rs, far[k++ % 2]);
-    const double ours = double(t.nsecsElapsed()) / 1e6 / double(state.iterations());
-    const int n = (far[0] - 1) * kPageRows;
-    state.counters["page"] = far[0];
-    wf::bench::report_against_bare(state, ours,
-                                   bare_key_at_ms(c, n) + bare_page_ms(c, true, key_at(c, n - 1), 20));
+    const int page = middle_page(c);
+    if (page < 50) return state.SkipWithError("fewer than 100 pages");
+    wf::bench::PeakRss rss;
+    rss.reset();
+    wf::bench::ManualTimer timed(state);
+    for (auto _ : state) {
+        wf::RecordSet rs(shop().conn.get());
+        if (!open_list(rs, c)) return state.SkipWithError("open failed");
+        timed.start();
+        show_page(rs, page);
+        timed.stop();
+    }
+    state.counters["page"] = page;
+    report(state, timed.mean_ms(), bare_page(c, {}, {}, (page - 1) * kPageRows, 3), rss);
 }
 
 void Requery(benchmark::State& state)
 {
     if (!shop().ok) return state.SkipWithError("no database");
     const Case& c = kCases[state.range(0)];
-    const QString sql = list_sql(c);
-    int page = 1;
-    {
-        wf::RecordSet rs(shop().conn.get());
-        if (!rs.open_sql(sql, c.params)) return state.SkipWithError("open failed");
-        page = std::max(1, (rs.record_count() + kPageRows - 1) / kPageRows / 2);
-    }
-    QElapsedTimer t;
-    t.start();
+    const int page = middle_page(c);
+    wf::bench::PeakRss rss;
+    rss.reset();
+    wf::bench::ManualTimer timed(state);
     for (auto _ : state) {
+        timed.start();
         wf::RecordSet rs(shop().conn.get());
-        if (!rs.open_sql(sql, c.params)) return state.SkipWithError("open failed");
+        if (!open_list(rs, c)) return state.SkipWithError("open failed");
         benchmark::DoNotOptimize(rs.record_count());
         show_page(rs, page);
+        timed.stop();
     }
-    const double ours = double(t.nsecsElapsed()) / 1e6 / double(state.iterations());
-    const int n = (page - 1) * kPageRows;
+    const wf::bench::Cheapest count_ms = bare_count(c);
+    const wf::bench::Cheapest page_ms = bare_page(c, {}, {}, (page - 1) * kPageRows, 3);
     state.counters["page"] = page;
-    wf::bench::report_against_bare(
-        state, ours,
-        bare_count_ms(c) + (n > 0 ? bare_key_at_ms(c, n) + bare_page_ms(c, true, key_at(c, n - 1), 20)
-                                  : bare_page_ms(c, false, 0, 20)));
+    report(state, timed.mean_ms(), {count_ms.ms + page_ms.ms, count_ms.which + u'+' + page_ms.which}, rss);
 }
 
 // Page 1 on a connection made just before, which has read no page of the file yet; the bare
-// figure does the same on its own new connection.
+// figure does the same on its own new connection, with the plans the warm Page1 found quicker.
 void Page1AfterConnect(benchmark::State& state)
 {
     if (!shop().ok) return state.SkipWithError("no database");
     const Case& c = kCases[state.range(0)];
-    const QString sql = list_sql(c);
-    QElapsedTimer t;
-    t.start();
+    wf::bench::ManualTimer timed(state);
     for (auto _ : state) {
+        timed.start();
         wf::Connection fresh;
         if (!wf::connect_database(fresh, shop().path)) return state.SkipWithError("connect failed");
         wf::RecordSet rs(&fresh);
-        rs.open_sql(sql, c.params);
+        wf::open_order_list(rs, wf::order_list_conditions(fresh, c.plate, c.unpaid, c.from, c.to));
         benchmark::DoNotOptimize(rs.record_count());
         show_page(rs, 1);
+        timed.stop();
     }
-    const double ours = double(t.nsecsElapsed()) / 1e6 / double(state.iterations());
+    const wf::bench::Cheapest count_ms = bare_count(c);
+    const wf::bench::Cheapest page_ms = bare_page(c, {}, {}, 0, 3);
+    const bool count_walks = count_ms.which == QLatin1String("walk");
+    const Filter cf = filter_of(c, count_walks);
+    const QString count_sql =
+        (count_walks ? QStringLiteral("SELECT count(*) FROM wxd LEFT JOIN khb ON wxd.kh_id=khb.id")
+                     : QStringLiteral("SELECT count(*) FROM wxd")) +
+        (cf.terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + cf.terms.join(QStringLiteral(" and ")));
+    const wf::bench::BarePlan page = page_plan(c, page_ms.which == QLatin1String("walk"), {}, {}, 0);
     QElapsedTimer b;
     b.start();
     constexpr int kRuns = 5;
     for (int r = 0; r < kRuns; ++r) {
         wf::Connection fresh;
         wf::connect_database(fresh, shop().path);
-        const QString count = QStringLiteral("SELECT count(*) FROM wxd") +
-                              (c.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.where);
-        wf::bench::bare_ms(fresh.handle(), count, c.params, 1);
-        wf::bench::bare_ms(fresh.handle(), bare_page_sql(c, false), bare_params(c, false, 0), 1);
+        wf::bench::bare_ms(fresh.handle(), count_sql, cf.params, 1);
+        wf::bench::bare_ms(fresh.handle(), page.sql, page.params, 1);
     }
-    wf::bench::report_against_bare(state, ours, double(b.nsecsElapsed()) / 1e6 / kRuns);
+    wf::bench::report_against_bare(state, timed.mean_ms(), double(b.nsecsElapsed()) / 1e6 / kRuns);
+    state.SetLabel(("bare: " + count_ms.which + u'+' + page_ms.which).toStdString());
 }
 
 // Saving a charge line as the order windows do: open the whole table sfmx (a million lines),
@@ -319,13 +367,13 @@ void BM_SaveLine_WholeTableOpen(benchmark::State& state)
 void cases(benchmark::internal::Benchmark* b)
 {
     for (int k = 0; k < int(std::size(kCases)); ++k) b->Arg(k);
-    b->ArgName("case")->Unit(benchmark::kMillisecond);
+    b->ArgName("case")->Unit(benchmark::kMillisecond)->UseManualTime();
 }
 
 }  // namespace
 
 BENCHMARK(Page1)->Apply(cases);
-BENCHMARK(NextPage)->Apply(cases);
+BENCHMARK(PageChange)->Apply(cases);
 BENCHMARK(FarPage)->Apply(cases);
 BENCHMARK(Requery)->Apply(cases);
 BENCHMARK(Page1AfterConnect)->Apply(cases)->Iterations(5);
@@ -335,7 +383,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     std::fprintf(stderr, "cases: ");
-    for (int k = 0; k < int(std::size(kCaseNames)); ++k) std::fprintf(stderr, "%d %s  ", k, kCaseNames[k]);
+    for (int k = 0; k < int(std::size(kCases)); ++k) std::fprintf(stderr, "%d %s  ", k, kCases[k].name);
     std::fprintf(stderr, "\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

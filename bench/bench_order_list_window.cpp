@@ -1,23 +1,30 @@
-// The order list window over a shop's years of data: 200,000 orders with 1,000,000 charge lines.
+// The order list window over three years of a shop's data: 200,000 orders with 1,000,000 charge
+// lines and 20,000 customers (ten orders each; the sizes read back are printed at the start).
 // Times what the window does, not only the record set: 查找 (the list query, the record count and
-// the ten grid rows of page 1) and a change to a far page (the last one: the ten rows read and
-// written into the grid), for each filter the window offers.
+// the ten grid rows of page 1), a page change (the page after a middle page: the ten rows read
+// and written into the grid) and the first jump of a fresh search to its middle page, for each
+// filter the window offers. Only what the user waits for is timed: the search before a page
+// change or a far jump is not.
 //
-// Beside each figure the bare SQLCipher work of the same result done the cheapest way, measured
-// in the same process: the ten rows by key (page 1: the first ten in key order; the far page:
-// the ten after the previous page's last key, known beforehand) and the cheapest exact count
-// (count(*) over the orders with the same condition, without the joins), each the quicker of the
-// condition led by its index and the condition checked on the orders walked by key.
+// Beside each figure the cheapest bare SQLCipher statement for the same rows, measured in the
+// same process: each statement is tried led by the filter's index (the plate through the
+// customers that match) and with the orders walked by id (the plate checked on each order's
+// customer), and the quicker counts; the label says which. Page 1's bare figure is the exact
+// count (count(*) without the joins, or per order with its customer) plus the first ten rows;
+// a page change's is the ten rows after the previous page's last key; a far jump's is the ten
+// rows at their OFFSET.
 //
-// Counters: ms of the window; bare_page_ms, bare_count_ms; ratio = window / (bare page + count)
-// for page 1 and window / bare page for a page change; records and page.
-// Targets: page 1 under 100 ms and within 3x of bare page + count; a page change under 20 ms.
+// Counters: ms of the window; bare_ms; ratio = window / bare; peak_mib, how far the peak resident
+// memory rose during the case; records and page.
+// Targets: page 1 within 3x of bare; a page change under 5 ms (京A: under 2 ms); a far jump of 京A
+// within 1.5x of bare.
 // Build with -DCMAKE_BUILD_TYPE=Release for figures worth comparing.
 #include "app/orders/order_list_window.h"
 #include "app/orders/order_query.h"
 #include "app/shell/app_state.h"
 #include "bench/bench_windows.h"
 #include "platform/db/db.h"
+#include "platform/grid/data_grid.h"
 #include "ui_OrderListWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -58,8 +65,15 @@ wf::bench::Shop& shop()
                              .arg(kOrders)
                              .arg(kLines)
                              .arg(kDays);
-    const QString what = QStringLiteral("%1 orders, %2 charge lines").arg(kOrders).arg(kLines);
-    return wf::bench::filled_shop(fill, what);
+    const QString what =
+        QStringLiteral("%1 orders, %2 charge lines, %3 customers").arg(kOrders).arg(kLines).arg(kCustomers);
+    static bool printed = false;
+    wf::bench::Shop& s = wf::bench::filled_shop(fill, what);
+    if (s.ok && !printed) {
+        printed = true;
+        wf::bench::print_data_sizes(s, {QStringLiteral("khb"), QStringLiteral("wxd"), QStringLiteral("sfmx")});
+    }
+    return s;
 }
 
 // One filter of the window: the plate text, 未支付, and a period as the date boxes give it.
@@ -93,84 +107,70 @@ Filter make_filter(const char* name)
 
 QString date_text(const QDate& d) { return d.isValid() ? wf::period_date_text(d) : QString(); }
 
-// The conditions with the plate and the period led by their indexes, or both checked on the
-// orders walked newest first; the bare figures take the quicker of the two.
-wf::OrderListConditions conditions_of(const Filter& f, bool by_index)
-{
-    wf::OrderListConditions c = wf::order_list_conditions(f.plate, f.unpaid, date_text(f.from), date_text(f.to));
-    if (!by_index) {
-        // A unary plus keeps the planner from leading with the index of that column.
-        c.sql.replace(QStringLiteral("wxd.kh_id IN"), QStringLiteral("+wxd.kh_id IN"));
-        c.sql.replace(QStringLiteral("wxd.jdrq BETWEEN"), QStringLiteral("+wxd.jdrq BETWEEN"));
-    }
-    return c;
-}
-
 // ---- the bare work --------------------------------------------------------------------------
 
-sqlite3_stmt* prepare(const QString& sql, const QVariantList& params)
-{
-    return wf::bench::prepare_bare(shop().conn->handle(), sql.toUtf8(), params);
-}
-
-QString where_of(const wf::OrderListConditions& c, const QString& more = QString())
-{
-    QStringList parts;
-    if (!c.sql.isEmpty()) parts << c.sql;
-    if (!more.isEmpty()) parts << more;
-    return parts.isEmpty() ? QString() : QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
-}
+sqlite3* db() { return shop().conn->handle(); }
 
 const QString kHead = QStringLiteral(
-    "select wxd.*,khb.khmc,khb.qcxh,sfmx_hj.* from (wxd left join sfmx_hj on sfmx_hj.wxd_id=wxd.id) "
+    "select wxd.*,khb.khmc,khb.qcxh,sfmx_hj.* from (wxd%1 left join sfmx_hj on sfmx_hj.wxd_id=wxd.id) "
     "left join khb on wxd.kh_id=khb.id");
 
-// The ten rows after `after_key` (0: from the newest), read column by column.
-double bare_keyset_page_ms(const wf::OrderListConditions& c, qint64 after_key, int runs)
+// The filter written for one plan: led by an index (the plate through the customers that
+// match), or checked on each order walked by id (the plate on the order's own customer).
+struct Terms {
+    QStringList terms;
+    QVariantList params;
+    QString where(const QString& more = QString()) const
+    {
+        QStringList t = terms;
+        if (!more.isEmpty()) t << more;
+        return t.isEmpty() ? QString() : QStringLiteral(" where ") + t.join(QStringLiteral(" and "));
+    }
+};
+
+Terms terms_of(const Filter& f, bool walk)
 {
-    QVariantList params = c.params;
-    QString more;
-    if (after_key > 0) {
-        more = QStringLiteral("wxd.id < ?");
-        params << after_key;
+    Terms t;
+    if (!f.plate.isEmpty()) {
+        t.terms << (walk ? QStringLiteral("khb.khmc LIKE ?")
+                         : QStringLiteral("wxd.kh_id IN (SELECT id FROM khb WHERE khmc LIKE ?)"));
+        t.params << QStringLiteral("%") + f.plate + QStringLiteral("%");
     }
-    const QString sql = kHead + where_of(c, more) + QStringLiteral(" order by wxd.id desc limit 10");
-    QElapsedTimer t;
-    t.start();
-    for (int r = 0; r < runs; ++r) {
-        sqlite3_stmt* st = prepare(sql, params);
-        wf::bench::read_rows(st);
-        sqlite3_finalize(st);
+    if (f.unpaid) t.terms << QStringLiteral("wxd.zffs IS NULL");
+    if (f.from.isValid()) {
+        t.terms << QStringLiteral("wxd.jdrq BETWEEN ? AND ?");
+        t.params << f.from << f.to;
     }
-    return double(t.nsecsElapsed()) / 1e6 / runs;
+    return t;
 }
 
-double bare_count_ms(const wf::OrderListConditions& c, int runs, qint64* count)
+// Ten rows of the list after `after_key` (0: from the newest), at `offset`.
+wf::bench::Cheapest bare_page(const Filter& f, qint64 after_key, int offset, int runs)
 {
-    const QString sql = QStringLiteral("select count(*) from wxd") + where_of(c);
-    QElapsedTimer t;
-    t.start();
-    for (int r = 0; r < runs; ++r) {
-        sqlite3_stmt* st = prepare(sql, c.params);
-        if (sqlite3_step(st) == SQLITE_ROW) *count = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
+    std::vector<wf::bench::BarePlan> plans;
+    for (const bool walk : {false, true}) {
+        const Terms t = terms_of(f, walk);
+        QVariantList params = t.params;
+        if (after_key > 0) params << after_key;
+        plans.push_back({walk ? "walk" : "index",
+                         kHead.arg(walk ? QStringLiteral(" NOT INDEXED") : QString()) +
+                             t.where(after_key > 0 ? QStringLiteral("wxd.id < ?") : QString()) +
+                             QStringLiteral(" order by wxd.id desc limit 10 offset %1").arg(offset),
+                         params});
     }
-    return double(t.nsecsElapsed()) / 1e6 / runs;
+    return wf::bench::cheapest_ms(db(), plans, runs);
 }
 
-// The key of the last order of the page before `page` (untimed: the bare way knows it already).
-qint64 key_before_page(const wf::OrderListConditions& c, int page)
+wf::bench::Cheapest bare_count(const Filter& f)
 {
-    if (page <= 1) return 0;
-    QVariantList params = c.params;
-    params << qint64(page - 1) * 10 - 1;
-    sqlite3_stmt* st = prepare(QStringLiteral("select wxd.id from wxd") + where_of(c) +
-                                   QStringLiteral(" order by wxd.id desc limit 1 offset ?"),
-                               params);
-    qint64 key = 0;
-    if (sqlite3_step(st) == SQLITE_ROW) key = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return key;
+    const Terms index = terms_of(f, false);
+    const Terms walk = terms_of(f, true);
+    return wf::bench::cheapest_ms(
+        db(),
+        {{"index", QStringLiteral("select count(*) from wxd") + index.where(), index.params},
+         {"walk", QStringLiteral("select count(*) from wxd left join khb on wxd.kh_id=khb.id") + walk.where(),
+          walk.params}},
+        3);
 }
 
 // ---- the window -----------------------------------------------------------------------------
@@ -189,65 +189,94 @@ void search(const Filter& f)
     w.query_work_orders(date_text(f.from), date_text(f.to), f.plate, 0, false);
 }
 
+// The order number in the last filled row of the grid.
+qint64 last_shown_key()
+{
+    auto* grid = window().ui()->高级表格1;
+    qint64 key = 0;
+    for (int r = 1; r <= 10; ++r) {
+        const qint64 k = grid->text(r, 1).toLongLong();
+        if (k > 0) key = k;
+    }
+    return key;
+}
+
+void report(benchmark::State& state, double ours, const wf::bench::Cheapest& bare, const wf::bench::PeakRss& rss)
+{
+    state.counters["ms"] = ours;
+    state.counters["bare_ms"] = bare.ms;
+    state.counters["ratio"] = bare.ms > 0 ? ours / bare.ms : 0.0;
+    state.counters["peak_mib"] = rss.growth_mib();
+    state.SetLabel(("bare: " + bare.which).toStdString());
+}
+
 void BM_Page1(benchmark::State& state, const char* name)
 {
-    if (!shop().ok) {
-        state.SkipWithError("no database");
-        return;
-    }
+    if (!shop().ok) return state.SkipWithError("no database");
     const Filter f = make_filter(name);
-    QElapsedTimer t;
-    qint64 ns = 0;
+    wf::bench::PeakRss rss;
+    rss.reset();
+    wf::bench::ManualTimer timed(state);
     for (auto _ : state) {
-        t.start();
+        timed.start();
         search(f);
-        ns += t.nsecsElapsed();
+        timed.stop();
     }
-    const double ours = double(ns) / 1e6 / double(state.iterations());
-    qint64 count = 0;
-    double bare_count = 1e9, bare_page = 1e9;
-    for (const bool by_index : {true, false}) {
-        const wf::OrderListConditions c = conditions_of(f, by_index);
-        bare_count = std::min(bare_count, bare_count_ms(c, 3, &count));
-        bare_page = std::min(bare_page, bare_keyset_page_ms(c, 0, 10));
+    const wf::bench::Cheapest count = bare_count(f);
+    const wf::bench::Cheapest page = bare_page(f, 0, 0, 10);
+    state.counters["records"] = window().ui()->记录数量标签->text().split(u' ').value(1).toDouble();
+    state.counters["bare_count_ms"] = count.ms;
+    state.counters["bare_page_ms"] = page.ms;
+    report(state, timed.mean_ms(), {count.ms + page.ms, count.which + u'+' + page.which}, rss);
+}
+
+int middle_page(const Filter& f)
+{
+    search(f);
+    return std::max(1, (window().page_count() + 1) / 2);
+}
+
+void BM_PageChange(benchmark::State& state, const char* name)
+{
+    if (!shop().ok) return state.SkipWithError("no database");
+    const Filter f = make_filter(name);
+    const int page = middle_page(f);
+    if (window().page_count() < 2) return state.SkipWithError("fewer than two pages");
+    wf::OrderListWindow& w = window();
+    wf::bench::PeakRss rss;
+    rss.reset();
+    wf::bench::ManualTimer timed(state);
+    qint64 key = 0;
+    for (auto _ : state) {
+        search(f);
+        w.show_order_page(page);
+        key = last_shown_key();
+        timed.start();
+        w.show_order_page(page + 1);
+        timed.stop();
     }
-    state.counters["ms"] = ours;
-    state.counters["records"] = double(count);
-    state.counters["bare_page_ms"] = bare_page;
-    state.counters["bare_count_ms"] = bare_count;
-    state.counters["ratio"] = ours / (bare_page + bare_count);
+    state.counters["page"] = page + 1;
+    report(state, timed.mean_ms(), bare_page(f, key, 0, 10), rss);
 }
 
 void BM_FarPage(benchmark::State& state, const char* name)
 {
-    if (!shop().ok) {
-        state.SkipWithError("no database");
-        return;
-    }
+    if (!shop().ok) return state.SkipWithError("no database");
     const Filter f = make_filter(name);
-    search(f);
+    const int page = middle_page(f);
+    if (page < 50) return state.SkipWithError("fewer than 100 pages");
     wf::OrderListWindow& w = window();
-    const int page = qMax(1, w.page_count());
-    QElapsedTimer t;
-    qint64 ns = 0;
+    wf::bench::PeakRss rss;
+    rss.reset();
+    wf::bench::ManualTimer timed(state);
     for (auto _ : state) {
-        state.PauseTiming();
-        w.show_order_page(1);  // so that every change reads its rows anew
-        state.ResumeTiming();
-        t.start();
+        search(f);
+        timed.start();
         w.show_order_page(page);
-        ns += t.nsecsElapsed();
+        timed.stop();
     }
-    const double ours = double(ns) / 1e6 / double(state.iterations());
-    double bare_page = 1e9;
-    for (const bool by_index : {true, false}) {
-        const wf::OrderListConditions c = conditions_of(f, by_index);
-        bare_page = std::min(bare_page, bare_keyset_page_ms(c, key_before_page(c, page), 10));
-    }
-    state.counters["ms"] = ours;
     state.counters["page"] = page;
-    state.counters["bare_page_ms"] = bare_page;
-    state.counters["ratio"] = bare_page > 0 ? ours / bare_page : 0.0;
+    report(state, timed.mean_ms(), bare_page(f, 0, (page - 1) * 10, 3), rss);
 }
 
 const char* const kFilters[] = {"no_filter",  "unpaid",     "plate_one_customer", "plate_nothing",
@@ -261,9 +290,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     for (const char* name : kFilters) {
         benchmark::RegisterBenchmark((std::string("OrderListWindow_Page1/") + name).c_str(), BM_Page1, name)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+        benchmark::RegisterBenchmark((std::string("OrderListWindow_PageChange/") + name).c_str(), BM_PageChange,
+                                     name)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
         benchmark::RegisterBenchmark((std::string("OrderListWindow_FarPage/") + name).c_str(), BM_FarPage, name)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

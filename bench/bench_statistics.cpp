@@ -93,25 +93,25 @@ void statistics(benchmark::State& state, int orders, const QString& from, const 
     // The bare statement: the window's text as written, and walking wxd in key order instead of
     // through an index; the quicker is the bar. The first round warms the page cache.
     const wf::StatisticsSql q = wf::statistics_sql(from, to, QString());
-    QList<wf::bench::BarePlan> plans{{QStringLiteral("as written"), q.sql}};
     QString walk = q.sql;
     walk.replace(QStringLiteral(" from wxd "), QStringLiteral(" from wxd not indexed "));
-    plans.append({QStringLiteral("wxd not indexed"), walk});
-    wf::bench::quickest_bare_ms(db, plans, q.params, 1, nullptr);
-    QString chosen;
-    const double bare = wf::bench::quickest_bare_ms(db, plans, q.params, 3, &chosen);
+    const std::vector<wf::bench::BarePlan> plans{{"as written", q.sql, q.params},
+                                                 {"wxd not indexed", walk, q.params}};
+    wf::bench::cheapest_ms(db, plans, 1);
+    const wf::bench::Cheapest bare = wf::bench::cheapest_ms(db, plans, 3);
 
     // Memory: a fresh window, one query.
-    qint64 grown = 0;
+    double grown = 0;
     int rows = 0;
     {
         wf::StatisticsWindow window;
-        const qint64 start = wf::bench::start_rss();
+        wf::bench::PeakRss rss;
+        rss.reset();
         if (!window.query_income_statistics(from, to, QString())) {
             state.SkipWithError("query failed");
             return;
         }
-        grown = wf::bench::rss_growth(start);
+        grown = rss.growth_bytes();
         rows = orders_shown(window);
     }
 
@@ -149,10 +149,10 @@ void statistics(benchmark::State& state, int orders, const QString& from, const 
     }
     state.counters["query_ms"] = double(r.nsecsElapsed()) / 1e6;
     state.counters["rows"] = rows;
-    state.counters["mem_mib"] = double(grown) / (1024.0 * 1024.0);
-    state.counters["bytes_per_row"] = rows > 0 ? double(grown) / rows : 0.0;
-    state.SetLabel(QStringLiteral("bare: %1 of %2").arg(chosen).arg(plans.size()).toStdString());
-    wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()), bare);
+    state.counters["mem_mib"] = grown / (1024.0 * 1024.0);
+    state.counters["bytes_per_row"] = rows > 0 ? grown / rows : 0.0;
+    state.SetLabel(QStringLiteral("bare: %1 of %2").arg(bare.which).arg(plans.size()).toStdString());
+    wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()), bare.ms);
 }
 
 void BM_Statistics_OneYear(benchmark::State& state) { statistics(state, 200000, kFrom, kTo); }

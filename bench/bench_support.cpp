@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <QStringList>
+
 #include <malloc.h>
 
 #include <algorithm>
@@ -86,54 +88,70 @@ double bare_ms(sqlite3* db, const QString& sql, const QVariantList& params, int 
     return double(t.nsecsElapsed()) / 1e6 / runs;
 }
 
-void report_against_bare(benchmark::State& state, double ours_ms, double bare_ms)
+Cheapest cheapest_ms(sqlite3* db, const std::vector<BarePlan>& plans, int runs)
 {
-    state.counters["bare_ms"] = bare_ms;
-    state.counters["ratio"] = bare_ms > 0 ? ours_ms / bare_ms : 0.0;
+    Cheapest best;
+    best.ms = -1.0;
+    for (const BarePlan& p : plans) {
+        const double ms = bare_ms(db, p.sql, p.params, runs);
+        if (best.ms < 0.0 || ms < best.ms) {
+            best.ms = ms;
+            best.which = QString::fromLatin1(p.name);
+        }
+    }
+    if (best.ms < 0.0) best.ms = 0.0;
+    return best;
 }
 
 namespace {
 
-// A "Name:   1234 kB" line of /proc/self/status, in bytes; 0 when missing.
-qint64 status_kb(const char* name)
+// A "Vm...:" line of /proc/self/status in KiB; 0 when there is none.
+long status_kib(const char* key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray key = QByteArray(name) + ':';
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray k(key);
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(k)) return line.mid(k.size()).trimmed().split(' ').value(0).toLong();
+    }
     return 0;
 }
 
 }  // namespace
 
-qint64 start_rss()
+void PeakRss::reset()
 {
-    malloc_trim(0);
+    malloc_trim(0);  // freed heap goes back to the system, so the growth is the case's own
+    // "5" sets the peak (VmHWM) back to the current resident size.
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
-        std::fprintf(stderr, "cannot reset the peak resident set: the memory figures include earlier peaks\n");
+    const bool cleared = refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
     refs.close();
-    return status_kb("VmRSS");
+    base_kib_ = cleared ? status_kib("VmRSS:") : status_kib("VmHWM:");
 }
 
-qint64 rss_growth(qint64 start) { return std::max<qint64>(status_kb("VmHWM") - start, 0); }
-
-double quickest_bare_ms(sqlite3* db, const QList<BarePlan>& plans, const QVariantList& params, int runs,
-                        QString* chosen)
+double PeakRss::growth_mib() const
 {
-    double best = -1;
-    for (const BarePlan& plan : plans) {
-        const double ms = bare_ms(db, plan.sql, params, runs);
-        if (best < 0 || ms < best) {
-            best = ms;
-            if (chosen)
-                *chosen = plan.name;
-        }
+    const long peak = status_kib("VmHWM:");
+    return peak > base_kib_ ? double(peak - base_kib_) / 1024.0 : 0.0;
+}
+
+void print_data_sizes(Shop& shop, const QStringList& tables)
+{
+    QStringList parts;
+    for (const QString& t : tables) {
+        const QByteArray text = (QStringLiteral("SELECT count(*) FROM ") + t).toUtf8();
+        sqlite3_stmt* st = prepare_bare(shop.conn->handle(), text, {});
+        const qint64 n = st && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_finalize(st);
+        parts << QStringLiteral("%1 %2").arg(t).arg(n);
     }
-    return best;
+    std::fprintf(stderr, "data: %s\n", qPrintable(parts.join(QStringLiteral(", "))));
+}
+
+void report_against_bare(benchmark::State& state, double ours_ms, double bare_ms)
+{
+    state.counters["bare_ms"] = bare_ms;
+    state.counters["ratio"] = bare_ms > 0 ? ours_ms / bare_ms : 0.0;
 }
 
 Shop& shop_once(const QString& fill, const QString& what)

@@ -7,11 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
 
 #include <memory>
+#include <vector>
 
 namespace wf::bench {
 
@@ -45,24 +48,59 @@ void read_rows(sqlite3_stmt* st);
 // every row stepped and every column read, finalized; `runs` times. The mean in milliseconds.
 double bare_ms(sqlite3* db, const QString& sql, const QVariantList& params, int runs);
 
+// Several bare statements that give the same rows by different plans (led by an index, or
+// walking a table in key order): each is run `runs` times and the quicker one counts. `which`
+// names it, so a figure says which plan the database needed.
+struct BarePlan {
+    const char* name;
+    QString sql;
+    QVariantList params;
+};
+struct Cheapest {
+    double ms = 0.0;
+    QString which;
+};
+Cheapest cheapest_ms(sqlite3* db, const std::vector<BarePlan>& plans, int runs);
+
+// Times only what the user waits for in each iteration (the benchmark uses manual time), the
+// set-up of the iteration left out; mean_ms() is the mean over the iterations.
+class ManualTimer {
+public:
+    explicit ManualTimer(benchmark::State& state) : state_(state) {}
+    void start() { t_.start(); }
+    void stop()
+    {
+        const double ns = double(t_.nsecsElapsed());
+        total_ms_ += ns / 1e6;
+        state_.SetIterationTime(ns / 1e9);
+    }
+    double mean_ms() const { return state_.iterations() ? total_ms_ / double(state_.iterations()) : 0.0; }
+
+private:
+    benchmark::State& state_;
+    QElapsedTimer t_;
+    double total_ms_ = 0.0;
+};
+
+// The peak resident memory of a case: reset() before it sets the high-water mark back to what
+// the process holds now (where the kernel lets it; otherwise the growth counts only what goes
+// beyond the earlier peak), growth_mib() after it is how far the peak rose.
+class PeakRss {
+public:
+    void reset();
+    double growth_mib() const;
+    double growth_bytes() const { return growth_mib() * 1024.0 * 1024.0; }
+
+private:
+    long base_kib_ = 0;
+};
+
+// Says on stderr how many rows each table named holds, as the benchmark really uses them.
+void print_data_sizes(Shop& shop, const QStringList& tables);
+
 // The counters every benchmark reports: bare_ms, and ratio = ours / bare. A list's bare figure
 // is the cheapest statement that does the same work: count(*) over the one table with the
 // filter (answered from an index), and a page read by LIMIT or from the previous page's key.
 void report_against_bare(benchmark::State& state, double ours_ms, double bare_ms);
-
-// Memory beside time: the most the resident set grows over a stretch of work (Linux). start_rss()
-// hands freed heap back to the system, resets the kernel's peak mark and returns the resident
-// set; rss_growth(start) is the peak since then less that, in bytes.
-qint64 start_rss();
-qint64 rss_growth(qint64 start);
-
-// The quickest of several statements that read the same rows: each run `runs` times as
-// bare_ms does, the quickest mean in milliseconds, its name in `chosen`.
-struct BarePlan {
-    QString name;
-    QString sql;
-};
-double quickest_bare_ms(sqlite3* db, const QList<BarePlan>& plans, const QVariantList& params, int runs,
-                        QString* chosen);
 
 }  // namespace wf::bench

@@ -107,15 +107,17 @@ void OrderListWindow::query_work_orders(const QString& date_from, const QString&
                                         int page, bool keep_conditions)
 {
     if (!keep_conditions) {
-        // The record set chooses how the conditions reach their orders (by their indexes, or by
-        // walking the orders newest first when they match a large share).
-        const OrderListConditions c = order_list_conditions(plate, ui_->未支付选择框->isChecked(), date_from, date_to);
-        order_list_conditions_ = c.sql;
-        order_list_params_ = c.params;
+        // The plate's customers are looked up here, once per search; the record set chooses how
+        // the conditions reach their orders (by their indexes, or by walking the orders newest
+        // first when they match a large share).
+        Connection* conn = 记录集1->connection();
+        const bool unpaid = ui_->未支付选择框->isChecked();
+        order_list_conditions_ = conn ? order_list_conditions(*conn, plate, unpaid, date_from, date_to)
+                                      : order_list_conditions(plate, unpaid, date_from, date_to);
     }
     paint_rows_white();
     order_list_row_ = -1;
-    if (!记录集1->open_sql(order_list_sql(order_list_conditions_), order_list_params_)) {
+    if (!open_order_list(*记录集1, order_list_conditions_)) {
         show_message(this, QStringLiteral("查询出错"), QStringLiteral("错误"), Icon::information);
         clear_rows();
         return;

@@ -2,6 +2,8 @@
 // OrderListWindow "服务单管理": the stored work orders ten a page, newest first, filtered by
 // plate text, unpaid and arrival period; 查看 (or a double click) shows the highlighted order,
 // 修改 opens it for modification while its modification time has not run out.
+#include "app/orders/order_query.h"
+
 #include <QDialog>
 #include <QString>
 #include <QVariantList>
@@ -59,8 +61,7 @@ private:
     std::unique_ptr<Ui::OrderListWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;
     ListPages* pages_ = nullptr;
-    QString order_list_conditions_;
-    QVariantList order_list_params_;
+    OrderListConditions order_list_conditions_;
     int order_list_row_ = -1;
     std::function<double()> now_;
 };

@@ -5,6 +5,8 @@
 #include "platform/db/db.h"
 #include "platform/text/text.h"
 
+#include <QStringList>
+
 #include <cmath>
 
 namespace wf {
@@ -18,18 +20,19 @@ QVariant bound_date(const QString& text)
     return date.isValid() ? QVariant(date) : QVariant();
 }
 
-}  // namespace
+// At most this many customers matched by a plate text are named by their ids; a text that
+// matches more is checked on each order's customer instead.
+constexpr int kPlateCustomerIds = 500;
 
-OrderListConditions order_list_conditions(const QString& plate, bool unpaid, const QString& date_from,
-                                          const QString& date_to)
+// The conditions with the plate part given (empty for none), then unpaid and the period.
+OrderListConditions conditions_with(const QString& plate_sql, const QVariantList& plate_params, bool unpaid,
+                                    const QString& date_from, const QString& date_to)
 {
     QStringList parts;
     OrderListConditions result;
-    if (!plate.isEmpty()) {
-        // Through the matching customers: the few customers a plate text names lead to their
-        // orders by the customer index instead of every order's customer being looked at.
-        parts.append(QStringLiteral("wxd.kh_id IN (SELECT id FROM khb WHERE khmc LIKE ?)"));
-        result.params.append(QStringLiteral("%") + plate + QStringLiteral("%"));
+    if (!plate_sql.isEmpty()) {
+        parts.append(plate_sql);
+        result.params += plate_params;
     }
     if (unpaid)
         parts.append(QStringLiteral("wxd.zffs IS NULL"));
@@ -42,6 +45,62 @@ OrderListConditions order_list_conditions(const QString& plate, bool unpaid, con
     return result;
 }
 
+QString plate_pattern(const QString& plate)
+{
+    return QStringLiteral("%") + plate + QStringLiteral("%");
+}
+
+}  // namespace
+
+OrderListConditions order_list_conditions(const QString& plate, bool unpaid, const QString& date_from,
+                                          const QString& date_to)
+{
+    if (plate.isEmpty())
+        return conditions_with(QString(), {}, unpaid, date_from, date_to);
+    // Through the matching customers: the customers a plate text names lead to their orders by
+    // the customer index instead of every order's customer being looked at.
+    return conditions_with(QStringLiteral("wxd.kh_id IN (SELECT id FROM khb WHERE khmc LIKE ?)"),
+                           {plate_pattern(plate)}, unpaid, date_from, date_to);
+}
+
+OrderListConditions order_list_conditions(Connection& conn, const QString& plate, bool unpaid,
+                                          const QString& date_from, const QString& date_to)
+{
+    if (plate.isEmpty())
+        return order_list_conditions(plate, unpaid, date_from, date_to);
+    // Which customers the text matches is looked up once per search. A few are named by id, so
+    // each page reaches their orders through wxd_kh_id without the customers being searched
+    // again. Many (京A in a Beijing shop) are not worth naming: the list then walks the orders
+    // newest first and checks each one's customer plate with the same LIKE, so a page reads
+    // about its own rows instead of going through every matching customer for each page.
+    RecordSet rs(&conn);
+    const bool read = rs.open_sql(QStringLiteral("SELECT id FROM khb WHERE khmc LIKE ? LIMIT ?"),
+                                  {plate_pattern(plate), kPlateCustomerIds});
+    if (!read)
+        return order_list_conditions(plate, unpaid, date_from, date_to);  // its open reports the fault
+    if (rs.record_count() >= kPlateCustomerIds) {
+        // The count goes through the matching customers once: quicker than looking up the
+        // customer of every order.
+        OrderListConditions walk = conditions_with(QStringLiteral("khb.khmc LIKE ?"), {plate_pattern(plate)}, unpaid,
+                                                   date_from, date_to);
+        const OrderListConditions through = order_list_conditions(plate, unpaid, date_from, date_to);
+        walk.count_sql = through.sql;
+        walk.count_params = through.params;
+        return walk;
+    }
+    QVariantList ids;
+    for (; !rs.eof(); rs.move_next())
+        ids.append(rs.integer(0));
+    if (ids.size() != rs.record_count())
+        return order_list_conditions(plate, unpaid, date_from, date_to);  // a read that broke off
+    rs.close();
+    QStringList marks;
+    for (int k = 0; k < ids.size(); ++k)
+        marks.append(QStringLiteral("?"));
+    return conditions_with(QStringLiteral("wxd.kh_id IN (") + marks.join(u',') + u')', ids, unpaid, date_from,
+                           date_to);
+}
+
 QString order_list_sql(const QString& conditions)
 {
     QString sql = QStringLiteral(
@@ -52,6 +111,14 @@ QString order_list_sql(const QString& conditions)
     // Ordered by the one key column, so the record set pages by key.
     sql += QStringLiteral(" ORDER BY wxd.id desc");
     return sql;
+}
+
+bool open_order_list(RecordSet& rs, const OrderListConditions& conditions)
+{
+    if (conditions.count_sql.isEmpty())
+        return rs.open_sql(order_list_sql(conditions.sql), conditions.params);
+    return rs.open_sql(order_list_sql(conditions.sql), conditions.params, order_list_sql(conditions.count_sql),
+                       conditions.count_params);
 }
 
 int order_page_count(int records, int page_rows) { return list_page_count(records, page_rows); }

@@ -12,6 +12,7 @@
 
 namespace wf {
 
+class Connection;
 class RecordSet;
 
 // The conditions of one list query: "" or an expression (without "where "), with the values of
@@ -19,22 +20,33 @@ class RecordSet;
 struct OrderListConditions {
     QString sql;
     QVariantList params;
+    // Conditions that find exactly the same orders and are quicker to count by ("" when the
+    // above are counted as they are): a plate text checked on each order is counted through the
+    // customers it matches.
+    QString count_sql;
+    QVariantList count_params;
 };
 
-// How the plate and the period conditions reach their orders: led by their index (the matching
-// customers' orders, the orders of the period), which is quick when few orders match, or checked
-// on the orders walked newest first, which is quick when many do (the first page is found at
-// once and nothing has to be sorted).
 // The filters of 查找: a plate text (as typed; "" for none), unpaid only, and a period given as
 // "%y-%m-%d" texts (an empty from-text for none). The plate goes through the customers whose
 // plate contains the text, bound, so a quote is a plain character while "%" and "_" keep their
 // LIKE meaning. A date text that is no date gives a period that finds nothing.
 OrderListConditions order_list_conditions(const QString& plate, bool unpaid, const QString& date_from,
                                           const QString& date_to);
+// The same filters as 查找 builds them: the same orders as above, with the plate's customers
+// looked up on conn once per search. Up to 499 matching customers are named by their ids
+// ("wxd.kh_id IN (?,…)"; none: "IN ()"), so every page reaches their orders through wxd_kh_id
+// without searching the customers again; a text that matches more is checked on each order's
+// own customer ("khb.khmc LIKE ?"), so the list walks the orders newest first and a page reads
+// about its own rows, and is counted in the form above. When the look-up fails, the form above.
+OrderListConditions order_list_conditions(Connection& conn, const QString& plate, bool unpaid,
+                                          const QString& date_from, const QString& date_to);
 
 // The list statement: every order with its customer's plate and model and its total, newest
 // first, restricted by the conditions when there are any.
 QString order_list_sql(const QString& conditions);
+// Opens rs on the list statement of `conditions`, counted by their count form when they have one.
+bool open_order_list(RecordSet& rs, const OrderListConditions& conditions);
 
 // Pages of ten for n records: 0 for none.
 constexpr int kOrderPageRows = 10;

@@ -192,6 +192,11 @@ public:
     bool open_table(const QString& table);
     bool open_table(const QString& table, const QString& condition, const QVariantList& params = {});
     bool open_sql(const QString& sql, const QVariantList& params = {});
+    // The same, with a second SELECT text that yields exactly the same rows by another way (the
+    // same key in the same order), which the record set counts by instead of the first: a filter
+    // that is quick to count through an index but slow to reach row by row for a page.
+    bool open_sql(const QString& sql, const QVariantList& params, const QString& count_by,
+                  const QVariantList& count_params);
     void close();
     bool is_open() const { return open_; }
 
@@ -258,6 +263,13 @@ public:
     // Deletes the current record at once; the next move_next() goes to the record after it.
     bool delete_current();
 
+    // Resets the statement of every record set that stands in the middle of its rows, so that
+    // no read of the file stays open: another program's save would otherwise wait for it and
+    // fail. The main thread's event loop calls it whenever it is about to wait for the user, so
+    // no window holds a read between user actions; reading on afterwards starts the statement
+    // again at the record it had reached.
+    static void end_reads();
+
     // One stored value, as SQLite holds it.
     struct Value {
         int type = 5;  // SQLITE_INTEGER 1, FLOAT 2, TEXT 3, BLOB 4, NULL 5
@@ -277,11 +289,13 @@ private:
     friend class Connection;
     void release();  // the connection closes: drop statements, close
     void pause_reading();  // a write follows: no statement of ours stays in the middle of a read
-    bool open_query(const QString& sql, const QVariantList& params, const QString& table);
+    void hold_read() const;  // the plain statement stays in the middle of its rows for now
+    bool open_query(const QString& sql, const QVariantList& params, const QString& table,
+                    const QString& count_by = QString(), const QVariantList& count_params = {});
     bool fetch(int n) const;
     bool fetch_keyed(int n) const;
     bool fetch_plain(int n) const;
-    bool count_by_query(const QStringList& candidates);
+    bool count_by_query(const QStringList& candidates, const QVariantList& params);
     bool build_checkpoints(int n) const;
     bool end_key(bool last, qint64* key) const;
     sqlite3_stmt* statement(int slot, const QString& sql) const;
@@ -313,7 +327,8 @@ private:
     // either end, and any other record from the nearest of the keys noted for every 64th record
     // (each found by skipping keys from the nearest note before it, only when such a jump is
     // asked for). Any other result
-    // is read on from where the last chunk ended.
+    // is read on from where the last chunk ended, by the statement that read it while one user
+    // action lasts, and after end_reads() by the statement started again at that record.
     mutable int cache_start_ = 0;
     mutable std::vector<std::vector<Value>> cache_;
     mutable std::vector<qint64> cache_keys_;

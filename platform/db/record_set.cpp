@@ -4,6 +4,11 @@
 
 #include "platform/text/text.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -85,6 +90,34 @@ int sole_key(sqlite3* db, const QString& table, const QString& column)
     }
     if (keys != 1 || !named) return 0;
     return integer ? 2 : 1;
+}
+
+// The record sets whose plain statement stands in the middle of its rows (main thread only).
+std::vector<RecordSet*>& held_reads()
+{
+    static std::vector<RecordSet*> held;
+    return held;
+}
+
+void forget_held(RecordSet* rs)
+{
+    std::vector<RecordSet*>& held = held_reads();
+    held.erase(std::remove(held.begin(), held.end(), rs), held.end());
+}
+
+// The reads end whenever the main thread's event loop is about to wait: between two user
+// actions nothing of this program holds the file, whichever window is open.
+void end_reads_when_idle()
+{
+    static QPointer<QAbstractEventDispatcher> armed;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(app->thread());
+    if (!dispatcher || armed == dispatcher) return;
+    armed = dispatcher;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [] {
+        if (!held_reads().empty()) RecordSet::end_reads();
+    });
 }
 
 bool is_sole_key(sqlite3* db, const QString& table, const QString& column)
@@ -213,7 +246,14 @@ bool RecordSet::open_sql(const QString& sql, const QVariantList& params)
     return open_query(sql, params, QString());
 }
 
-bool RecordSet::open_query(const QString& sql, const QVariantList& params, const QString& table)
+bool RecordSet::open_sql(const QString& sql, const QVariantList& params, const QString& count_by,
+                         const QVariantList& count_params)
+{
+    return open_query(sql, params, QString(), count_by, count_params);
+}
+
+bool RecordSet::open_query(const QString& sql, const QVariantList& params, const QString& table,
+                           const QString& count_by, const QVariantList& count_params)
 {
     close();
     if (!conn_) return false;
@@ -274,7 +314,29 @@ bool RecordSet::open_query(const QString& sql, const QVariantList& params, const
     QStringList candidates;
     if (!omit.empty()) candidates << shape.count_sql(omit, true);
     candidates << shape.count_sql({}, true) << plain_count;
-    if (!count_by_query(candidates)) {
+    bool counted = false;
+    if (!count_by.isEmpty()) {
+        // The caller's other text for the same rows, counted the cheapest way its form allows;
+        // should it not prepare, the text itself is counted.
+        const db_detail::SqlShape other(count_by);
+        const std::vector<bool> other_omit = omittable_joins(db, other);
+        QStringList other_candidates;
+        if (!other_omit.empty()) other_candidates << other.count_sql(other_omit, true);
+        other_candidates << other.count_sql({}, true);
+        // Its key ends stand for the text's only when both are ordered by the same key.
+        const bool same_key = other.keyset_possible() == shape.keyset_possible() &&
+                              other.key_descending() == shape.key_descending() &&
+                              other.key_column().compare(shape.key_column(), Qt::CaseInsensitive) == 0 &&
+                              other.key_qualifier().compare(shape.key_qualifier(), Qt::CaseInsensitive) == 0;
+        counted = !other.has_tail() && same_key && count_by_query(other_candidates, count_params);
+        if (!counted && conn_->error_code() != SQLITE_ERROR && conn_->error_code() != 0 &&
+            conn_->error_code() != SQLITE_RANGE) {
+            columns_.clear();
+            return false;  // locked or damaged: the text itself would fail the same way
+        }
+        conn_->clear_error();
+    }
+    if (!counted && !count_by_query(candidates, params_)) {
         columns_.clear();
         return false;
     }
@@ -330,7 +392,7 @@ bool RecordSet::open_query(const QString& sql, const QVariantList& params, const
     return true;
 }
 
-bool RecordSet::count_by_query(const QStringList& candidates)
+bool RecordSet::count_by_query(const QStringList& candidates, const QVariantList& params)
 {
     int rc = SQLITE_ERROR;
     for (const QString& sql : candidates) {
@@ -344,7 +406,7 @@ bool RecordSet::count_by_query(const QStringList& candidates)
         }
         StatementGuard guard(st);
         QString bind_error;
-        if (!db_detail::bind_all(st, params_, 1, &bind_error)) {
+        if (!db_detail::bind_all(st, params, 1, &bind_error)) {
             rc = SQLITE_RANGE;
             continue;
         }
@@ -372,6 +434,22 @@ void RecordSet::finalize_statements() const
         st = nullptr;
     }
     plain_next_ = -1;
+    forget_held(const_cast<RecordSet*>(this));
+}
+
+void RecordSet::hold_read() const
+{
+    std::vector<RecordSet*>& held = held_reads();
+    RecordSet* self = const_cast<RecordSet*>(this);
+    if (std::find(held.begin(), held.end(), self) == held.end()) held.push_back(self);
+    end_reads_when_idle();
+}
+
+void RecordSet::end_reads()
+{
+    const std::vector<RecordSet*> held = held_reads();
+    for (RecordSet* rs : held) rs->pause_reading();
+    held_reads().clear();
 }
 
 void RecordSet::close()
@@ -410,6 +488,7 @@ void RecordSet::pause_reading()
     // A statement in the middle of its rows holds the file for reading.
     if (stmts_[kPlainSlot]) sqlite3_reset(stmts_[kPlainSlot]);
     plain_next_ = -1;
+    forget_held(this);
 }
 
 void RecordSet::release()
@@ -591,6 +670,11 @@ bool RecordSet::fetch_plain(int n) const
     if (failed || rc == SQLITE_DONE || plain_next_ >= count_) {
         sqlite3_reset(st);
         plain_next_ = -1;
+        forget_held(const_cast<RecordSet*>(this));
+    } else {
+        // Reading on continues this statement; it lets go of the file at the latest when the
+        // program next waits for the user.
+        hold_read();
     }
     if (failed || rows.empty()) return false;
     cache_start_ = n;

@@ -6,6 +6,7 @@
 #include "app/customers/customer_view_window.h"
 #include "platform/grid/data_grid.h"
 #include "common/ini.h"
+#include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui_CustomerAddWindow.h"
 #include "ui_CustomerEditWindow.h"
@@ -37,6 +38,7 @@ private slots:
     void search_data();
     void search();
     void empty_search_text_refused();
+    void another_program_saves_while_a_search_is_shown();
     void show_all_hides_the_search();
     void nothing_listed_keeps_page_state_data();
     void nothing_listed_keeps_page_state();
@@ -240,6 +242,33 @@ void CustomerListTest::search()
 
     QCOMPARE(column(ui->高级表格1, 2), plates);
     QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 %1 条记录").arg(plates.size()));
+}
+
+void CustomerListTest::another_program_saves_while_a_search_is_shown()
+{
+    // Searches shown in part (page 1 of 3, then page 2): while the user looks at them, another
+    // computer's save goes through at once, without waiting for this program.
+    Shop shop;
+    shop.add_customers(30);
+    CustomerListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    test::OtherProgram other(shop.dir().database_path(), shop.conn().cipher_page_size());
+    QVERIFY(other.ok());
+    test::wait_for_user();
+    QCOMPARE(other.save(), SQLITE_OK);
+    const std::pair<int, const char*> searches[] = {{1, "京A"}, {2, "客户"}, {1, "a0"}};
+    for (const auto& [field, text] : searches) {
+        ui->条件组合框2->setCurrentIndex(field);
+        ui->查询条件编辑框->setText(QString::fromUtf8(text));
+        QTest::mouseClick(ui->查询超级按钮, Qt::LeftButton);
+        QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 30 条记录"));
+        test::wait_for_user();
+        QCOMPARE(other.save(), SQLITE_OK);
+        QTest::mouseClick(ui->下一页标签, Qt::LeftButton);
+        test::wait_for_user();
+        QCOMPARE(other.save(), SQLITE_OK);
+    }
 }
 
 void CustomerListTest::empty_search_text_refused()

@@ -14,6 +14,7 @@
 #include "platform/text/text.h"
 #include "tests/orders/stored_orders.h"
 #include "tests/orders/test_shop.h"
+#include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/widget_helpers.h"
 #include "ui_OrderListWindow.h"
@@ -71,6 +72,7 @@ private slots:
     void edit_time_limit_data();
     void edit_time_limit();
     void requery_after_edit_keeps_the_page();
+    void another_program_saves_while_a_page_is_shown();
     void normal_user_can_view_but_not_modify();
 
 private:
@@ -313,6 +315,24 @@ void OrderListTest::plate_text()
     search(plate);
     QCOMPARE(dialogs.boxes().size(), 0);
     QCOMPARE(window_->ui()->记录数量标签->text(), QStringLiteral("共 %1 条记录").arg(count));
+}
+
+void OrderListTest::another_program_saves_while_a_page_is_shown()
+{
+    // A list shown in part, by the window's own statements: while the user looks at it, another
+    // computer's save goes through at once, without waiting for this program.
+    seed_30_orders();
+    open_window();
+    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    QVERIFY(other.ok());
+    const char* const plates[] = {"", "沪A", "沪a0000", "A"};
+    for (const char* plate : plates) {
+        search(QString::fromUtf8(plate));
+        QVERIFY(window_->page_count() > 1);
+        click(window_->ui()->下一页标签);
+        test::wait_for_user();
+        QCOMPARE(other.save(), SQLITE_OK);
+    }
 }
 
 void OrderListTest::unpaid_lists_orders_without_payment()

@@ -5,7 +5,9 @@
 #include "app/orders/work_order_edit.h"
 #include "app/widgets/period_box.h"
 
+#include "platform/db/db.h"
 #include "platform/text/text.h"
+#include "tests/support/test_shop.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,75 @@ TEST(OrderQuery, ConditionsBindPlateAndDatesInOrder)
     EXPECT_TRUE(order_list_sql(QString()).endsWith(QStringLiteral(" ORDER BY wxd.id desc")));
     EXPECT_FALSE(order_list_sql(QString()).contains(QStringLiteral("where")));
     EXPECT_TRUE(order_list_sql(all.sql).contains(QStringLiteral("where wxd.kh_id IN")));
+}
+
+// The order ids a list statement yields, newest first.
+QList<qint64> listed_orders(Connection& c, const OrderListConditions& cond)
+{
+    QList<qint64> ids;
+    RecordSet rs(&c);
+    EXPECT_TRUE(open_order_list(rs, cond)) << c.error_text().toStdString();
+    for (; !rs.eof(); rs.move_next())
+        ids.append(rs.integer(QStringLiteral("id")));
+    EXPECT_EQ(rs.record_count(), ids.size());
+    return ids;
+}
+
+// A plate text's customers are looked up once per search: a few are named by their ids, many
+// are checked on each order's own customer. Either way the list holds exactly the orders that
+// the search through the matching customers finds: the same LIKE rule (any case of ASCII
+// letters, "%" and "_" as wildcards, a quote as a plain character), the same period and unpaid.
+TEST(OrderQuery, PlateTextFindsTheSameOrdersWhicheverWayItReachesThem)
+{
+    test::TestShop shop(test::TestShop::OpenNow::yes);
+    ASSERT_TRUE(shop.ok()) << shop.error().toStdString();
+    Connection& c = shop.conn();
+    // 600 customers 京A….., a few others; one or two orders each, unpaid and paid, over 2024.
+    ASSERT_TRUE(c.begin());
+    ASSERT_TRUE(c.execute_script(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+        "INSERT INTO khb (khmc) SELECT '京A' || substr('0000' || i, -5) FROM n;"
+        "INSERT INTO khb (khmc) VALUES ('沪B12345'), ('沪b1x345'), ('沪B99999'), ('苏E''01'), ('浙C_100');"
+        "INSERT INTO wxd (kh_id, jdrq, zffs) SELECT id, '2024-0' || (1 + id % 9) || '-15 00:00:00', "
+        "CASE WHEN id % 3 = 0 THEN NULL ELSE '现金' END FROM khb;"
+        "INSERT INTO wxd (kh_id, jdrq) SELECT id, '2024-11-02 00:00:00' FROM khb WHERE id % 2 = 0;")))
+        << c.error_text().toStdString();
+    ASSERT_TRUE(c.commit());
+
+    struct Case {
+        const char* plate;
+        const char* form;  // how the plate part of the conditions begins
+        int customers;     // bound ids (-1: the text itself, checked per order)
+    };
+    const Case cases[] = {
+        {"京A", "khb.khmc LIKE ?", -1},
+        {"0", "khb.khmc LIKE ?", -1},
+        {"沪B", "wxd.kh_id IN (", 3},  // 沪b1x345 too: ASCII letters in any case
+        {"B1_3", "wxd.kh_id IN (", 2},  // "_" is any one character
+        {"'", "wxd.kh_id IN (", 1},
+        {"C_1", "wxd.kh_id IN (", 1},
+        {"京A00001", "wxd.kh_id IN (", 1},
+        {"苏Z", "wxd.kh_id IN ()", 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.plate);
+        const QString plate = QString::fromUtf8(k.plate);
+        for (const bool unpaid : {false, true}) {
+            for (const bool period : {false, true}) {
+                const QString from = period ? QStringLiteral("2024-3-1") : QString();
+                const QString to = period ? QStringLiteral("2024-11-30") : QString();
+                const OrderListConditions chosen = order_list_conditions(c, plate, unpaid, from, to);
+                EXPECT_TRUE(chosen.sql.startsWith(QString::fromLatin1(k.form))) << chosen.sql.toStdString();
+                EXPECT_EQ(chosen.params.size(), (k.customers < 0 ? 1 : k.customers) + (period ? 2 : 0));
+                // Checked on each order, counted through the customers.
+                EXPECT_EQ(chosen.count_sql.startsWith(QStringLiteral("wxd.kh_id IN (SELECT")), k.customers < 0);
+                const QList<qint64> through_customers =
+                    listed_orders(c, order_list_conditions(plate, unpaid, from, to));
+                EXPECT_EQ(listed_orders(c, chosen), through_customers);
+                if (k.customers != 0 && !unpaid && !period) EXPECT_FALSE(through_customers.isEmpty());
+            }
+        }
+    }
 }
 
 TEST(OrderQuery, ModificationTimeLimit)

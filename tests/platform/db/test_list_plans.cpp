@@ -1,7 +1,8 @@
 // The query plans of the lists: every statement the record set runs to count and page the
 // order list and the customer list (captured as it runs them) must reach its rows through the
-// index its filter is written for, and never sort a large result to find one page, so that a
-// later change of a statement cannot quietly fall back to reading the whole table.
+// index its filter is written for, never sort a large result to find one page, and never search
+// the customers again for a page of orders, so that a later change of a statement cannot quietly
+// fall back to reading a whole table for every page.
 #include "tests/platform/db/db_test_util.h"
 
 #include <sqlite3.h>
@@ -14,14 +15,22 @@ using wf::test::must_execute;
 
 namespace {
 
-// The statements as the windows write them: the plate through the customers whose plate
-// matches, the period and "unpaid" on wxd itself.
+// The statements as the order list writes them: a plate text that matches a few customers
+// names them by id, one that matches many is checked on each order's customer; the period and
+// "unpaid" on wxd itself.
 const QString kOrderList = QStringLiteral(
     "select wxd.*,khb.khmc,khb.qcxh,sfmx_hj.*  from (wxd  left join sfmx_hj on "
     "sfmx_hj.wxd_id=wxd.id ) left join khb on wxd.kh_id=khb.id ");
 const QString kOrderBy = QStringLiteral(" ORDER BY wxd.id desc");
-const QString kPlate = QStringLiteral("kh_id IN (SELECT id FROM khb WHERE khmc LIKE ?)");
-const QString kPeriod = QStringLiteral("jdrq between ? and ?");
+const QString kManyPlates = QStringLiteral("khb.khmc LIKE ?");
+const QString kPeriod = QStringLiteral("wxd.jdrq BETWEEN ? AND ?");
+
+QString plate_ids(int n)
+{
+    QStringList marks;
+    for (int k = 0; k < n; ++k) marks << QStringLiteral("?");
+    return QStringLiteral("wxd.kh_id IN (") + marks.join(u',') + u')';
+}
 
 int trace(unsigned, void* context, void* statement, void*)
 {
@@ -113,14 +122,15 @@ TEST_F(ListPlans, ListsUseTheirIndexesAndNeverSortALargeResult)
     const QVariantList year = {QStringLiteral("2023-01-01 00:00:00"), QStringLiteral("2023-12-31 00:00:00")};
     const ListCase cases[] = {
         {"orders, all", kOrderList + kOrderBy, {}, "COVERING INDEX", false, "INTEGER PRIMARY KEY"},
-        {"orders, one plate", kOrderList + "where " + kPlate + kOrderBy, {QStringLiteral("%A00124%")},
-         "wxd_kh_id", true, nullptr},
-        {"orders, half the plates", kOrderList + "where " + kPlate + kOrderBy, {QStringLiteral("%A%")},
+        {"orders, one plate", kOrderList + "where " + plate_ids(1) + kOrderBy, {124}, "wxd_kh_id", true, nullptr},
+        {"orders, a few plates", kOrderList + "where " + plate_ids(3) + kOrderBy, {124, 7, 1999}, "wxd_kh_id",
+         true, nullptr},
+        {"orders, half the plates", kOrderList + "where " + kManyPlates + kOrderBy, {QStringLiteral("%A%")},
          "wxd_kh_id", false, "INTEGER PRIMARY KEY"},
         {"orders, a year", kOrderList + "where " + kPeriod + kOrderBy, year, "wxd_jdrq", false,
          "INTEGER PRIMARY KEY"},
         {"orders, plate, unpaid and period",
-         kOrderList + "where " + kPlate + " and zffs IS NULL and " + kPeriod + kOrderBy,
+         kOrderList + "where " + kManyPlates + " and wxd.zffs IS NULL and " + kPeriod + kOrderBy,
          {QStringLiteral("%A%"), year[0], year[1]}, "INDEX", true, nullptr},  // about 140 orders
         {"orders, unpaid", kOrderList + "where zffs IS NULL" + kOrderBy, {}, "COVERING INDEX wxd_list", false,
          "INTEGER PRIMARY KEY"},
@@ -150,6 +160,9 @@ TEST_F(ListPlans, ListsUseTheirIndexesAndNeverSortALargeResult)
                 continue;
             }
             if (!k.may_sort) EXPECT_FALSE(steps.contains(QLatin1String("FOR ORDER BY")));
+            // A page of orders never goes through the customers again: it looks up each order's
+            // own customer, whatever the plate text matched.
+            if (sql.contains(QLatin1String("wxd"))) EXPECT_FALSE(steps.contains(QLatin1String("SCAN TABLE khb")));
             if (sql.contains(QLatin1String("< ?")) || sql.contains(QLatin1String("> ?"))) {
                 paged_by_key = true;
                 if (k.page_step) EXPECT_TRUE(steps.contains(QLatin1String(k.page_step)));

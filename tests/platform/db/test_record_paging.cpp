@@ -1,11 +1,16 @@
 // Record count and positioning over results of a few thousand rows, for every form of SELECT
 // the record set may get: each record it shows at any position must be the one the statement
 // itself yields there.
+// sqlite3_key: another program's connection to the same file.
+#define SQLITE_HAS_CODEC 1
 #include "tests/platform/db/db_test_util.h"
 #include "platform/db/sql_shape.h"
 
 #include <sqlite3.h>
 
+#include "tests/support/other_program.h"
+
+#include <QCoreApplication>
 #include <QRandomGenerator>
 
 using namespace wf;
@@ -316,4 +321,85 @@ TEST_F(RecordPaging, APartlyReadResultDoesNotHoldUpAWrite)
     int p = 40;
     for (; !rs.eof(); rs.move_next(), ++p) ASSERT_EQ(rs.text(0), ref.first[p]) << "at " << p;
     EXPECT_EQ(p, int(ref.first.size()));
+}
+
+// A result that is not walked by a key, read only in part (a search without an order): its
+// statement may go on reading within one user action, but once the program waits for the user
+// it holds nothing, so another program's save goes through at once; reading on afterwards gives
+// the same rows as before.
+TEST_F(RecordPaging, APartlyReadResultLetsAnotherProgramSaveBetweenUserActions)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name};
+    QCoreApplication app(argc, argv);
+
+    const QString sql = QStringLiteral("SELECT * FROM khb WHERE khmc LIKE ?");
+    const QVariantList params = {QStringLiteral("%A%")};
+    const Reference ref = reference(*conn, sql, params);
+    ASSERT_GT(ref.first.size(), size_t(40));
+    RecordSet rs(conn);
+    ASSERT_TRUE(rs.open_sql(sql, params));
+    for (int p = 0; p < 10; ++p, rs.move_next()) ASSERT_EQ(rs.text(0), ref.first[p]);
+
+    wf::test::OtherProgram other(db->path, conn->cipher_page_size());
+    ASSERT_TRUE(other.ok());
+    // Inside the user action the statement stands in the middle of its rows.
+    EXPECT_EQ(other.save(), SQLITE_BUSY);
+    wf::test::wait_for_user();
+    EXPECT_EQ(other.save(), SQLITE_OK);
+
+    // The next user action reads on from where the last one stopped, and lets go again.
+    int p = 10;
+    for (; p < 30; ++p, rs.move_next()) ASSERT_EQ(rs.text(0), ref.first[p]) << "at " << p;
+    wf::test::wait_for_user();
+    EXPECT_EQ(other.save(), SQLITE_OK);
+    for (; !rs.eof(); rs.move_next(), ++p) ASSERT_EQ(rs.text(0), ref.first[p]) << "at " << p;
+    EXPECT_EQ(p, int(ref.first.size()));
+    must_execute(*conn, QStringLiteral("DELETE FROM xmfl"));
+}
+
+namespace {
+
+int note_statement(unsigned, void* context, void* statement, void*)
+{
+    static_cast<QStringList*>(context)->append(
+        QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))));
+    return 0;
+}
+
+}  // namespace
+
+// A second text for the same rows, quicker to count, is counted instead of the text itself; the
+// rows still come from the text. One that cannot be read leaves the count to the text itself.
+TEST_F(RecordPaging, CountsByAnotherTextForTheSameRows)
+{
+    const QString head = QStringLiteral(
+        "select wxd.*,khb.khmc,khb.qcxh,sfmx_hj.*  from (wxd  left join sfmx_hj on "
+        "sfmx_hj.wxd_id=wxd.id ) left join khb on wxd.kh_id=khb.id where ");
+    const QString per_order = head + QStringLiteral("khb.khmc like ? ORDER BY wxd.id desc");
+    const QString through = head + QStringLiteral("wxd.kh_id IN (SELECT id FROM khb WHERE khmc LIKE ?) ORDER BY wxd.id desc");
+    const QVariantList params = {QStringLiteral("%1%")};
+    const Reference ref = reference(*conn, per_order, params);
+    const int n = int(ref.first.size());
+    ASSERT_GT(n, 300);
+
+    for (const QString& count_by : {through, QStringLiteral("select nothing from nowhere")}) {
+        SCOPED_TRACE(count_by.toStdString());
+        QStringList seen;
+        sqlite3_trace_v2(conn->handle(), SQLITE_TRACE_STMT, note_statement, &seen);
+        RecordSet rs(conn);
+        const bool opened = rs.open_sql(per_order, params, count_by, params);
+        sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr);
+        ASSERT_TRUE(opened) << conn->error_text().toStdString();
+        EXPECT_EQ(rs.record_count(), n);
+        const QStringList counts = seen.filter(QStringLiteral("count("));
+        ASSERT_FALSE(counts.isEmpty());
+        EXPECT_EQ(counts.first().contains(QStringLiteral("IN (SELECT")), count_by == through) << counts.first().toStdString();
+        for (int at : {0, 11, n / 2, n - 3, 300}) {
+            ASSERT_TRUE(rs.move_to(at));
+            EXPECT_EQ(rs.text(0), ref.first[at]) << "at " << at;
+            EXPECT_EQ(rs.text(rs.field_count() - 1), ref.last[at]) << "at " << at;
+        }
+    }
 }

@@ -1,0 +1,57 @@
+#pragma once
+// Another program on the same database file: an SQLite connection of its own, of which this
+// program's writes know nothing (they let only this program's own reads go first), and which
+// never waits for a lock. Its users define SQLITE_HAS_CODEC and link SQLCipher.
+#include "common/stored_secret.h"
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QString>
+#include <QTimer>
+
+namespace wf::test {
+
+class OtherProgram {
+public:
+    OtherProgram(const QString& path, int cipher_page_size)
+    {
+        const QByteArray password = database_password();
+        const QByteArray pragma = "PRAGMA cipher_page_size = " + QByteArray::number(cipher_page_size);
+        ok_ = sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+              sqlite3_key(db_, password.constData(), int(password.size())) == SQLITE_OK &&
+              sqlite3_exec(db_, pragma.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_busy_timeout(db_, 0);
+    }
+    ~OtherProgram() { sqlite3_close(db_); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    bool ok() const { return ok_; }
+
+    // A save of one record in a transaction of its own: the primary result code of its commit,
+    // or of the first step that failed (SQLITE_BUSY while this program holds the file).
+    int save()
+    {
+        int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE; INSERT INTO xmfl (flmc, px) VALUES ('other', 9)", nullptr,
+                              nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc & 0xff;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool ok_ = false;
+};
+
+// This program's event loop runs until it is about to wait for the user: one user action ends.
+inline void wait_for_user()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace wf::test
