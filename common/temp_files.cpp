@@ -93,7 +93,8 @@ bool write_all(int fd, const QByteArray& bytes)
 
 }  // namespace
 
-int remove_stale_files(const QString& folder, const QRegularExpression& pattern)
+int remove_stale_files(const QString& folder, const QRegularExpression& pattern,
+                       const std::function<bool(const QString& path)>& is_own)
 {
     const qint64 now = now_seconds();
     const QStringList names =
@@ -112,6 +113,8 @@ int remove_stale_files(const QString& folder, const QRegularExpression& pattern)
             if (::lstat(native(base).constData(), &st) == 0 && !stale(base, now))
                 continue;
         }
+        if (is_own && !is_own(path))
+            continue;
         if (::unlink(native(path).constData()) == 0)
             ++removed;
     }

@@ -20,8 +20,11 @@ inline constexpr qint64 kStaleAfterSeconds = 30 * 60;
 // whole name matches pattern and that are stale: neither written nor changed in the last
 // kStaleAfterSeconds, and locked by no other process. A database journal ("<name>-journal") is
 // stale only while "<name>" is stale or gone: the journal of a copy in progress may be older
-// than the copy's last write. Returns how many were removed.
-int remove_stale_files(const QString& folder, const QRegularExpression& pattern);
+// than the copy's last write. `is_own`, when given, is asked last about each file that would go:
+// a writer whose names alone do not tell its temporaries from a user's file looks at the file
+// itself. Returns how many were removed.
+int remove_stale_files(const QString& folder, const QRegularExpression& pattern,
+                       const std::function<bool(const QString& path)>& is_own = {});
 
 // Replaces the whole content of path: the bytes go to a new temporary file beside it,
 // "<name>.wftmp-" and six letters or digits, which is synced and renamed over path once it is

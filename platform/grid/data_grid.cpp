@@ -1,7 +1,5 @@
 #include "platform/grid/data_grid.h"
 
-#include "common/ini.h"
-#include "common/run_directory.h"
 #include "platform/text/text.h"
 
 #include <QComboBox>
@@ -10,6 +8,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace wf {
 
@@ -99,15 +99,8 @@ private:
     DataGrid* grid_;
 };
 
-DataGrid::DataGrid(QWidget* parent) : QTableWidget(parent)
+DataGrid::DataGrid(QWidget* parent) : GridView(parent)
 {
-    verticalHeader()->hide();
-    // A click on the header row must not move the current cell into the data rows.
-    horizontalHeader()->setSectionsClickable(false);
-    horizontalHeader()->setHighlightSections(false);
-    // Widths are taken as given (position.ini may hold any width), not raised to Qt's minimum.
-    horizontalHeader()->setMinimumSectionSize(0);
-    setSelectionMode(QAbstractItemView::SingleSelection);
     setItemDelegate(new DataGridDelegate(this));
 
     connect(model(), &QAbstractItemModel::columnsInserted, this,
@@ -133,8 +126,6 @@ DataGrid::DataGrid(QWidget* parent) : QTableWidget(parent)
                 else
                     emit current_cell_moved(row + 1, col);
             });
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
-            &DataGrid::on_section_resized);
 }
 
 DataGrid::~DataGrid() = default;
@@ -432,22 +423,6 @@ bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
     return QTableWidget::edit(index, trigger, event);
 }
 
-// Qt makes the first cell current when a view gets the focus without a click; the windows
-// expect no current cell (and so no highlighted row) until the user or the program picks one.
-void DataGrid::focusInEvent(QFocusEvent* event)
-{
-    in_focus_in_ = true;
-    QTableWidget::focusInEvent(event);
-    in_focus_in_ = false;
-}
-
-QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
-{
-    if (in_focus_in_)
-        return QModelIndex();
-    return QTableWidget::moveCursor(action, modifiers);
-}
-
 void DataGrid::commitData(QWidget* editor)
 {
     // The editor's cell: the current one when the edit ends in place, the previous one when
@@ -460,96 +435,20 @@ void DataGrid::commitData(QWidget* editor)
         emit cell_edited(index.row() + 1, index.column());
 }
 
-// --- widths and heights ---------------------------------------------------------------------
-
-int DataGrid::col_width(int col) const
-{
-    return col >= 0 && col < columnCount() ? columnWidth(col) : 0;
-}
-
-void DataGrid::set_col_width(int col, int width)
-{
-    if (col < 0 || col >= columnCount())
-        return;
-    ++programmatic_resize_;
-    setColumnWidth(col, qMax(width, 0));
-    --programmatic_resize_;
-}
-
-int DataGrid::row_height(int row) const
-{
-    if (row == 0) {
-        const QHeaderView* header = horizontalHeader();
-        if (header->isHidden())
-            return 0;
-        // As the table itself sizes its header row.
-        int h = qMax(header->minimumHeight(), header->sizeHint().height());
-        return qMin(h, header->maximumHeight());
-    }
-    return row >= 1 && row <= rowCount() ? rowHeight(row - 1) : 0;
-}
+// --- heights --------------------------------------------------------------------------------
 
 void DataGrid::set_row_height(int height)
 {
-    height = qMax(height, 0);
-    QHeaderView* rows = verticalHeader();
-    rows->setMinimumSectionSize(qMin(rows->minimumSectionSize(), height));
-    rows->setDefaultSectionSize(height);
+    GridView::set_row_height(height);
+    // Rows already there take it too, a row sized before included.
     for (int r = 0; r < rowCount(); ++r)
-        setRowHeight(r, height);
-    horizontalHeader()->setFixedHeight(height);
-}
-
-void DataGrid::load_column_widths(const QString& section, const QList<int>& defaults)
-{
-    width_section_.clear();
-    const QString file = run_path(QStringLiteral("position.ini"));
-    for (int c = 0; c < defaults.size() && c < columnCount(); ++c) {
-        const QString text = ini_read_string(file, section, QString::number(c + 1),
-                                             QString::number(defaults[c]));
-        set_col_width(c, text_to_int(text));
-    }
-    width_section_ = section;
-}
-
-QString DataGrid::width_section() const { return width_section_; }
-
-void DataGrid::on_section_resized(int col, int, int new_size)
-{
-    if (programmatic_resize_ > 0 || width_section_.isEmpty() || col < 0 || col >= columnCount())
-        return;
-    // Written at once, so a width survives even when the program is ended abruptly.
-    ini_write_string(run_path(QStringLiteral("position.ini")), width_section_,
-                     QString::number(col + 1), QString::number(new_size));
+        setRowHeight(r, std::max(height, 0));
 }
 
 // --- row colours ----------------------------------------------------------------------------
 
-namespace {
+void paint_grid_row(DataGrid* grid, int row) { colour_grid_row(grid, row, 1, kGridRowColour); }
 
-void colour_row(DataGrid* grid, int row, const QColor& colour)
-{
-    for (int c = 1; c < grid->col_count(); ++c)
-        grid->set_background(row, c, colour);
-    grid->viewport()->update();
-    if (row == 0)
-        grid->horizontalHeader()->viewport()->update();
-}
-
-}  // namespace
-
-void paint_grid_row(DataGrid* grid, int row)
-{
-    if (!grid || row < 1 || row >= grid->row_count())
-        return;
-    colour_row(grid, row, kGridRowColour);
-}
-
-void highlight_grid_row(DataGrid* grid, int row)
-{
-    if (!grid || row < 0 || row >= grid->row_count())
-        return;
-    colour_row(grid, row, kGridHighlightColour);
-}
+void highlight_grid_row(DataGrid* grid, int row) { colour_grid_row(grid, row, 0, kGridHighlightColour); }
 
 }  // namespace wf

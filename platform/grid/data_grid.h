@@ -17,6 +17,8 @@
 //
 // Column widths are remembered in position.ini in the run directory, one section per grid:
 // key = 1-based column number, value = width in pixels, both as decimal text.
+#include "platform/grid/grid_view.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -27,7 +29,7 @@
 
 namespace wf {
 
-class DataGrid : public QTableWidget {
+class DataGrid : public GridView<QTableWidget> {
     Q_OBJECT
 
 public:
@@ -85,16 +87,8 @@ public:
     // check boxes); false refuses the edit.
     void set_edit_check(std::function<bool(int row, int col)> check);
 
-    // Widths and heights in pixels.
-    int col_width(int col) const;
-    void set_col_width(int col, int width);
-    int row_height(int row) const;        // row 0: the header row
+    // Widths and heights in pixels (col_width, row_height, load_column_widths ...: grid_view.h).
     void set_row_height(int height);      // every row, the header row included
-    // Sets the width of columns 0 .. defaults.size() - 1 from position.ini, section `section`,
-    // key = column + 1, taking defaults[column] where the key is missing, and from then on
-    // writes each width the user changes into that section at once.
-    void load_column_widths(const QString& section, const QList<int>& defaults);
-    QString width_section() const;
 
 signals:
     // Every move of the current cell, also within a row; (-1, -1) when no cell is current.
@@ -106,8 +100,6 @@ signals:
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void commitData(QWidget* editor) override;
-    void focusInEvent(QFocusEvent* event) override;
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     friend class DataGridDelegate;
@@ -117,7 +109,6 @@ private:
     void apply_column_kind(int col);
     void fill_new_cells(int first_row, int last_row, int first_col, int last_col);
     QString number_text(int col, const QString& text) const;
-    void on_section_resized(int col, int old_size, int new_size);
 
     struct ColumnSpec {
         ColumnKind kind = ColumnKind::text;
@@ -126,10 +117,7 @@ private:
     };
     QList<ColumnSpec> columns_;
     std::function<bool(int, int)> edit_check_;
-    QString width_section_;
-    int programmatic_resize_ = 0;
     bool editable_ = true;
-    bool in_focus_in_ = false;
 };
 
 // The two row colours of every list: a row in its normal colour (white) and the highlighted
@@ -138,8 +126,5 @@ private:
 // can be highlighted.
 void paint_grid_row(DataGrid* grid, int row);
 void highlight_grid_row(DataGrid* grid, int row);
-
-inline const QColor kGridRowColour{255, 255, 255};
-inline const QColor kGridHighlightColour{145, 175, 247};
 
 }  // namespace wf

@@ -1,8 +1,5 @@
 #include "platform/grid/list_grid.h"
 
-#include "common/ini.h"
-#include "common/run_directory.h"
-#include "platform/grid/data_grid.h"
 #include "platform/text/text.h"
 
 #include <QAbstractTableModel>
@@ -295,16 +292,9 @@ private:
     QList<Merge> merges_;
 };
 
-ListGrid::ListGrid(QWidget* parent) : QTableView(parent), model_(new ListGridModel(this))
+ListGrid::ListGrid(QWidget* parent) : GridView(parent), model_(new ListGridModel(this))
 {
     setModel(model_);
-    verticalHeader()->hide();
-    // A click on the header row must not move the current cell into the data rows.
-    horizontalHeader()->setSectionsClickable(false);
-    horizontalHeader()->setHighlightSections(false);
-    // Widths are taken as given (position.ini may hold any width), not raised to Qt's minimum.
-    horizontalHeader()->setMinimumSectionSize(0);
-    setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(NoEditTriggers);
 
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -318,7 +308,6 @@ ListGrid::ListGrid(QWidget* parent) : QTableView(parent), model_(new ListGridMod
         if (index.isValid())
             emit cell_double_clicked(index.row() + 1, index.column());
     });
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &ListGrid::on_section_resized);
 }
 
 ListGrid::~ListGrid() = default;
@@ -457,107 +446,10 @@ void ListGrid::set_current_cell(int row, int col)
         setCurrentIndex(model_->index(row - 1, col));
 }
 
-// Qt makes the first cell current when a view gets the focus without a click; the windows
-// expect no current cell (and so no highlighted row) until the user or the program picks one.
-void ListGrid::focusInEvent(QFocusEvent* event)
-{
-    in_focus_in_ = true;
-    QTableView::focusInEvent(event);
-    in_focus_in_ = false;
-}
-
-QModelIndex ListGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
-{
-    if (in_focus_in_)
-        return QModelIndex();
-    return QTableView::moveCursor(action, modifiers);
-}
-
-// --- widths and heights ---------------------------------------------------------------------
-
-int ListGrid::col_width(int col) const
-{
-    return col >= 0 && col < col_count() ? columnWidth(col) : 0;
-}
-
-void ListGrid::set_col_width(int col, int width)
-{
-    if (col < 0 || col >= col_count())
-        return;
-    ++programmatic_resize_;
-    setColumnWidth(col, std::max(width, 0));
-    --programmatic_resize_;
-}
-
-int ListGrid::row_height(int row) const
-{
-    if (row == 0) {
-        const QHeaderView* header = horizontalHeader();
-        if (header->isHidden())
-            return 0;
-        // As the table itself sizes its header row.
-        const int h = std::max(header->minimumHeight(), header->sizeHint().height());
-        return std::min(h, header->maximumHeight());
-    }
-    return row >= 1 && row < row_count() ? rowHeight(row - 1) : 0;
-}
-
-void ListGrid::set_row_height(int height)
-{
-    height = std::max(height, 0);
-    // One default for every row, present and future: no height is kept per row.
-    QHeaderView* rows = verticalHeader();
-    rows->setMinimumSectionSize(std::min(rows->minimumSectionSize(), height));
-    rows->setDefaultSectionSize(height);
-    horizontalHeader()->setFixedHeight(height);
-}
-
-void ListGrid::load_column_widths(const QString& section, const QList<int>& defaults)
-{
-    width_section_.clear();
-    const QString file = run_path(QStringLiteral("position.ini"));
-    for (int c = 0; c < defaults.size() && c < col_count(); ++c) {
-        const QString text = ini_read_string(file, section, QString::number(c + 1), QString::number(defaults[c]));
-        set_col_width(c, text_to_int(text));
-    }
-    width_section_ = section;
-}
-
-QString ListGrid::width_section() const { return width_section_; }
-
-void ListGrid::on_section_resized(int col, int, int new_size)
-{
-    if (programmatic_resize_ > 0 || width_section_.isEmpty() || col < 0 || col >= col_count())
-        return;
-    // Written at once, so a width survives even when the program is ended abruptly.
-    ini_write_string(run_path(QStringLiteral("position.ini")), width_section_, QString::number(col + 1),
-                     QString::number(new_size));
-}
-
 // --- row colours ----------------------------------------------------------------------------
 
-namespace {
+void paint_grid_row(ListGrid* grid, int row) { colour_grid_row(grid, row, 1, kGridRowColour); }
 
-void colour_row(ListGrid* grid, int row, const QColor& colour)
-{
-    for (int c = 1; c < grid->col_count(); ++c)
-        grid->set_background(row, c, colour);
-}
-
-}  // namespace
-
-void paint_grid_row(ListGrid* grid, int row)
-{
-    if (!grid || row < 1 || row >= grid->row_count())
-        return;
-    colour_row(grid, row, kGridRowColour);
-}
-
-void highlight_grid_row(ListGrid* grid, int row)
-{
-    if (!grid || row < 0 || row >= grid->row_count())
-        return;
-    colour_row(grid, row, kGridHighlightColour);
-}
+void highlight_grid_row(ListGrid* grid, int row) { colour_grid_row(grid, row, 0, kGridHighlightColour); }
 
 }  // namespace wf

@@ -14,6 +14,7 @@
 //
 // Column widths are remembered in position.ini as DataGrid remembers them.
 #include "platform/grid/compact_rows.h"
+#include "platform/grid/grid_view.h"
 
 #include <QColor>
 #include <QFont>
@@ -25,7 +26,7 @@ namespace wf {
 
 class ListGridModel;
 
-class ListGrid : public QTableView {
+class ListGrid : public GridView<QTableView> {
     Q_OBJECT
 
 public:
@@ -69,15 +70,8 @@ public:
     int current_col() const;
     void set_current_cell(int row, int col);  // data cells only; others are ignored
 
-    // Widths and heights in pixels.
-    int col_width(int col) const;
-    void set_col_width(int col, int width);
-    int row_height(int row) const;     // row 0: the header row
-    void set_row_height(int height);   // every row, the header row included
-    // As DataGrid::load_column_widths: widths from position.ini section `section` (defaults
-    // where a key is missing), and each width the user changes written there at once.
-    void load_column_widths(const QString& section, const QList<int>& defaults);
-    QString width_section() const;
+    // Widths and heights in pixels: col_width, set_row_height (one height for every row, the
+    // header row included), load_column_widths ... of grid_view.h.
 
 signals:
     // Every move of the current cell, also within a row; (-1, -1) when no cell is current.
@@ -85,18 +79,10 @@ signals:
     // A double click on a data cell.
     void cell_double_clicked(int row, int col);
 
-protected:
-    void focusInEvent(QFocusEvent* event) override;
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
-
 private:
-    void on_section_resized(int col, int old_size, int new_size);
     void forget_current();
 
     ListGridModel* model_;
-    QString width_section_;
-    int programmatic_resize_ = 0;
-    bool in_focus_in_ = false;
 };
 
 // The row colours of a list, as for DataGrid (data_grid.h): the normal colour and the

@@ -1,5 +1,7 @@
 #include "platform/xlsx/xlsx.h"
 
+#include "common/temp_files.h"
+
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -13,7 +15,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -169,35 +170,25 @@ bool holds_package_or_nothing(int fd, off_t size)
 
 }  // namespace
 
-int remove_stale_xlsx_temporaries(const QString& target, int stale_after_seconds)
+int remove_stale_xlsx_temporaries(const QString& target)
 {
     const QFileInfo info(target);
-    const QDir folder(info.absolutePath());
     // QTemporaryFile's six letters, then possibly the zip library's six letters or digits.
     const QRegularExpression ours(QRegularExpression::anchoredPattern(
         QStringLiteral("\\.%1\\.[A-Za-z0-9]{6}(?:\\.[A-Za-z0-9]{6})?")
             .arg(QRegularExpression::escape(info.fileName()))));
-    const time_t now = std::time(nullptr);
-    int removed = 0;
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        if (!ours.match(name).hasMatch())
-            continue;
-        const QByteArray path = QFile::encodeName(folder.filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // A file of another account or with other content is not one of ours to judge.
+    const auto is_own = [](const QString& path) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
-            continue;
+            return false;
         struct stat st;
-        // A writer that still runs holds its temporary locked (or has just written it), and a
-        // file of another account or with other content is not one of ours to judge.
-        const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                           st.st_mtime <= now - stale_after_seconds && holds_package_or_nothing(fd, st.st_size) &&
-                           ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if (stale && ::unlink(path.constData()) == 0)
-            ++removed;
+        const bool own = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                         holds_package_or_nothing(fd, st.st_size);
         ::close(fd);
-    }
-    return removed;
+        return own;
+    };
+    return remove_stale_files(info.absolutePath(), ours, is_own);
 }
 
 bool xlsx_text_is_number(const QString& text)

@@ -45,11 +45,11 @@ struct XlsxProperties {
 
 // Removes what earlier saves to `target` left in its folder when they were killed: files named
 // ".<target's name>.XXXXXX" (or with one more ".XXXXXX", the zip library's own temporary), six
-// letters or digits, that belong to this account, are empty or hold the start of a zip package,
-// have not changed for `stale_after_seconds`, and that no running writer holds locked. Anything
-// else, the user's files above all, stays. Returns how many were removed. Every new workbook
-// does this for its target.
-int remove_stale_xlsx_temporaries(const QString& target, int stale_after_seconds = 600);
+// letters or digits, that belong to this account and are empty or hold the start of a zip
+// package, once stale as remove_stale_files (common/temp_files.h) judges it: unchanged for
+// kStaleAfterSeconds and locked by no running writer. Anything else, the user's files above
+// all, stays. Returns how many were removed. Every new workbook does this for its target.
+int remove_stale_xlsx_temporaries(const QString& target);
 
 class XlsxWorkbook {
 public:

@@ -15,14 +15,6 @@
 
 namespace designer_test {
 
-inline wf::test::TestRunDir::Options no_database()
-{
-    wf::test::TestRunDir::Options o;
-    o.database = false;
-    o.login_db = false;
-    return o;
-}
-
 // The run directory's muban.db, the path a shop without a cfg.data entry prints from.
 inline QString template_file(const wf::test::TestRunDir& dir) { return dir.file(QStringLiteral("muban.db")); }
 

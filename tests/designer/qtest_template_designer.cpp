@@ -56,7 +56,7 @@ private:
 
 void TemplateDesignerTest::init()
 {
-    dir_ = std::make_unique<test::TestRunDir>(no_database());
+    dir_ = std::make_unique<test::TestRunDir>(test::TestRunDir::Options::without_files());
     QVERIFY(dir_->ok());
     // The default form with values in two reserved cells, so the panel has something to show.
     ReportGrid grid;

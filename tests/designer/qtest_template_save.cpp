@@ -167,7 +167,7 @@ private:
 
 void TemplateSaveTest::init()
 {
-    dir_ = std::make_unique<test::TestRunDir>(no_database());
+    dir_ = std::make_unique<test::TestRunDir>(test::TestRunDir::Options::without_files());
     QVERIFY(dir_->ok());
 }
 

@@ -7,6 +7,7 @@
 #include "app/shell/startup.h"
 #include "platform/db/db.h"
 #include "tests/support/earlier_database.h"
+#include "tests/support/file_flags.h"
 #include "tests/shell/shell_test_util.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_shop.h"
@@ -14,12 +15,10 @@
 #include <QFile>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace wf;
+using wf::test::set_immutable;
 
 namespace {
 
@@ -31,23 +30,6 @@ const QString kBusy = QStringLiteral("数据库文件正被其他程序使用（
 const QString kDamaged =
     QStringLiteral("数据库文件 db/db.accdb 已损坏或无法识别。请先另存这个文件，再把 backup "
                    "文件夹中最近的备份复制为 db/db.accdb，然后重新运行本程序。");
-
-// Sets or clears the immutable flag; for root, who may write any file whatever its mode, it is
-// the way to a file that cannot be written.
-bool set_immutable(const QString& path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
 
 }  // namespace
 

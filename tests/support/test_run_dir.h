@@ -18,6 +18,15 @@ public:
         bool login_db = true;   // the installed, empty login.db
         QString admin_name = kTestAdminName;
         QString admin_password = kTestAdminPassword;
+
+        // A run directory with neither the database nor login.db.
+        static Options without_files()
+        {
+            Options o;
+            o.database = false;
+            o.login_db = false;
+            return o;
+        }
     };
 
     TestRunDir();

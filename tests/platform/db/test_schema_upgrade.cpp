@@ -4,6 +4,7 @@
 // the charge lines; a database that cannot be upgraded now is left exactly as it was, and the
 // result says whether the program can still work on it.
 #include "tests/support/earlier_database.h"
+#include "tests/support/file_flags.h"
 #include "tests/platform/db/db_test_util.h"
 
 #include <sqlite3.h>
@@ -11,12 +12,10 @@
 #include <QFile>
 #include <QSet>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace wf;
+using wf::test::set_immutable;
 using wf::test::EarlierSchema;
 using wf::test::FreshDatabase;
 using wf::test::must_execute;
@@ -68,23 +67,6 @@ QStringList totals(Connection& c)
         for (; !rs.eof(); rs.move_next())
             rows.append(QStringLiteral("%1=%2").arg(rs.integer(0)).arg(rs.number(1)));
     return rows;
-}
-
-// Sets or clears the immutable flag; for root, who may write any file whatever its mode, it is
-// the way to a file that cannot be written.
-bool set_immutable(const QString& path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
 }
 
 class EarlierDatabase {

@@ -61,14 +61,6 @@ void lay_out(DataGrid& grid, int rows = 11, int cols = 8)
     QVERIFY(QTest::qWaitForWindowActive(&grid));
 }
 
-TestRunDir::Options no_files()
-{
-    TestRunDir::Options o;
-    o.database = false;
-    o.login_db = false;
-    return o;
-}
-
 }  // namespace
 
 class DataGridTest : public QObject {
@@ -540,7 +532,7 @@ void DataGridTest::row_heights()
 
 void DataGridTest::widths_come_from_position_ini()
 {
-    TestRunDir run(no_files());
+    TestRunDir run(TestRunDir::Options::without_files());
     const QString ini = run_path("position.ini");
     DataGrid missing_file;
     missing_file.set_col_count(3);
@@ -570,7 +562,7 @@ void DataGridTest::widths_come_from_position_ini()
 
 void DataGridTest::widths_the_user_changes_are_written_at_once()
 {
-    TestRunDir run(no_files());
+    TestRunDir run(TestRunDir::Options::without_files());
     const QString ini = run_path("position.ini");
     {
         DataGrid grid;
@@ -594,7 +586,7 @@ void DataGridTest::widths_the_user_changes_are_written_at_once()
 
 void DataGridTest::widths_set_by_the_program_are_not_written()
 {
-    TestRunDir run(no_files());
+    TestRunDir run(TestRunDir::Options::without_files());
     DataGrid grid;
     grid.set_col_count(3);
     grid.load_column_widths("grd4", {50, 60, 70});

@@ -49,14 +49,6 @@ void lay_out(ListGrid& grid)
     QVERIFY(QTest::qWaitForWindowActive(&grid));
 }
 
-TestRunDir::Options no_files()
-{
-    TestRunDir::Options o;
-    o.database = false;
-    o.login_db = false;
-    return o;
-}
-
 }  // namespace
 
 class ListGridTest : public QObject {
@@ -248,7 +240,7 @@ private slots:
 
     void heights_and_widths()
     {
-        TestRunDir run(no_files());
+        TestRunDir run(TestRunDir::Options::without_files());
         const QString ini = run_path("position.ini");
         QVERIFY(ini_write_string(ini, "grd9", "1", "66"));
         QVERIFY(ini_write_string(ini, "grd9", "3", "abc"));  // read as a number: 0

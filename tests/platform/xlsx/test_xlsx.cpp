@@ -2,11 +2,13 @@
 // results and document properties included), saves that fail without touching the file they were
 // to replace, and the clean-up of what killed saves leave.
 #include "platform/xlsx/xlsx.h"
+#include "common/temp_files.h"
 #include "tests/platform/xlsx/xlsx_read_back.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -67,12 +69,18 @@ QStringList files_in(const QString& dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-// Makes a file's (or a link's own) modification time lie `seconds` in the past.
+// How far the clean-up's clock runs ahead of the real one once a test has aged a file: a file's
+// change time, which the clean-up also looks at, cannot be set back, so time is moved on instead.
+constexpr qint64 kClockAhead = 2 * 3600;
+
+// Makes a file (or a link itself) look `seconds` old to the clean-up of stale temporaries: its
+// clock runs kClockAhead ahead from now on, and the file's last write lies `seconds` before it.
 void age(const QString& path, int seconds)
 {
-    struct timespec times[2];
-    ::clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec -= seconds;
+    const qint64 now = QDateTime::currentSecsSinceEpoch() + kClockAhead;
+    wf::set_stale_file_clock([now] { return now; });
+    struct timespec times[2] = {};
+    times[0].tv_sec = time_t(now - seconds);
     times[1] = times[0];
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
@@ -352,7 +360,13 @@ TEST(XlsxWorkbook, UnsavedWorkbookLeavesNothingBehind)
     EXPECT_TRUE(files_in(dir.path()).isEmpty());
 }
 
-TEST(XlsxStaleTemporaries, OnlyOldUnusedLeftoversOfTheSameFileGo)
+// The clean-up's clock goes back to the real one after each test.
+class XlsxStaleTemporaries : public ::testing::Test {
+protected:
+    void TearDown() override { wf::set_stale_file_clock(nullptr); }
+};
+
+TEST_F(XlsxStaleTemporaries, OnlyOldUnusedLeftoversOfTheSameFileGo)
 {
     enum Kind { empty, package, text, folder, link, locked, foreign };
     const int hour = 3600;
@@ -448,7 +462,7 @@ TEST(XlsxStaleTemporaries, OnlyOldUnusedLeftoversOfTheSameFileGo)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral(".book.xlsx.YzAbCd"))));
 }
 
-TEST(XlsxStaleTemporaries, NamesAreMatchedLiterally)
+TEST_F(XlsxStaleTemporaries, NamesAreMatchedLiterally)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("客户 (1)+[2].xlsx"));
@@ -466,7 +480,7 @@ TEST(XlsxStaleTemporaries, NamesAreMatchedLiterally)
     EXPECT_EQ(present, expected);
 }
 
-TEST(XlsxStaleTemporaries, AnExportKilledWhileSavingIsClearedByALaterOne)
+TEST_F(XlsxStaleTemporaries, AnExportKilledWhileSavingIsClearedByALaterOne)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("客户.xlsx"));
@@ -505,7 +519,7 @@ TEST(XlsxStaleTemporaries, AnExportKilledWhileSavingIsClearedByALaterOne)
     EXPECT_EQ(files_in(dir.path()), QStringList{QStringLiteral("客户.xlsx")});
 }
 
-TEST(XlsxStaleTemporaries, AWorkbookBeingWrittenKeepsItsTemporary)
+TEST_F(XlsxStaleTemporaries, AWorkbookBeingWrittenKeepsItsTemporary)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("book.xlsx"));

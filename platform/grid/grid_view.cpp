@@ -1,0 +1,119 @@
+#include "platform/grid/grid_view.h"
+
+#include "common/ini.h"
+#include "common/run_directory.h"
+#include "platform/text/text.h"
+
+#include <algorithm>
+
+namespace wf {
+
+template <class View>
+GridView<View>::GridView(QWidget* parent) : View(parent)
+{
+    this->verticalHeader()->hide();
+    QHeaderView* header = this->horizontalHeader();
+    // A click on the header row must not move the current cell into the data rows.
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    // Widths are taken as given (position.ini may hold any width), not raised to Qt's minimum.
+    header->setMinimumSectionSize(0);
+    this->setSelectionMode(QAbstractItemView::SingleSelection);
+    QObject::connect(header, &QHeaderView::sectionResized, this,
+                     [this](int col, int old_size, int new_size) { on_section_resized(col, old_size, new_size); });
+}
+
+// --- widths and heights ---------------------------------------------------------------------
+
+template <class View>
+int GridView<View>::col_width(int col) const
+{
+    return col >= 0 && col < columns() ? this->columnWidth(col) : 0;
+}
+
+template <class View>
+void GridView<View>::set_col_width(int col, int width)
+{
+    if (col < 0 || col >= columns())
+        return;
+    ++programmatic_resize_;
+    this->setColumnWidth(col, std::max(width, 0));
+    --programmatic_resize_;
+}
+
+template <class View>
+int GridView<View>::row_height(int row) const
+{
+    if (row == 0) {
+        const QHeaderView* header = this->horizontalHeader();
+        if (header->isHidden())
+            return 0;
+        // As the table itself sizes its header row.
+        const int h = std::max(header->minimumHeight(), header->sizeHint().height());
+        return std::min(h, header->maximumHeight());
+    }
+    return row >= 1 && row <= this->model()->rowCount() ? this->rowHeight(row - 1) : 0;
+}
+
+template <class View>
+void GridView<View>::set_row_height(int height)
+{
+    height = std::max(height, 0);
+    QHeaderView* rows = this->verticalHeader();
+    rows->setMinimumSectionSize(std::min(rows->minimumSectionSize(), height));
+    rows->setDefaultSectionSize(height);
+    this->horizontalHeader()->setFixedHeight(height);
+}
+
+template <class View>
+void GridView<View>::load_column_widths(const QString& section, const QList<int>& defaults)
+{
+    width_section_.clear();
+    const QString file = run_path(QStringLiteral("position.ini"));
+    for (int c = 0; c < defaults.size() && c < columns(); ++c) {
+        const QString text = ini_read_string(file, section, QString::number(c + 1), QString::number(defaults[c]));
+        set_col_width(c, text_to_int(text));
+    }
+    width_section_ = section;
+}
+
+template <class View>
+QString GridView<View>::width_section() const
+{
+    return width_section_;
+}
+
+template <class View>
+void GridView<View>::on_section_resized(int col, int, int new_size)
+{
+    if (programmatic_resize_ > 0 || width_section_.isEmpty() || col < 0 || col >= columns())
+        return;
+    // Written at once, so a width survives even when the program is ended abruptly.
+    ini_write_string(run_path(QStringLiteral("position.ini")), width_section_, QString::number(col + 1),
+                     QString::number(new_size));
+}
+
+// --- current cell ---------------------------------------------------------------------------
+
+// Qt makes the first cell current when a view gets the focus without a click; the windows
+// expect no current cell (and so no highlighted row) until the user or the program picks one.
+template <class View>
+void GridView<View>::focusInEvent(QFocusEvent* event)
+{
+    in_focus_in_ = true;
+    View::focusInEvent(event);
+    in_focus_in_ = false;
+}
+
+template <class View>
+QModelIndex GridView<View>::moveCursor(QAbstractItemView::CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (in_focus_in_)
+        return QModelIndex();
+    return View::moveCursor(action, modifiers);
+}
+
+template class GridView<QTableWidget>;
+template class GridView<QTableView>;
+
+}  // namespace wf

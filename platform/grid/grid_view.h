@@ -1,0 +1,68 @@
+#pragma once
+// What the two grids of the windows (DataGrid over QTableWidget, ListGrid over QTableView) do
+// alike: a header row without row header, no current cell until one is picked, widths and
+// heights in pixels with the header as row 0, column widths remembered in position.ini, and the
+// two row colours of every list. Each grid adds its own cells and counts on top.
+#include <QColor>
+#include <QHeaderView>
+#include <QList>
+#include <QString>
+#include <QTableView>
+#include <QTableWidget>
+
+#include <concepts>
+
+namespace wf {
+
+template <class View>
+class GridView : public View {
+public:
+    explicit GridView(QWidget* parent = nullptr);
+
+    // Widths and heights in pixels; data rows count from 1, row 0 is the header row.
+    int col_width(int col) const;
+    void set_col_width(int col, int width);
+    int row_height(int row) const;
+    // One default height for every data row (none is kept per row) and the header row.
+    void set_row_height(int height);
+    // Sets the width of columns 0 .. defaults.size() - 1 from position.ini, section `section`,
+    // key = column + 1, taking defaults[column] where the key is missing, and from then on
+    // writes each width the user changes into that section at once.
+    void load_column_widths(const QString& section, const QList<int>& defaults);
+    QString width_section() const;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    QModelIndex moveCursor(QAbstractItemView::CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    int columns() const { return this->model()->columnCount(); }
+    void on_section_resized(int col, int old_size, int new_size);
+
+    QString width_section_;
+    int programmatic_resize_ = 0;
+    bool in_focus_in_ = false;
+};
+
+extern template class GridView<QTableWidget>;
+extern template class GridView<QTableView>;
+
+inline const QColor kGridRowColour{255, 255, 255};
+inline const QColor kGridHighlightColour{145, 175, 247};
+
+// The row colours of either grid (see paint_grid_row in data_grid.h): `colour` on columns
+// 1 .. col_count() - 1 of `row`, from row `first_row` on; other rows are ignored.
+template <class Grid>
+    requires std::derived_from<Grid, QTableView>
+void colour_grid_row(Grid* grid, int row, int first_row, const QColor& colour)
+{
+    if (!grid || row < first_row || row >= grid->row_count())
+        return;
+    for (int c = 1; c < grid->col_count(); ++c)
+        grid->set_background(row, c, colour);
+    grid->viewport()->update();
+    if (row == 0)
+        grid->horizontalHeader()->viewport()->update();
+}
+
+}  // namespace wf
