@@ -143,6 +143,18 @@ int format_money(double value, char (&buffer)[kMoneyChars])
 {
     // Rounded first, so that 0.125 shows as 0.13 wherever it is shown, as the amount that it
     // gives is computed.
+    if (std::isfinite(value) && std::fabs(value) < 1e9) {
+        // The cents of round2, written as digits: below 1e9 the double nearest to cents / 100 is
+        // far closer to it than half a cent, so "%.2f" of round2's result gives these digits.
+        const auto cents = qint64(std::floor(std::fabs(value) * 100.0 + 1e-12 + 0.5));
+        char* out = buffer;
+        if (value < 0 && cents != 0) *out++ = '-';
+        out = std::to_chars(out, buffer + kMoneyChars, cents / 100).ptr;
+        *out++ = '.';
+        *out++ = char('0' + cents % 100 / 10);
+        *out++ = char('0' + cents % 10);
+        return int(out - buffer);
+    }
     value = round2(value);
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
