@@ -86,7 +86,8 @@ void StatisticsRowReader::append_row(const RecordSet& rs, CompactRows& rows) con
     // The texts go from the record set into the rows as bytes: a hundred thousand orders would
     // otherwise each be decoded into QStrings only to be encoded back.
     char number[16];
-    const int number_size = int(std::to_chars(number, number + sizeof number, rs.position() + 1).ptr - number);
+    const int number_size =
+        int(std::to_chars(number, number + sizeof number, rs.position() + 1).ptr - number);
     char order[32];
     const QByteArrayView order_text = order_number_utf8(rs.integer(id_), order);
     const QByteArrayView plate = rs.text_utf8(khmc_, &scratch_[0]);
@@ -94,7 +95,8 @@ void StatisticsRowReader::append_row(const RecordSet& rs, CompactRows& rows) con
     const QByteArrayView vin = rs.text_utf8(vin_, &scratch_[2]);
     // Orders come in by the day, so a day's text is made once for the run of its orders.
     const QByteArrayView stored_day = rs.stored_text(jdrq_);
-    if (stored_day.isEmpty() || last_day_stored_.isEmpty() || stored_day != QByteArrayView(last_day_stored_)) {
+    if (stored_day.isEmpty() || last_day_stored_.isEmpty() ||
+        stored_day != QByteArrayView(last_day_stored_)) {
         last_day_text_ = format_date_short(rs.datetime(jdrq_)).toUtf8();
         last_day_stored_ = stored_day.toByteArray();
     }

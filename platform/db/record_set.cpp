@@ -946,8 +946,8 @@ QByteArrayView RecordSet::text_utf8(int index, QByteArray* scratch) const
     // The bytes as stored are what text() would give back as UTF-8, unless text() reads them
     // as a date-time, or decoding might change them (bytes that are no UTF-8, or that may start
     // with a byte order mark).
-    if (v->type == SQLITE_TEXT && c->kind != Kind::date_time && (v->bytes.isEmpty() || uchar(v->bytes[0]) != 0xEF) &&
-        QByteArrayView(v->bytes).isValidUtf8())
+    if (v->type == SQLITE_TEXT && c->kind != Kind::date_time &&
+        (v->bytes.isEmpty() || uchar(v->bytes[0]) != 0xEF) && QByteArrayView(v->bytes).isValidUtf8())
         return QByteArrayView(v->bytes);
     *scratch = text(index).toUtf8();
     return QByteArrayView(*scratch);
