@@ -4,6 +4,9 @@
 #include "platform/grid/compact_rows.h"
 #include "platform/text/text.h"
 
+#include <charconv>
+#include <cstring>
+
 namespace wf {
 
 StatisticsSql statistics_sql(const QString& from, const QString& to, const QString& plate)
@@ -56,24 +59,52 @@ QStringList StatisticsRowReader::row(const RecordSet& rs) const
             rs.text(bz_)};
 }
 
+namespace {
+
+// format_order_number as bytes: the number, padded with zeros to four digits below 1000.
+QByteArrayView order_number_utf8(qint64 id, char (&buffer)[32])
+{
+    const int n = int(id);
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    const int size = int(end - digits);
+    if (n >= 1000) {
+        std::memcpy(buffer, digits, size_t(size));
+        return QByteArrayView(buffer, size);
+    }
+    // "000" + the number, its last four characters.
+    std::memcpy(buffer, "000", 3);
+    std::memcpy(buffer + 3, digits, size_t(size));
+    const int total = 3 + size;
+    return QByteArrayView(buffer + total - 4, 4);
+}
+
+}  // namespace
+
 void StatisticsRowReader::append_row(const RecordSet& rs, CompactRows& rows) const
 {
-    const QString number = QString::number(rs.position() + 1);
-    const QString order = format_order_number(int(rs.integer(id_)));
-    const QString plate = rs.text(khmc_);
-    const QString model = rs.text(qcxh_);
-    const QString vin = rs.text(vin_);
+    // The texts go from the record set into the rows as bytes: a hundred thousand orders would
+    // otherwise each be decoded into QStrings only to be encoded back.
+    char number[16];
+    const int number_size =
+        int(std::to_chars(number, number + sizeof number, rs.position() + 1).ptr - number);
+    char order[32];
+    const QByteArrayView order_text = order_number_utf8(rs.integer(id_), order);
+    const QByteArrayView plate = rs.text_utf8(khmc_, &scratch_[0]);
+    const QByteArrayView model = rs.text_utf8(qcxh_, &scratch_[1]);
+    const QByteArrayView vin = rs.text_utf8(vin_, &scratch_[2]);
     // Orders come in by the day, so a day's text is made once for the run of its orders.
-    const double day = rs.datetime(jdrq_);
-    if (!has_last_day_ || day != last_day_) {
-        last_day_ = day;
-        last_day_text_ = format_date_short(day);
-        has_last_day_ = true;
+    const QByteArrayView stored_day = rs.stored_text(jdrq_);
+    if (stored_day.isEmpty() || last_day_stored_.isEmpty() ||
+        stored_day != QByteArrayView(last_day_stored_)) {
+        last_day_text_ = format_date_short(rs.datetime(jdrq_)).toUtf8();
+        last_day_stored_ = stored_day.toByteArray();
     }
-    const QString& date = last_day_text_;
-    const QString amount = format_money(rs.number(hj_));
-    const QString remark = rs.text(bz_);
-    rows.append({number, order, plate, model, vin, date, amount, remark});
+    char amount[kMoneyChars];
+    const int amount_size = format_money(rs.number(hj_), amount);
+    const QByteArrayView remark = rs.text_utf8(bz_, &scratch_[3]);
+    rows.append_utf8({QByteArrayView(number, number_size), order_text, plate, model, vin,
+                      QByteArrayView(last_day_text_), QByteArrayView(amount, amount_size), remark});
 }
 
 QString statistics_count_text(int n, double total)

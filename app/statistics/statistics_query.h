@@ -1,6 +1,7 @@
 #pragma once
 // The income statistics without windows: the query of the orders of a period and plate text
 // with their totals, and the texts of one grid row. The period box is app/widgets/period_box.h.
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -36,9 +37,10 @@ public:
 
 private:
     int id_, khmc_, qcxh_, vin_, jdrq_, hj_, bz_;
-    mutable double last_day_ = 0;
-    mutable bool has_last_day_ = false;
-    mutable QString last_day_text_;
+    // The date text of the last day read, by the date as stored (empty when it is held as no text).
+    mutable QByteArray last_day_stored_;
+    mutable QByteArray last_day_text_;
+    mutable QByteArray scratch_[4];
 };
 
 // "共 n 条数据，收入总计 T 元", T the total in shortest form.

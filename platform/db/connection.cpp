@@ -207,8 +207,11 @@ bool Connection::open(const QString& path, const QByteArray& password)
     int rc = SQLITE_OK;
     for (int attempt = info.size() % kCipherPageSize == 0 ? 0 : 1; attempt < 2; ++attempt) {
         sqlite3* db = nullptr;
-        rc = sqlite3_open_v2(info.absoluteFilePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
-                             nullptr);
+        // A connection is used by one thread only (every window's work runs on the main
+        // thread; a thread that needs the database opens its own), so it goes without the
+        // connection's mutex, which every step and every field read would otherwise take.
+        rc = sqlite3_open_v2(info.absoluteFilePath().toUtf8().constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             db_ = db;
             add_sqlite_error(rc);

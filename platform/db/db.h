@@ -11,6 +11,7 @@
 //
 // Date-times read and written through a RecordSet are day counts since 1899-12-30 (text.h).
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -235,6 +236,14 @@ public:
     double number(int index) const;
     double datetime(const QString& field) const;  // date-time fields, as a day count
     double datetime(int index) const;
+    // text() as UTF-8 bytes, for a reader that keeps bytes (a list's rows): a text stored as
+    // such is handed over as it is, without a QString in between; any other value is converted
+    // as text() does into scratch. The bytes stay valid until the record set reads other rows
+    // (a move to a record not read yet), is written or closed.
+    QByteArrayView text_utf8(int index, QByteArray* scratch) const;
+    // The bytes of a field held as text, exactly as stored (a date-time field's text before it
+    // is read as a day count); empty for NULL and any value not held as text. Valid as above.
+    QByteArrayView stored_text(int index) const;
     bool logical(const QString& field) const;  // any field; non-zero is true
     bool logical(int index) const;
     QByteArray bytes(const QString& field) const;  // binary fields
@@ -292,6 +301,7 @@ private:
     void hold_read() const;  // the plain statement stays in the middle of its rows for now
     bool open_query(const QString& sql, const QVariantList& params, const QString& table,
                     const QString& count_by = QString(), const QVariantList& count_params = {});
+    std::vector<std::vector<Value>> take_spare_rows() const;
     bool fetch(int n) const;
     bool fetch_keyed(int n) const;
     bool fetch_plain(int n) const;
@@ -331,6 +341,7 @@ private:
     // action lasts, and after end_reads() by the statement started again at that record.
     mutable int cache_start_ = 0;
     mutable std::vector<std::vector<Value>> cache_;
+    mutable std::vector<std::vector<Value>> spare_;  // the chunk before, its buffers used again
     mutable std::vector<qint64> cache_keys_;
     mutable int chunk_ = 16;
     mutable bool keyed_ = false;

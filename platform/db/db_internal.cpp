@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <cstring>
+
 namespace wf::db_detail {
 
 bool has_more_sql(const char* tail)
@@ -120,6 +122,31 @@ RecordSet::Value read_value(sqlite3_stmt* st, int column)
     default: v.type = SQLITE_NULL; break;
     }
     return v;
+}
+
+void read_value_into(sqlite3_stmt* st, int column, RecordSet::Value* v)
+{
+    v->type = sqlite3_column_type(st, column);
+    const char* p = nullptr;
+    switch (v->type) {
+    case SQLITE_INTEGER: v->i = sqlite3_column_int64(st, column); v->bytes.clear(); return;
+    case SQLITE_FLOAT: v->d = sqlite3_column_double(st, column); v->bytes.clear(); return;
+    case SQLITE_TEXT: p = reinterpret_cast<const char*>(sqlite3_column_text(st, column)); break;
+    case SQLITE_BLOB: p = static_cast<const char*>(sqlite3_column_blob(st, column)); break;
+    default:
+        v->type = SQLITE_NULL;
+        v->bytes.clear();
+        return;
+    }
+    const int size = sqlite3_column_bytes(st, column);
+    if (!p) {
+        v->bytes = QByteArray();  // an empty blob: a null byte array
+        return;
+    }
+    // resize() keeps the buffer when it is ours alone and large enough; a copy that a caller
+    // still holds is left alone (the buffer is shared, so resize() makes a new one).
+    v->bytes.resize(size);
+    if (size > 0) std::memcpy(v->bytes.data(), p, size_t(size));
 }
 
 QByteArray datetime_text(double days, DateWrite mode)

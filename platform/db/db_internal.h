@@ -32,6 +32,9 @@ int bind_value(sqlite3_stmt* st, int index, const QVariant& value);
 int bind_stored(sqlite3_stmt* st, int index, const RecordSet::Value& value);
 
 RecordSet::Value read_value(sqlite3_stmt* st, int column);
+// The same into a value read before, whose byte buffer is used again where it is large enough
+// and not shared.
+void read_value_into(sqlite3_stmt* st, int column, RecordSet::Value* v);
 
 // The stored form of a date-time: "YYYY-MM-DD HH:MM:SS".
 QByteArray datetime_text(double days, DateWrite mode);

@@ -467,6 +467,7 @@ void RecordSet::close()
     current_deleted_ = false;
     cache_.clear();
     cache_keys_.clear();
+    spare_.clear();
     cache_start_ = 0;
     chunk_ = kFirstChunk;
     keyed_ = false;
@@ -602,6 +603,13 @@ sqlite3_stmt* RecordSet::statement(int slot, const QString& sql) const
     return stmts_[slot];
 }
 
+std::vector<std::vector<RecordSet::Value>> RecordSet::take_spare_rows() const
+{
+    std::vector<std::vector<Value>> rows = std::move(spare_);
+    spare_.clear();
+    return rows;
+}
+
 bool RecordSet::fetch(int n) const
 {
     if (n >= cache_start_ && n < cache_start_ + int(cache_.size())) return true;
@@ -616,20 +624,26 @@ namespace {
 
 // Steps up to `limit` rows of st into rows (the first `columns` columns) and, when key_column
 // is not negative, their keys into keys. The step result: SQLITE_ROW when rows remain.
+// Rows already in `rows` (the chunk read before) are written over in place, so that reading a
+// result through to its end allocates nothing per row once the first chunks are in; the rows
+// left over are dropped.
 int read_rows(sqlite3_stmt* st, int limit, int columns, int key_column,
               std::vector<std::vector<RecordSet::Value>>* rows, std::vector<qint64>* keys, bool* keys_ok)
 {
     int rc = SQLITE_ROW;
-    while (int(rows->size()) < limit && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        std::vector<RecordSet::Value> row;
-        row.reserve(columns);
-        for (int k = 0; k < columns; ++k) row.push_back(db_detail::read_value(st, k));
-        rows->push_back(std::move(row));
+    int used = 0;
+    while (used < limit && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (used == int(rows->size())) rows->emplace_back();
+        std::vector<RecordSet::Value>& row = (*rows)[size_t(used)];
+        row.resize(size_t(columns));
+        for (int k = 0; k < columns; ++k) db_detail::read_value_into(st, k, &row[size_t(k)]);
+        ++used;
         if (key_column >= 0) {
             if (sqlite3_column_type(st, key_column) != SQLITE_INTEGER) *keys_ok = false;
             keys->push_back(sqlite3_column_int64(st, key_column));
         }
     }
+    rows->resize(size_t(used));
     return rc;
 }
 
@@ -656,9 +670,10 @@ bool RecordSet::fetch_plain(int n) const
         }
         while (skip > 0 && (rc = sqlite3_step(st)) == SQLITE_ROW) --skip;
     }
-    std::vector<std::vector<Value>> rows;
+    std::vector<std::vector<Value>> rows = take_spare_rows();
     bool ignored = true;
     if (rc == SQLITE_ROW) rc = read_rows(st, want, int(columns_.size()), -1, &rows, nullptr, &ignored);
+    else rows.clear();
     const bool failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
     if (failed) {
         conn_->clear_error();
@@ -676,8 +691,12 @@ bool RecordSet::fetch_plain(int n) const
         // program next waits for the user.
         hold_read();
     }
-    if (failed || rows.empty()) return false;
+    if (failed || rows.empty()) {
+        spare_ = std::move(rows);
+        return false;
+    }
     cache_start_ = n;
+    spare_ = std::move(cache_);
     cache_ = std::move(rows);
     cache_keys_.clear();
     return true;
@@ -802,8 +821,9 @@ bool RecordSet::fetch_keyed(int n) const
     sqlite3_bind_int64(st, next++, limit);
     sqlite3_bind_int64(st, next++, offset);
 
-    std::vector<std::vector<Value>> rows;
+    std::vector<std::vector<Value>> rows = take_spare_rows();
     std::vector<qint64> keys;
+    keys.reserve(size_t(limit));
     bool keys_ok = true;
     const int rc = read_rows(st, limit, int(columns_.size()), int(columns_.size()), &rows, &keys, &keys_ok);
     sqlite3_reset(st);  // a reset statement holds no lock on the file
@@ -822,8 +842,12 @@ bool RecordSet::fetch_keyed(int n) const
         std::reverse(keys.begin(), keys.end());
         start = n + limit - int(rows.size());
     }
-    if (rows.empty() || n < start || n >= start + int(rows.size())) return false;
+    if (rows.empty() || n < start || n >= start + int(rows.size())) {
+        spare_ = std::move(rows);
+        return false;
+    }
     cache_start_ = start;
+    spare_ = std::move(cache_);
     cache_ = std::move(rows);
     cache_keys_ = std::move(keys);
     return true;
@@ -912,6 +936,29 @@ QString RecordSet::text(int index) const
     }
     default: return {};
     }
+}
+
+QByteArrayView RecordSet::text_utf8(int index, QByteArray* scratch) const
+{
+    const Column* c = nullptr;
+    const Value* v = current(index, &c);
+    if (!v) return {};
+    // The bytes as stored are what text() would give back as UTF-8, unless text() reads them
+    // as a date-time, or decoding might change them (bytes that are no UTF-8, or that may start
+    // with a byte order mark).
+    if (v->type == SQLITE_TEXT && c->kind != Kind::date_time &&
+        (v->bytes.isEmpty() || uchar(v->bytes[0]) != 0xEF) && QByteArrayView(v->bytes).isValidUtf8())
+        return QByteArrayView(v->bytes);
+    *scratch = text(index).toUtf8();
+    return QByteArrayView(*scratch);
+}
+
+QByteArrayView RecordSet::stored_text(int index) const
+{
+    const Column* c = nullptr;
+    const Value* v = current(index, &c);
+    if (!v || v->type != SQLITE_TEXT) return {};
+    return QByteArrayView(v->bytes);
 }
 
 qint64 RecordSet::integer(int index) const

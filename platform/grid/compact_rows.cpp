@@ -94,6 +94,29 @@ const char* CompactRows::write_row(const QStringView* cells, qsizetype count)
     return start;
 }
 
+const char* CompactRows::write_row_utf8(const QByteArrayView* cells, qsizetype count)
+{
+    qsizetype most = kMaxVarint;
+    for (qsizetype c = 0; c < count; ++c)
+        most += kMaxVarint + cells[c].size();
+    char* const start = room(most);
+    char* out = put_varint(start, quint32(count));
+    for (qsizetype c = 0; c < count; ++c) {
+        const QByteArrayView cell = cells[c];
+        out = put_varint(out, quint32(cell.size()));
+        if (!cell.isEmpty())
+            std::memcpy(out, cell.data(), size_t(cell.size()));
+        out += cell.size();
+    }
+    block_used_ += out - start;
+    return start;
+}
+
+void CompactRows::append_utf8(std::initializer_list<QByteArrayView> cells)
+{
+    rows_.push_back(write_row_utf8(cells.begin(), qsizetype(cells.size())));
+}
+
 void CompactRows::append(const QStringList& cells)
 {
     // At most a few columns: the views live on the stack.

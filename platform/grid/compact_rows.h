@@ -5,6 +5,7 @@
 // its texts plus a few bytes a row, and dropping it frees a handful of blocks.
 //
 // Rows and columns count from 0 here; ListGrid puts them under its header row.
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -31,6 +32,9 @@ public:
     // A row of texts at the end.
     void append(const QStringList& cells);
     void append(std::initializer_list<QStringView> cells);
+    // A row of texts given as UTF-8 bytes (valid UTF-8), copied as they are: a reader that has
+    // its texts as bytes already makes no QString for them.
+    void append_utf8(std::initializer_list<QByteArrayView> cells);
     // Rows without texts: every cell reads empty.
     void append_empty(int count);
     // Keeps the first `rows` rows, or adds empty ones up to that number.
@@ -53,6 +57,7 @@ public:
 private:
     char* room(qsizetype bytes);  // space at the end of the last block, a new one when needed
     const char* write_row(const QStringView* cells, qsizetype count);
+    const char* write_row_utf8(const QByteArrayView* cells, qsizetype count);
 
     std::vector<const char*> rows_;  // null: a row without texts
     std::vector<std::unique_ptr<char[]>> blocks_;

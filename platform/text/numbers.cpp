@@ -6,6 +6,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace wf {
@@ -138,19 +139,39 @@ double round2(double value)
     return value < 0 ? -rounded : rounded;
 }
 
-QString format_money(double value)
+int format_money(double value, char (&buffer)[kMoneyChars])
 {
     // Rounded first, so that 0.125 shows as 0.13 wherever it is shown, as the amount that it
     // gives is computed.
+    if (std::isfinite(value) && std::fabs(value) < 1e9) {
+        // The cents of round2, written as digits: below 1e9 the double nearest to cents / 100 is
+        // far closer to it than half a cent, so "%.2f" of round2's result gives these digits.
+        const auto cents = qint64(std::floor(std::fabs(value) * 100.0 + 1e-12 + 0.5));
+        char* out = buffer;
+        if (value < 0 && cents != 0) *out++ = '-';
+        out = std::to_chars(out, buffer + kMoneyChars, cents / 100).ptr;
+        *out++ = '.';
+        *out++ = char('0' + cents % 100 / 10);
+        *out++ = char('0' + cents % 10);
+        return int(out - buffer);
+    }
     value = round2(value);
-    char buffer[400];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    if (result.ec != std::errc()) return QStringLiteral("0.00");
-    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
+    const int size = int(result.ptr - buffer);
     // A small negative amount that rounds to zero shows as 0.00, never as -0.00.
-    if (text == u"-0.00") text = QStringLiteral("0.00");
-    return text;
+    if (result.ec != std::errc() || (size == 5 && std::memcmp(buffer, "-0.00", 5) == 0)) {
+        std::memcpy(buffer, "0.00", 4);
+        return 4;
+    }
+    return size;
+}
+
+QString format_money(double value)
+{
+    char buffer[kMoneyChars];
+    const int size = format_money(value, buffer);
+    return QString::fromLatin1(buffer, size);
 }
 
 QString format_order_number(int n)

@@ -32,6 +32,9 @@ long long truncate_to_int(double value);
 // value after round2 (0.125 -> 0.13, -0.004 -> 0.00).
 double round2(double value);
 QString format_money(double value);
+// The same as ASCII bytes into buffer, for a caller that keeps bytes; the number written.
+inline constexpr int kMoneyChars = 400;
+int format_money(double value, char (&buffer)[kMoneyChars]);
 // Chinese capital-money words for an amount (负 for negatives), e.g. 1234.5 -> 壹仟贰佰叁拾肆元伍角整,
 // 100.07 -> 壹佰元零柒分, 0 -> 零元整; rounded like round2; empty for NaN, infinity and beyond 9e16.
 QString money_to_capital(double value);

@@ -5,9 +5,11 @@
 #include "app/shell/clock.h"
 #include "app/shell/navigation.h"
 #include "app/widgets/window_mask.h"
+#include "app/statistics/statistics_query.h"
 #include "app/statistics/statistics_window.h"
 #include "common/ini.h"
 #include "common/run_directory.h"
+#include "platform/db/db.h"
 #include "platform/grid/list_grid.h"
 #include "platform/text/text.h"
 #include "tests/customers/customer_test_util.h"
@@ -129,6 +131,46 @@ private slots:
         QCOMPARE(g->row_count(), 1);
         QCOMPARE(g->columnSpan(3, 1), 1);
         QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共 0 条数据，收入总计 0 元"));
+    }
+
+    // A result of a few thousand orders is read in many chunks; every row the grid shows must be
+    // what the record set gives for that order read field by field: order numbers on both sides
+    // of 1000, runs of days, remarks and customer texts that are NULL, Chinese or long, orders
+    // without lines, amounts that round.
+    void long_result_reads_as_each_record()
+    {
+        auto& conn = shop_->conn();
+        const int a = add_customer(QStringLiteral("京A10001"), QStringLiteral("大众朗逸"), QStringLiteral("LSVAA4180E2000001"));
+        const int b = add_customer(QStringLiteral("粤B"), QString(), QString());
+        QVERIFY(conn.execute(QStringLiteral(
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2500) "
+            "INSERT INTO wxd (kh_id, jdrq, bz) SELECT CASE WHEN i % 3 = 0 THEN ? ELSE ? END, "
+            "date('2020-01-01', '+' || (i / 4) || ' days') || ' 00:00:00', "
+            "CASE WHEN i % 5 = 0 THEN NULL WHEN i % 7 = 0 THEN substr('换机油换机滤检查刹车片', 1 + i % 9) "
+            "ELSE 'remark ' || substr('xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx', 1 + i % 60) END FROM c"),
+            {b, a}));
+        QVERIFY(conn.execute(QStringLiteral(
+            "INSERT INTO sfmx (wxd_id, je) SELECT id, (id % 997) * 1.005 FROM wxd WHERE id % 11 <> 0")));
+        open();
+        QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+        ListGrid* g = grid();
+        QCOMPARE(g->row_count(), 2502);
+
+        const StatisticsSql q = statistics_sql(QString(), QString(), QString());
+        RecordSet rs(&conn);
+        QVERIFY(rs.open_sql(q.sql, q.params));
+        const StatisticsRowReader reader(rs);
+        double total = 0;
+        for (int r = 1; !rs.eof(); rs.move_next(), ++r) {
+            const QStringList expected = reader.row(rs);
+            for (int c = 0; c < 8; ++c)
+                QCOMPARE(g->text(r, c), expected[c]);
+            total += round2(reader.amount(rs));
+        }
+        QCOMPARE(g->text(1, 1), QStringLiteral("0001"));
+        QCOMPARE(g->text(1000, 1), QStringLiteral("1000"));
+        QCOMPARE(g->text(5, 7), QString());
+        QCOMPARE(g->text(2501, 6), format_money(round2(total)));
     }
 
     void plate_text_is_taken_as_typed()

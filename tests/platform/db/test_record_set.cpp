@@ -164,6 +164,87 @@ TEST_F(RecordSetTest, FieldAccessTable)
               QStringLiteral("2024-03-05 08:07:09|2024-03-05 00:00:00"));
 }
 
+// The UTF-8 texts a list reads straight into its rows: the same as text() in every case, the
+// stored bytes handed over where text() would give them back unchanged, and the stored form of
+// a date-time as it is.
+TEST_F(RecordSetTest, Utf8TextsAreTheTexts)
+{
+    must_execute(c, QStringLiteral("CREATE TABLE u (id INTEGER PRIMARY KEY, s TEXT(50), n INTEGER, d DOUBLE, "
+                                   "dt DATETIME, b BOOLEAN, x BLOB)"));
+    must_execute(c, QStringLiteral("INSERT INTO u (id) VALUES (1)"));
+    must_execute(c, QStringLiteral("INSERT INTO u VALUES (2, ?, -42, 12.5, '2024-03-05 08:07:09', 1, ?)"),
+                 {QStringLiteral("京A'12_%"), kPicture});
+    // Bytes that are no UTF-8, a byte order mark, an empty text, a date written by hand.
+    must_execute(c, QStringLiteral("INSERT INTO u VALUES (3, CAST(x'FF41C3' AS TEXT), 7, 0.1, '2024-3-5', 0, NULL)"));
+    must_execute(c, QStringLiteral("INSERT INTO u VALUES (4, CAST(x'EFBBBF41' AS TEXT), 0, -0.5, 'no date', 0, NULL)"));
+    must_execute(c, QStringLiteral("INSERT INTO u VALUES (5, '', NULL, NULL, '', NULL, NULL)"));
+
+    RecordSet rs(&c);
+    ASSERT_TRUE(rs.open_sql(QStringLiteral("select * from u order by id")));
+    QByteArray scratch;
+    for (int r = 0; !rs.eof(); rs.move_next(), ++r) {
+        for (int f = 0; f < rs.field_count(); ++f) {
+            SCOPED_TRACE(QStringLiteral("record %1 field %2").arg(r).arg(rs.field_name(f)).toStdString());
+            EXPECT_EQ(rs.text_utf8(f, &scratch).toByteArray(), rs.text(f).toUtf8());
+        }
+    }
+    ASSERT_TRUE(rs.move_to(1));
+    const int s = rs.field_index(QStringLiteral("s"));
+    const int dt = rs.field_index(QStringLiteral("dt"));
+    EXPECT_EQ(rs.text_utf8(s, &scratch).toByteArray(), QStringLiteral("京A'12_%").toUtf8());
+    EXPECT_EQ(rs.stored_text(dt).toByteArray(), QByteArray("2024-03-05 08:07:09"));
+    EXPECT_TRUE(rs.stored_text(rs.field_index(QStringLiteral("n"))).isEmpty());
+    ASSERT_TRUE(rs.move_to(2));
+    EXPECT_EQ(rs.stored_text(dt).toByteArray(), QByteArray("2024-3-5"));
+    EXPECT_EQ(rs.text(dt), QStringLiteral("2024-03-05 00:00:00"));
+    ASSERT_TRUE(rs.move_to(0));
+    EXPECT_TRUE(rs.stored_text(dt).isEmpty());
+    EXPECT_TRUE(rs.text_utf8(s, &scratch).isEmpty());
+}
+
+// Reading a long result on in order writes each chunk over the buffers of the one before;
+// texts and bytes a caller took from earlier records stay as they were, and every record reads
+// its own values, whatever the lengths before it.
+TEST_F(RecordSetTest, ReadingOnKeepsWhatWasTaken)
+{
+    must_execute(c, QStringLiteral("CREATE TABLE v (id INTEGER PRIMARY KEY, s TEXT, x BLOB)"));
+    must_execute(c, QStringLiteral(
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 5000) "
+        "INSERT INTO v SELECT i, CASE WHEN i % 9 = 0 THEN NULL ELSE i || substr('abcdefghijklmnopqrstuvwxyz0123456789', 1 + i % 37) END, "
+        "CASE WHEN i % 4 = 0 THEN NULL ELSE zeroblob(i % 300) END FROM k"));
+    auto expected_text = [](int i) {
+        if (i % 9 == 0) return QString();
+        return QString::number(i) + QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789").mid(i % 37);
+    };
+    // By key (ordered by id) and the plain way (no order).
+    for (const char* sql : {"select id, s, x from v order by id", "select id, s, x from v"}) {
+        SCOPED_TRACE(sql);
+        RecordSet rs(&c);
+        ASSERT_TRUE(rs.open_sql(QString::fromLatin1(sql)));
+        ASSERT_EQ(rs.record_count(), 5000);
+        const QString first_text = rs.text(1);
+        const QByteArray first_bytes = rs.bytes(2);
+        const QByteArray first_raw = rs.stored_text(1).toByteArray();
+        QByteArray scratch;
+        int n = 0;
+        for (; !rs.eof(); rs.move_next()) {
+            const int i = int(rs.integer(0));
+            ASSERT_EQ(i, n + 1);
+            ASSERT_EQ(rs.text(1), expected_text(i));
+            ASSERT_EQ(rs.text_utf8(1, &scratch).toByteArray(), expected_text(i).toUtf8());
+            ASSERT_EQ(rs.bytes(2).size(), i % 4 == 0 ? 0 : i % 300);
+            ++n;
+        }
+        EXPECT_EQ(n, 5000);
+        EXPECT_EQ(first_text, expected_text(1));
+        EXPECT_EQ(first_bytes, QByteArray(1, '\0'));
+        EXPECT_EQ(first_raw, expected_text(1).toUtf8());
+        // Back at the start after the end: read again, the same values.
+        ASSERT_TRUE(rs.move_first());
+        EXPECT_EQ(rs.text(1), expected_text(1));
+    }
+}
+
 TEST_F(RecordSetTest, EmptyTextIsStoredAsNull)
 {
     RecordSet rs(&c);

@@ -102,3 +102,24 @@ TEST(CompactRows, SingleCellsAreReplaced)
     EXPECT_EQ(rows.row_texts(1), (QStringList{"p", "q"}));
     EXPECT_EQ(rows.utf8(1, 1), QByteArrayView("q"));
 }
+
+// Rows given as UTF-8 bytes read back as the same texts as rows given as QStrings.
+TEST(CompactRows, Utf8RowsReadAsTexts)
+{
+    const QStringList cells = {"1", "", "京A10001", QString(200, QLatin1Char('x')), QStringLiteral("𠀀é"), ""};
+    QList<QByteArray> bytes;
+    for (const QString& c : cells)
+        bytes << c.toUtf8();
+    CompactRows rows;
+    rows.append(cells);
+    rows.append_utf8({bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5]});
+    rows.append_utf8({});
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.row_texts(1), rows.row_texts(0));
+    for (int c = 0; c < cells.size(); ++c) {
+        EXPECT_EQ(rows.text(1, c), cells[c]) << c;
+        EXPECT_EQ(rows.utf8(1, c).toByteArray(), bytes[c]) << c;
+    }
+    EXPECT_EQ(rows.text(1, 6), QString());
+    EXPECT_TRUE(rows.row_texts(2).isEmpty());
+}

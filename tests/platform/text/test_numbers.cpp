@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -184,6 +185,30 @@ TEST(FormatMoney, TwoDecimals)
         {18.525, "18.53"},
     };
     for (const auto& c : cases) EXPECT_EQ(wf::format_money(c.value), c.expected) << c.value;
+}
+
+// The bytes form gives the same text as the QString one, on both sides of the size where it
+// writes whole cents itself, for values that round, NaN and infinities.
+TEST(Numbers, FormatMoneyBytesMatchTheText)
+{
+    const double values[] = {0.0, -0.0, 0.005, -0.005, 0.125, 2.675, 18.525, -18.525, 99.995, 1234.5,
+                             999999999.99, 999999999.994, 999999999.995, -999999999.995, 1e9, 1e9 + 0.125,
+                             -1e9, 123456789012.345, 1e15, -1e15, 1e300, -1e-300, std::nan(""),
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (double v : values) {
+        char buffer[wf::kMoneyChars];
+        const int size = wf::format_money(v, buffer);
+        EXPECT_EQ(QString::fromLatin1(buffer, size), wf::format_money(v)) << v;
+    }
+    // Every cent from -20.00 to 20.00, and the amounts in between, against "%.2f" of round2.
+    for (int k = -20000; k <= 20000; ++k) {
+        const double v = k / 1000.0;
+        char buffer[wf::kMoneyChars];
+        const int size = wf::format_money(v, buffer);
+        QString plain = QString::asprintf("%.2f", wf::round2(v));
+        if (plain == QStringLiteral("-0.00")) plain = QStringLiteral("0.00");
+        ASSERT_EQ(QString::fromLatin1(buffer, size), plain) << v;
+    }
 }
 
 struct CapitalCase {
