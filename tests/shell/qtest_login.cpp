@@ -483,12 +483,14 @@ void LoginTest::showing_the_list_leaves_login_db_alone()
     remember_login_user(db, test::kTestAdminName, kNow - 2);
     {
         QFile f(db);
-        QVERIFY(f.open(QIODevice::ReadWrite | QIODevice::Append));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size()));
         QCOMPARE(f.write(tail), tail.size());
         QVERIFY(f.seek(16));
         QByteArray count(4, '\0');
         qToLittleEndian<qint32>(counted, count.data());
         QCOMPARE(f.write(count), 4);
+        QVERIFY(f.flush());
         // Last written long ago, so that any write now would show.
         QVERIFY(f.setFileTime(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), QFileDevice::FileModificationTime));
     }
