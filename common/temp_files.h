@@ -31,8 +31,9 @@ inline constexpr char kTemporaryMark[] = ".wftmp-";
 int remove_stale_files(const QString& folder, const QRegularExpression& pattern);
 
 // Replaces the whole content of path: the bytes go to a new temporary file beside it,
-// "<name>.wftmp-" and six letters or digits (replacement_pattern), which is synced and renamed over path once it is
-// complete, so the file is never seen half-written and a failure leaves the old one as it was.
+// "<name>.wftmp-" and six letters or digits (replacement_pattern), which is synced and renamed
+// over path once it is complete, so the file is never seen half-written and a failure leaves the
+// old one as it was.
 // A link is followed to the file it names; the permissions of an existing file are kept. The
 // stale temporaries of earlier writes to that file are removed first (once per file and
 // process). False on failure (errno tells why); no temporary is left then.

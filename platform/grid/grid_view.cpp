@@ -111,7 +111,8 @@ void GridView<View>::save_column_widths()
     const QString file = run_path(QStringLiteral("position.ini"));
     while (!unsaved_widths_.isEmpty()) {
         const auto first = unsaved_widths_.constBegin();
-        if (!ini_write_string(file, width_section_, QString::number(first.key() + 1), QString::number(first.value())))
+        if (!ini_write_string(file, width_section_, QString::number(first.key() + 1),
+                              QString::number(first.value())))
             return;  // the others would fail alike
         unsaved_widths_.erase(first);
     }

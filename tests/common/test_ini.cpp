@@ -353,8 +353,8 @@ TEST_F(IniTest, SettingsFilesBetween64KiBAndTheLimitAreReadToTheirEnd)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // The last line without a line end, as an editor may leave it.
-        const QByteArray cfg_bytes =
-            settings_file_of_size(c.size, wf::to_gbk(QStringLiteral("[SET]\r\nHYTP=/pictures/门店.png\r\nmuban=/m.db")));
+        const QByteArray cfg_tail = wf::to_gbk(QStringLiteral("[SET]\r\nHYTP=/pictures/门店.png\r\nmuban=/m.db"));
+        const QByteArray cfg_bytes = settings_file_of_size(c.size, cfg_tail);
         ASSERT_EQ(cfg_bytes.size(), c.size);
         put(path(), cfg_bytes);
         EXPECT_EQ(wf::ini_read_string(path(), "SET", "HYTP", "none"),

@@ -492,7 +492,8 @@ void LoginTest::showing_the_list_leaves_login_db_alone()
         QCOMPARE(f.write(count), 4);
         QVERIFY(f.flush());
         // Last written long ago, so that any write now would show.
-        QVERIFY(f.setFileTime(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), QFileDevice::FileModificationTime));
+        const QDateTime long_ago(QDate(2024, 1, 2), QTime(3, 4, 5));
+        QVERIFY(f.setFileTime(long_ago, QFileDevice::FileModificationTime));
     }
     const QByteArray before = file_bytes(db);
     const QDateTime written = QFileInfo(db).lastModified();

@@ -516,7 +516,8 @@ TEST_F(XlsxStaleTemporaries, AnExportKilledWhileSavingIsClearedByALaterOne)
     files.removeOne(QStringLiteral("客户.xlsx"));
     ASSERT_EQ(files.size(), 1);
     const QString leftover = dir.filePath(files[0]);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\.客户\\.xlsx\\.wftmp-[A-Za-z0-9]{6}$")).match(files[0]).hasMatch())
+    const QRegularExpression temporary(QStringLiteral("^\\.客户\\.xlsx\\.wftmp-[A-Za-z0-9]{6}$"));
+    EXPECT_TRUE(temporary.match(files[0]).hasMatch())
         << files[0].toStdString();
     EXPECT_EQ(read_file(path), QByteArray("the good file"));
 
