@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cerrno>
 #include <limits>
 #include <utility>
 
@@ -222,12 +223,34 @@ int ini_read_int(const QString& file, const QString& section, const QString& key
     return int(n);
 }
 
-bool ini_write_string(const QString& file, const QString& section, const QString& key,
-                      const QString& value)
+// Why an INI file could not be read for a write, for the user.
+static QString ini_read_error_text(BoundedReadStatus status)
 {
+    switch (status) {
+    case BoundedReadStatus::ok:
+        return QString();
+    case BoundedReadStatus::not_a_file:
+        return QStringLiteral("这个名字下不是普通文件（文件夹、管道或设备）。");
+    case BoundedReadStatus::too_large:
+        return QStringLiteral("文件超过1MB，不是有效的设置文件。");
+    case BoundedReadStatus::missing:
+    case BoundedReadStatus::read_failed:
+        break;
+    }
+    return QStringLiteral("文件无法读取。");
+}
+
+bool ini_write_string(const QString& file, const QString& section, const QString& key,
+                      const QString& value, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
     const QString s = trim_profile(section);
     const QString k = trim_profile(key);
-    if (s.isEmpty() || k.isEmpty() || file.isEmpty()) return false;
+    if (file.isEmpty()) return fail(write_error_text(ENOENT));
+    if (s.isEmpty() || k.isEmpty()) return fail(QStringLiteral("设置项的名字为空。"));
     // A line break would end the value early (and could start a new section); the profile
     // functions would read back only the first line too.
     QString v = value;
@@ -242,9 +265,14 @@ bool ini_write_string(const QString& file, const QString& section, const QString
     const QFileInfo info(file);
     QByteArray data;
     if (info.exists()) {
-        // A read-only file is refused, as WritePrivateProfileString refuses it.
-        if (!info.isFile() || !info.isWritable()) return false;
-        if (!read_file(file, &data)) return false;
+        // Only a regular file is rewritten; a read-only one is refused, as WritePrivateProfileString
+        // refuses it.
+        if (info.isDir()) return fail(write_error_text(EISDIR));
+        if (!info.isFile()) return fail(ini_read_error_text(BoundedReadStatus::not_a_file));
+        if (!info.isWritable()) return fail(QStringLiteral("文件是只读的。"));
+        BoundedRead old = read_bounded_file(file, kIniFileLimit);
+        if (!old.ok()) return fail(ini_read_error_text(old.status));
+        data = std::move(old.bytes);
     }
     const QByteArray eol = (data.contains('\n') && !data.contains("\r\n")) ? QByteArray("\n")
                                                                            : QByteArray("\r\n");
@@ -271,7 +299,8 @@ bool ini_write_string(const QString& file, const QString& section, const QString
 
     // Temporary file and rename: a failed write (read-only folder, full disk) leaves the old file,
     // and a write killed half-way leaves a temporary that the next write here removes.
-    return replace_file_contents(file, out);
+    if (!replace_file_contents(file, out)) return fail(write_error_text(errno));
+    return true;
 }
 
 }  // namespace wf

@@ -23,8 +23,9 @@ int ini_read_int(const QString& file, const QString& section, const QString& key
 // renamed; see replace_file_contents in common/temp_files.h, which also removes the temporaries
 // that a killed write left).
 // Returns false when the file cannot be written (read-only file or folder, missing folder, full
-// disk); the old file is then unchanged.
+// disk, a file that is no regular file or over kIniFileLimit); the old file is then unchanged,
+// and error, when given, gets a short Chinese cause for the user.
 bool ini_write_string(const QString& file, const QString& section, const QString& key,
-                      const QString& value);
+                      const QString& value, QString* error = nullptr);
 
 }  // namespace wf

@@ -114,7 +114,7 @@ bool RecordFile::create(const QString& path, QList<RecordFileField> fields, doub
     return out.write(bytes) == bytes.size() && out.flush();
 }
 
-bool RecordFile::open(const QString& path)
+bool RecordFile::open(const QString& path, Access access)
 {
     close();
     // Opening for writing would create a missing file; a missing file is a failure here.
@@ -122,7 +122,7 @@ bool RecordFile::open(const QString& path)
         return false;
     file_.setFileName(path);
     // Unbuffered: every change is in the file at once, as other openers of it expect.
-    writable_ = file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    writable_ = access == Access::read_write && file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
     if (!writable_ && !file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     // What was opened is checked too: the name may have been given to a pipe or device since.
@@ -550,13 +550,14 @@ QStringList fill_recent_user_list(const QString& login_db)
     const TempFile temp;
     if (temp.path.isEmpty())
         return names;
+    // Read only: showing the list must leave the file as it is (a writable open would trim it).
     RecordFile db1;
-    if (!db1.open(login_db) || !has_name_field(db1))
+    if (!db1.open(login_db, RecordFile::Access::read_only) || !has_name_field(db1))
         return names;
     if (!db1.sort_to_file(temp.path, kTimeField, false))
         return names;
     RecordFile db2;
-    if (!db2.open(temp.path))
+    if (!db2.open(temp.path, RecordFile::Access::read_only))
         return names;
     for (int i = 0; i < db2.record_count(); ++i) {
         db2.go_to(i);

@@ -71,11 +71,14 @@ public:
     static bool create(const QString& path, QList<RecordFileField> fields,
                        double creation_time);
 
-    // Opens an existing file for reading and writing (read-only when it cannot be written) and
-    // makes its first record current. Bytes after the last counted record are cut off; a file
-    // too short for its record count gets the count of its complete records. False when the
-    // file is missing or not a valid record file.
-    bool open(const QString& path);
+    enum class Access { read_write, read_only };
+    // Opens an existing file and makes its first record current. For reading and writing (read
+    // only when it cannot be written), bytes after the last counted record are cut off and a file
+    // too short for its record count gets the count of its complete records in its header.
+    // Opened read only, the file is never changed: its complete counted records are read and
+    // whatever follows them is passed over. False when the file is missing or not a valid record
+    // file.
+    bool open(const QString& path, Access access = Access::read_write);
     void close();
     bool is_open() const;
 
@@ -145,7 +148,7 @@ constexpr int kRecentUserNameLength = 20;
 bool create_recent_user_file(const QString& path);
 
 // The remembered names, most recent login first (equal times keep file order). The file is
-// sorted into a temporary file and read from there.
+// opened read only and sorted into a temporary file, which is read; login.db stays as it was.
 QStringList fill_recent_user_list(const QString& login_db);
 
 // True when field `a` of the current record equals name, byte for byte.

@@ -56,11 +56,12 @@ bool locked_by_another(const QString& path)
     return locked;
 }
 
-// Untouched for the whole stale time and not locked.
+// A regular file of this account, untouched for the whole stale time and not locked. A file of
+// another account is never one of this program's leftovers, whatever its name.
 bool stale(const QString& path, qint64 now)
 {
     struct stat st {};
-    if (::lstat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::lstat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return false;
     const qint64 age = now - last_touched(st);
     return age > kStaleAfterSeconds && !locked_by_another(path);
@@ -93,8 +94,7 @@ bool write_all(int fd, const QByteArray& bytes)
 
 }  // namespace
 
-int remove_stale_files(const QString& folder, const QRegularExpression& pattern,
-                       const std::function<bool(const QString& path)>& is_own)
+int remove_stale_files(const QString& folder, const QRegularExpression& pattern)
 {
     const qint64 now = now_seconds();
     const QStringList names =
@@ -113,8 +113,6 @@ int remove_stale_files(const QString& folder, const QRegularExpression& pattern,
             if (::lstat(native(base).constData(), &st) == 0 && !stale(base, now))
                 continue;
         }
-        if (is_own && !is_own(path))
-            continue;
         if (::unlink(native(path).constData()) == 0)
             ++removed;
     }
@@ -124,7 +122,8 @@ int remove_stale_files(const QString& folder, const QRegularExpression& pattern,
 QRegularExpression replacement_pattern(const QString& file_name)
 {
     return QRegularExpression(QStringLiteral("\\A") + QRegularExpression::escape(file_name) +
-                              QStringLiteral("\\.wftmp-[A-Za-z0-9]{6}\\z"));
+                              QRegularExpression::escape(QLatin1String(kTemporaryMark)) +
+                              QStringLiteral("[A-Za-z0-9]{6}\\z"));
 }
 
 bool replace_file_contents(const QString& path, const QByteArray& bytes)
@@ -164,7 +163,7 @@ bool replace_file_contents(const QString& path, const QByteArray& bytes)
     QString temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = folder + QLatin1Char('/') + name + QStringLiteral(".wftmp-") + random_suffix();
+        temp = folder + QLatin1Char('/') + name + QLatin1String(kTemporaryMark) + random_suffix();
         fd = ::open(native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             return false;

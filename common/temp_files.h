@@ -1,9 +1,10 @@
 #pragma once
 // Temporary files of the programs' own writers, and what a writer killed half-way leaves of
 // them. Each writer removes its own leftovers, recognised by its own naming pattern only, the
-// next time it writes in that folder. A temporary that another process may be writing right
-// now is never taken for a leftover: it must be untouched for kStaleAfterSeconds and locked by
-// nobody.
+// next time it writes in that folder. Every writer's clean-up follows the one rule of
+// remove_stale_files: a name of the writer's pattern, a regular file of this account, untouched
+// for kStaleAfterSeconds and locked by nobody (a temporary that another process may be writing
+// right now is never taken for a leftover).
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QString>
@@ -16,19 +17,23 @@ namespace wf {
 // network share included); the file times of the temporary show its last write.
 inline constexpr qint64 kStaleAfterSeconds = 30 * 60;
 
-// Removes the regular files (never links, folders or anything else) directly in folder whose
-// whole name matches pattern and that are stale: neither written nor changed in the last
+// The mark in the names of the writers' temporaries: "<name>.wftmp-" and six letters or digits
+// (a workbook's is hidden, ".<name>.wftmp-..."). No program or user names a file so, which is
+// what lets a clean-up tell the temporaries from a user's own files, such as "<name>.backup".
+inline constexpr char kTemporaryMark[] = ".wftmp-";
+
+// Removes the leftovers of one writer directly in folder: the files whose whole name matches
+// pattern that are regular files (never links, folders or anything else), belong to the account
+// this program runs under, and are stale: neither written nor changed in the last
 // kStaleAfterSeconds, and locked by no other process. A database journal ("<name>-journal") is
 // stale only while "<name>" is stale or gone: the journal of a copy in progress may be older
-// than the copy's last write. `is_own`, when given, is asked last about each file that would go:
-// a writer whose names alone do not tell its temporaries from a user's file looks at the file
-// itself. Returns how many were removed.
-int remove_stale_files(const QString& folder, const QRegularExpression& pattern,
-                       const std::function<bool(const QString& path)>& is_own = {});
+// than the copy's last write. Returns how many were removed.
+int remove_stale_files(const QString& folder, const QRegularExpression& pattern);
 
 // Replaces the whole content of path: the bytes go to a new temporary file beside it,
-// "<name>.wftmp-" and six letters or digits, which is synced and renamed over path once it is
-// complete, so the file is never seen half-written and a failure leaves the old one as it was.
+// "<name>.wftmp-" and six letters or digits (replacement_pattern), which is synced and renamed
+// over path once it is complete, so the file is never seen half-written and a failure leaves the
+// old one as it was.
 // A link is followed to the file it names; the permissions of an existing file are kept. The
 // stale temporaries of earlier writes to that file are removed first (once per file and
 // process). False on failure (errno tells why); no temporary is left then.

@@ -346,7 +346,15 @@ void TemplateDesignerWindow::save_template()
         return;
     }
     // The main program takes the template's path from here when it loads its settings.
-    ini_write_string(run_path(QStringLiteral("cfg.data")), kSet, kMuban, template_path_);
+    QString cause;
+    if (!ini_write_string(run_path(QStringLiteral("cfg.data")), kSet, kMuban, template_path_, &cause)) {
+        // The template is saved, but the main program may not print from it.
+        show_message(this,
+                     QStringLiteral("模板已保存到%1，但cfg.data无法写入：%2\r\n维修开单程序可能不会使用这个模板。")
+                         .arg(QDir::toNativeSeparators(template_path_), cause),
+                     QStringLiteral("保存失败"), Icon::warning);
+        return;
+    }
     show_message(this, QStringLiteral("模板已保存！"), QStringLiteral("提示"), Icon::information);
 }
 

@@ -171,8 +171,15 @@ void SettingsWindow::save_basic_settings()
     }
     AppState& st = app_state();
     const QString picture = ui_->编辑框9->text();
-    ini_write_string(run_path(QStringLiteral("cfg.data")), QStringLiteral("SET"), QStringLiteral("HYTP"),
-                     picture);
+    // The picture's path is kept only in cfg.data: when it cannot go there, nothing is saved and
+    // the window keeps what was typed, so the user can mend the cause and save again.
+    QString cause;
+    if (!ini_write_string(run_path(QStringLiteral("cfg.data")), QStringLiteral("SET"), QStringLiteral("HYTP"),
+                          picture, &cause)) {
+        show_message(this, QStringLiteral("保存基本设置失败！\r\ncfg.data无法写入：") + cause,
+                     QStringLiteral("提示"), Icon::warning);
+        return;
+    }
     st.welcome_picture_path = picture;
 
     const SaveResult saved = write_order_edit_hours(*记录集1, hours);
@@ -190,9 +197,12 @@ void SettingsWindow::backup_now()
 {
     // The shell's clock, as the automatic backup reads it, so the two agree on when the last
     // copy was made.
-    const QString copy = make_database_backup(shell_now());
+    QString record_error;
+    const QString copy = make_database_backup(shell_now(), &record_error);
     if (copy.isEmpty()) {
-        show_message(this, QStringLiteral("备份失败！"), QStringLiteral("提示"), Icon::information);
+        const QString cause =
+            record_error.isEmpty() ? QString() : QStringLiteral("\r\ncfg.data无法写入：") + record_error;
+        show_message(this, QStringLiteral("备份失败！") + cause, QStringLiteral("提示"), Icon::information);
         return;
     }
     show_message(this, QStringLiteral("成功备份数据库\r\n") + QDir::toNativeSeparators(copy),

@@ -99,7 +99,7 @@ bool backup_copy_is_sound(const QString& path)
     return sound;
 }
 
-QString make_database_backup(double t)
+QString make_database_backup(double t, QString* record_error)
 {
     const QString folder = backup_folder();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
@@ -133,7 +133,7 @@ QString make_database_backup(double t)
     // Without its record the copy is no backup the program knows of: the next start would not
     // see it, so it is reported as failed (and removed, or every retry would leave one more).
     if (!ini_write_string(run_path(QStringLiteral("cfg.data")), QStringLiteral("backup"),
-                          QStringLiteral("file"), target)) {
+                          QStringLiteral("file"), target, record_error)) {
         QFile::remove(target);
         return QString();
     }

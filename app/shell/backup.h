@@ -17,8 +17,9 @@ QString backup_file_path(double t);  // the copy's path for the time t (day coun
 // failure (a failed record in cfg.data included) returns an empty text and changes nothing (an
 // older copy of the same name is kept, unless only its record failed). The unfinished copies
 // ("<copy>.part" and its journal) that an interrupted backup left are removed first, once stale
-// (common/temp_files.h).
-QString make_database_backup(double t);
+// (common/temp_files.h). When the copy was made but cfg.data could not be written, record_error
+// (when given) gets the cause for the user.
+QString make_database_backup(double t, QString* record_error = nullptr);
 
 // True when the copy at path opens with the database password and passes a quick check.
 bool backup_copy_is_sound(const QString& path);

@@ -23,6 +23,12 @@ GridView<View>::GridView(QWidget* parent) : View(parent)
                      [this](int col, int old_size, int new_size) { on_section_resized(col, old_size, new_size); });
 }
 
+template <class View>
+GridView<View>::~GridView()
+{
+    save_column_widths();
+}
+
 // --- widths and heights ---------------------------------------------------------------------
 
 template <class View>
@@ -68,6 +74,8 @@ void GridView<View>::set_row_height(int height)
 template <class View>
 void GridView<View>::load_column_widths(const QString& section, const QList<int>& defaults)
 {
+    save_column_widths();  // of the section set up before, if any
+    unsaved_widths_.clear();
     width_section_.clear();
     const QString file = run_path(QStringLiteral("position.ini"));
     for (int c = 0; c < defaults.size() && c < columns(); ++c) {
@@ -89,8 +97,25 @@ void GridView<View>::on_section_resized(int col, int, int new_size)
     if (programmatic_resize_ > 0 || width_section_.isEmpty() || col < 0 || col >= columns())
         return;
     // Written at once, so a width survives even when the program is ended abruptly.
-    ini_write_string(run_path(QStringLiteral("position.ini")), width_section_, QString::number(col + 1),
-                     QString::number(new_size));
+    unsaved_widths_[col] = new_size;
+    save_column_widths();
+}
+
+// There is no message for a width that cannot be written (a drag of the header would raise one
+// at every step): it stays unsaved, never taken for written, and goes with the next attempt.
+template <class View>
+void GridView<View>::save_column_widths()
+{
+    if (width_section_.isEmpty())
+        return;
+    const QString file = run_path(QStringLiteral("position.ini"));
+    while (!unsaved_widths_.isEmpty()) {
+        const auto first = unsaved_widths_.constBegin();
+        if (!ini_write_string(file, width_section_, QString::number(first.key() + 1),
+                              QString::number(first.value())))
+            return;  // the others would fail alike
+        unsaved_widths_.erase(first);
+    }
 }
 
 // --- current cell ---------------------------------------------------------------------------

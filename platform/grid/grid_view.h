@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QHeaderView>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QTableView>
 #include <QTableWidget>
@@ -18,6 +19,7 @@ template <class View>
 class GridView : public View {
 public:
     explicit GridView(QWidget* parent = nullptr);
+    ~GridView() override;  // tries once more to write the widths that could not be written
 
     // Widths and heights in pixels; data rows count from 1, row 0 is the header row.
     int col_width(int col) const;
@@ -27,7 +29,9 @@ public:
     void set_row_height(int height);
     // Sets the width of columns 0 .. defaults.size() - 1 from position.ini, section `section`,
     // key = column + 1, taking defaults[column] where the key is missing, and from then on
-    // writes each width the user changes into that section at once.
+    // writes each width the user changes into that section at once. A width that cannot be
+    // written then (position.ini read-only or no regular file, a full disk) is kept and written
+    // with the next change of a width, or when the grid goes.
     void load_column_widths(const QString& section, const QList<int>& defaults);
     QString width_section() const;
 
@@ -38,8 +42,10 @@ protected:
 private:
     int columns() const { return this->model()->columnCount(); }
     void on_section_resized(int col, int old_size, int new_size);
+    void save_column_widths();
 
     QString width_section_;
+    QMap<int, int> unsaved_widths_;  // column -> width the user set that is not in position.ini yet
     int programmatic_resize_ = 0;
     bool in_focus_in_ = false;
 };

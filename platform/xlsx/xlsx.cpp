@@ -158,37 +158,21 @@ QString set_package_properties(const QString& package, const XlsxProperties& pro
     return {};
 }
 
-// Whether the file at `fd` is empty or starts like a zip package: what a killed save leaves.
-bool holds_package_or_nothing(int fd, off_t size)
-{
-    if (size == 0)
-        return true;
-    char head[4];
-    return ::pread(fd, head, sizeof head, 0) == sizeof head && head[0] == 'P' && head[1] == 'K' && head[2] == 3 &&
-           head[3] == 4;
-}
-
 }  // namespace
+
+QRegularExpression xlsx_temporary_pattern(const QString& target)
+{
+    // The workbook's own six letters, then possibly the zip library's six letters or digits (it
+    // writes the changed package beside the workbook's temporary under that name).
+    return QRegularExpression(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\.%1%2[A-Za-z0-9]{6}(?:\\.[A-Za-z0-9]{6})?")
+            .arg(QRegularExpression::escape(QFileInfo(target).fileName()),
+                 QRegularExpression::escape(QLatin1String(kTemporaryMark)))));
+}
 
 int remove_stale_xlsx_temporaries(const QString& target)
 {
-    const QFileInfo info(target);
-    // QTemporaryFile's six letters, then possibly the zip library's six letters or digits.
-    const QRegularExpression ours(QRegularExpression::anchoredPattern(
-        QStringLiteral("\\.%1\\.[A-Za-z0-9]{6}(?:\\.[A-Za-z0-9]{6})?")
-            .arg(QRegularExpression::escape(info.fileName()))));
-    // A file of another account or with other content is not one of ours to judge.
-    const auto is_own = [](const QString& path) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        struct stat st;
-        const bool own = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                         holds_package_or_nothing(fd, st.st_size);
-        ::close(fd);
-        return own;
-    };
-    return remove_stale_files(info.absolutePath(), ours, is_own);
+    return remove_stale_files(QFileInfo(target).absolutePath(), xlsx_temporary_pattern(target));
 }
 
 bool xlsx_text_is_number(const QString& text)
@@ -273,7 +257,7 @@ XlsxWorkbook::XlsxWorkbook(const QString& path) : d_(std::make_unique<Impl>())
     // The new workbook is written beside the file it replaces, so the final rename stays within
     // one file system.
     QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                           QStringLiteral(".XXXXXX"));
+                           QLatin1String(kTemporaryMark) + QStringLiteral("XXXXXX"));
     if (!reserve.open()) {
         d_->fail(QStringLiteral("cannot create a file in %1: %2")
                      .arg(QDir::toNativeSeparators(info.absolutePath()), reserve.errorString()));

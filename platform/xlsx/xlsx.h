@@ -9,11 +9,12 @@
 // the row count. A row's height must therefore be set, and its cells written, before any cell
 // of a later row.
 //
-// The workbook is written next to the chosen file, as ".<name>.XXXXXX", and renamed over it only
-// once it is complete, so a failed save leaves an existing file as it was. Such temporaries that
-// a killed program left behind are removed by the next workbook for the same file name (see
+// The workbook is written next to the chosen file, as ".<name>.wftmp-XXXXXX", and renamed over it
+// only once it is complete, so a failed save leaves an existing file as it was. Such temporaries
+// that a killed program left behind are removed by the next workbook for the same file name (see
 // remove_stale_xlsx_temporaries).
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 
 #include <functional>
@@ -43,12 +44,17 @@ struct XlsxProperties {
     QString version;   // cp:version, the document's own version (not the application's)
 };
 
-// Removes what earlier saves to `target` left in its folder when they were killed: files named
-// ".<target's name>.XXXXXX" (or with one more ".XXXXXX", the zip library's own temporary), six
-// letters or digits, that belong to this account and are empty or hold the start of a zip
-// package, once stale as remove_stale_files (common/temp_files.h) judges it: unchanged for
-// kStaleAfterSeconds and locked by no running writer. Anything else, the user's files above
-// all, stays. Returns how many were removed. Every new workbook does this for its target.
+// The names of the temporaries of a workbook saved to `target`: ".<target's name>.wftmp-XXXXXX",
+// or that with one more ".XXXXXX" (the zip library's own temporary of it), six letters or digits
+// each. A user's file beside the workbook (".<name>.backup", ".<name>.AbCdEf") never has one.
+QRegularExpression xlsx_temporary_pattern(const QString& target);
+
+// Removes what earlier saves to `target` left in its folder when they were killed: the files of
+// xlsx_temporary_pattern that remove_stale_files (common/temp_files.h) takes for leftovers
+// (regular files of this account, unchanged for kStaleAfterSeconds and locked by no running
+// writer). Anything else, the user's files above all, stays; so do the temporaries of earlier
+// builds, which had names a user's file may have. Returns how many were removed. Every new
+// workbook does this for its target.
 int remove_stale_xlsx_temporaries(const QString& target);
 
 class XlsxWorkbook {

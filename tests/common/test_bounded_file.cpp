@@ -61,6 +61,32 @@ TEST_F(BoundedFileTest, ReadsOnlyRegularFilesUpToTheLimit)
     }
 }
 
+// Settings files anywhere up to their limit are read whole, to their last byte; one byte more
+// is refused.
+TEST_F(BoundedFileTest, SettingsFilesAreReadWholeUpToTheirLimit)
+{
+    const struct {
+        const char* what;
+        qint64 size;
+        BoundedReadStatus status;
+    } cases[] = {
+        {"64 KiB", 64 * 1024, BoundedReadStatus::ok},
+        {"64 KiB + 1", 64 * 1024 + 1, BoundedReadStatus::ok},
+        {"200 KiB", 200 * 1024, BoundedReadStatus::ok},
+        {"1 MiB - 1", kIniFileLimit - 1, BoundedReadStatus::ok},
+        {"1 MiB", kIniFileLimit, BoundedReadStatus::ok},
+        {"1 MiB + 1", kIniFileLimit + 1, BoundedReadStatus::too_large},
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes(c.size, '\0');
+        for (qint64 i = 0; i < c.size; ++i)
+            bytes[i] = char('a' + i % 23);  // no run of equal bytes: a lost or doubled block shows
+        const BoundedRead r = read_bounded_file(write("cfg.data", bytes), kIniFileLimit);
+        EXPECT_EQ(int(r.status), int(c.status)) << c.what;
+        EXPECT_TRUE(r.bytes == (c.status == BoundedReadStatus::ok ? bytes : QByteArray())) << c.what;
+    }
+}
+
 TEST_F(BoundedFileTest, TemplateThatIsNoFileOrFarTooLarge)
 {
     const QByteArray password("key");

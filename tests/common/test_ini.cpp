@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -320,6 +321,60 @@ TEST_F(IniTest, WhatIsNoIniFileReadsAsMissingAndIsLeftAlone)
     largest += QByteArray(wf::kIniFileLimit - largest.size(), ';');
     put(path(), largest);
     EXPECT_EQ(wf::ini_read_string(path(), "SET", "HYTP"), QStringLiteral("big"));
+}
+
+// A settings file of `size` bytes that ends in `tail`, after comment lines of 80 bytes.
+QByteArray settings_file_of_size(qint64 size, const QByteArray& tail)
+{
+    QByteArray bytes;
+    while (bytes.size() + tail.size() < size) {
+        const qint64 room = size - tail.size() - bytes.size();
+        const qint64 line = room >= 83 ? 80 : room;  // never a last line too short for ";\r\n"
+        bytes += ';' + QByteArray(std::max<qint64>(line - 3, 0), 'x') + "\r\n";
+    }
+    bytes.truncate(size - tail.size());
+    return bytes + tail;
+}
+
+// cfg.data and position.ini of any size up to the limit are read to their last key; above it
+// they read as missing and are never written.
+TEST_F(IniTest, SettingsFilesBetween64KiBAndTheLimitAreReadToTheirEnd)
+{
+    const struct {
+        const char* what;
+        qint64 size;
+        bool read;
+    } cases[] = {
+        {"64 KiB", 64 * 1024, true},
+        {"200 KiB", 200 * 1024, true},
+        {"1 MiB - 1", wf::kIniFileLimit - 1, true},
+        {"1 MiB + 1", wf::kIniFileLimit + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The last line without a line end, as an editor may leave it.
+        const QByteArray cfg_tail = wf::to_gbk(QStringLiteral("[SET]\r\nHYTP=/pictures/门店.png\r\nmuban=/m.db"));
+        const QByteArray cfg_bytes = settings_file_of_size(c.size, cfg_tail);
+        ASSERT_EQ(cfg_bytes.size(), c.size);
+        put(path(), cfg_bytes);
+        EXPECT_EQ(wf::ini_read_string(path(), "SET", "HYTP", "none"),
+                  c.read ? QStringLiteral("/pictures/门店.png") : QStringLiteral("none"));
+        EXPECT_EQ(wf::ini_read_string(path(), "SET", "muban", "none"),
+                  c.read ? QStringLiteral("/m.db") : QStringLiteral("none"));
+
+        const QByteArray position = settings_file_of_size(c.size, "[grd3]\r\n1=66\r\n9=180\r\n");
+        ASSERT_EQ(position.size(), c.size);
+        put(path("position.ini"), position);
+        EXPECT_EQ(wf::ini_read_int(path("position.ini"), "grd3", "9", 100), c.read ? 180 : 100);
+        EXPECT_EQ(wf::ini_read_int(path("position.ini"), "grd3", "1", 100), c.read ? 66 : 100);
+
+        // A write of a key in place keeps every other byte; above the limit nothing is written.
+        QString error;
+        EXPECT_EQ(wf::ini_write_string(path("position.ini"), "grd3", "9", "181", &error), c.read);
+        EXPECT_EQ(get(path("position.ini")),
+                  c.read ? QByteArray(position).replace("9=180", "9=181") : position);
+        EXPECT_EQ(error, c.read ? QString() : QStringLiteral("文件超过1MB，不是有效的设置文件。"));
+    }
 }
 
 // A write killed half-way (a template save that ended with the program) leaves its temporary

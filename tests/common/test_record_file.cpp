@@ -308,6 +308,40 @@ TEST_F(RecordFileTest, OpeningAShortFileLowersItsCountToTheCompleteRecords)
     EXPECT_EQ(bytes().toHex(), (login_header(1, 4) + r1).toHex());
 }
 
+TEST_F(RecordFileTest, OpenedReadOnlyAFileIsReadAsItsCompleteCountedRecordsAndNeverChanged)
+{
+    const QByteArray r1 = login_record(1, "one", 1), r2 = login_record(2, "two", 2);
+    const struct {
+        const char* what;
+        QByteArray content;
+        int count;
+    } cases[] = {
+        {"2 MiB after the records", login_header(2, 3) + r1 + r2 + QByteArray(2 * 1024 * 1024, 'x'), 2},
+        {"a record cut short", login_header(3, 4) + r1 + r2 + r1.left(10), 2},
+        {"a count above the records", login_header(9, 10) + r1, 1},
+        {"as it should be", login_header(2, 3) + r1 + r2, 2},
+    };
+    for (const auto& c : cases) {
+        write(c.content);
+        RecordFile f;
+        ASSERT_TRUE(f.open(path(), RecordFile::Access::read_only)) << c.what;
+        EXPECT_EQ(f.record_count(), c.count) << c.what;
+        EXPECT_EQ(f.read_text("a"), "one") << c.what;
+        // Nothing that writes works.
+        EXPECT_FALSE(f.write("a", QStringLiteral("x"))) << c.what;
+        EXPECT_FALSE(f.add_record()) << c.what;
+        EXPECT_FALSE(f.delete_all()) << c.what;
+        EXPECT_FALSE(f.purge()) << c.what;
+        ASSERT_TRUE(f.sort_to_file(path("sorted.db"), "b", false)) << c.what;
+        f.close();
+        EXPECT_TRUE(bytes() == c.content) << c.what;
+        RecordFile sorted;
+        ASSERT_TRUE(sorted.open(path("sorted.db"), RecordFile::Access::read_only)) << c.what;
+        EXPECT_EQ(sorted.record_count(), c.count) << c.what;
+        EXPECT_EQ(sorted.read_text("a"), c.count == 2 ? "two" : "one") << c.what;
+    }
+}
+
 TEST_F(RecordFileTest, AnOlderVersionIsRead)
 {
     QByteArray file = login_header(0, 1);
@@ -416,10 +450,13 @@ TEST_F(RecordFileTest, WhatIsNoRecordFileOrFarTooLargeIsRefused)
     EXPECT_EQ(QFileInfo(zero).symLinkTarget(), QStringLiteral("/dev/zero"));
     EXPECT_EQ(QFileInfo(many).size(), many_size);
 
-    // Garbage after the counted records is no reason to refuse: it is cut off as before.
+    // Garbage after the counted records is no reason to refuse: the list passes over it, and the
+    // next good login cuts it off.
     write(login_header(1, 2) + login_record(1, "one", 1), path());
     ASSERT_TRUE(QFile::resize(path(), qint64(64) << 20));
     EXPECT_EQ(fill_recent_user_list(path()), QStringList{QStringLiteral("one")});
+    EXPECT_EQ(QFileInfo(path()).size(), qint64(64) << 20);
+    remember_login_user(path(), QStringLiteral("one"), 2);
     EXPECT_EQ(QFileInfo(path()).size(), 116 + 2 * 72 + 32);
 }
 

@@ -1,6 +1,7 @@
 // Stored secrets: the compiled-in pairs, the secrets.ini override of an
 // installation, and the sealing of user passwords and role values. Secrets are compared without
 // being printed: a failure names the check, never the value.
+#include "common/bounded_file.h"
 #include "common/crypto.h"
 #include "common/ini.h"
 #include "common/run_directory.h"
@@ -123,6 +124,41 @@ TEST_F(StoredSecretTest, ASecretsIniThatIsNoFileGivesTheDefaultsAtOnce)
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), secrets_file()));
     EXPECT_TRUE(wf::database_password() == kDefaultDatabasePassword) << "/dev/zero: default not taken";
     EXPECT_TRUE(wf::template_password() == kDefaultCredentialKey) << "/dev/zero: default not taken";
+}
+
+// secrets.ini of any size up to the limit of a settings file is read to its end; one byte more
+// and the defaults hold.
+TEST_F(StoredSecretTest, SecretsIniBetween64KiBAndTheLimitIsReadToItsEnd)
+{
+    const QByteArray replacement("N3w-db-pass");
+    const wf::StoredSecret pair = wf::seal_stored_secret(replacement, "Zx81Qw");
+    const QByteArray tail = "[secrets]\r\ndatabase_password_sealed=" + pair.sealed +
+                            "\r\ndatabase_password_key=" + pair.plain_key + "\r\n";
+    const struct {
+        const char* what;
+        qint64 size;
+        bool read;
+    } cases[] = {
+        {"64 KiB", 64 * 1024, true},
+        {"200 KiB", 200 * 1024, true},
+        {"1 MiB - 1", wf::kIniFileLimit - 1, true},
+        {"1 MiB + 1", wf::kIniFileLimit + 1, false},
+    };
+    for (const auto& c : cases) {
+        // Comment lines first, the pair at the very end.
+        QByteArray bytes;
+        while (bytes.size() < c.size - tail.size())
+            bytes += ";" + QByteArray(77, 'x') + "\r\n";
+        bytes.truncate(c.size - tail.size() - 2);
+        bytes += "\r\n" + tail;
+        ASSERT_EQ(bytes.size(), c.size) << c.what;
+        QFile f(secrets_file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        EXPECT_TRUE(wf::database_password() == (c.read ? replacement : kDefaultDatabasePassword)) << c.what;
+        EXPECT_TRUE(wf::credential_key() == kDefaultCredentialKey) << c.what;
+    }
 }
 
 TEST_F(StoredSecretTest, OverrideNeedsBothKeys)

@@ -212,3 +212,80 @@ TEST_F(TempFilesTest, ReplaceRemovesTheLeftoversOfItsFileOnly)
     ASSERT_TRUE(replace_file_contents(path("cfg.data"), "new"));
     EXPECT_EQ(names(), (QStringList{"cfg.data", "cfg.data.backup", "position.ini.wftmp-Killed"}));
 }
+
+// The one rule of every writer's clean-up, for each file a writer keeps beside it: its own stale
+// temporaries go; look-alikes, another account's temporaries and anything not a regular file stay.
+TEST_F(TempFilesTest, EveryWritersCleanUpRemovesOnlyItsOwnLeftovers)
+{
+    const bool root = ::geteuid() == 0;
+    enum Kind { file, foreign, folder, fifo };
+    const struct {
+        const char* name;
+        Kind kind;
+        bool removed;
+    } cases[] = {
+        {"cfg.data.wftmp-AbC123", file, true},
+        {"position.ini.wftmp-9zY8xW", file, true},
+        {"secrets.ini.wftmp-Killed", file, true},
+        {"muban.db.wftmp-000000", file, true},
+        {"cfg.data.wftmp-Other1", foreign, false},  // another account's: never this program's
+        {"muban.db.wftmp-Other2", foreign, false},
+        {"position.ini.wftmp-Dir001", folder, false},
+        {"secrets.ini.wftmp-Fifo01", fifo, false},
+        // The shop's own files beside them.
+        {"cfg.data.backup", file, false},
+        {"cfg.data.bak", file, false},
+        {"cfg.data.AbC123", file, false},
+        {".cfg.data.wftmp-AbC123", file, false},
+        {"cfg.data.wftmp-AbC12", file, false},
+        {"cfg.data.wftmp-AbC1234", file, false},
+        {"cfg.data.wftmp-AbC12-", file, false},
+        {"cfg.data.wftmp-AbC123.bak", file, false},
+        {"cfg.data.wftmpAbC123", file, false},
+        {"cfg.data.WFTMP-AbC123", file, false},
+        {"cfgxdata.wftmp-AbC123", file, false},
+        {"muban.db.old", file, false},
+        {"muban.db", file, false},
+        {"position.ini", file, false},
+    };
+    QStringList kept;
+    for (const auto& c : cases) {
+        const QString p = path(c.name);
+        switch (c.kind) {
+        case file:
+        case foreign:
+            ASSERT_TRUE(put(p, "x"));
+            break;
+        case folder:
+            ASSERT_TRUE(QDir(dir_.path()).mkdir(c.name));
+            break;
+        case fifo:
+            ASSERT_EQ(::mkfifo(native(p).constData(), 0600), 0);
+            break;
+        }
+        if (c.kind == foreign) {
+            if (!root) {  // only root can give a file to another account
+                QFile::remove(p);
+                continue;
+            }
+            ASSERT_EQ(::chown(native(p).constData(), 4242, 4242), 0);
+        }
+        if (!c.removed)
+            kept << c.name;
+    }
+    kept.sort();
+    clock_ahead(kStaleAfterSeconds + 60);
+    int removed = 0;
+    for (const char* file : {"cfg.data", "position.ini", "secrets.ini", "muban.db"})
+        removed += remove_stale_files(dir_.path(), replacement_pattern(file));
+    EXPECT_EQ(removed, 4);
+    EXPECT_EQ(names(), kept);
+
+    // Writing a file clears the same leftovers of it, and nothing more.
+    ASSERT_TRUE(put(path("cfg.data.wftmp-Again1"), "x"));
+    clock_ahead(2 * kStaleAfterSeconds);
+    ASSERT_TRUE(replace_file_contents(path("cfg.data"), "[SET]\r\n"));
+    kept << "cfg.data";
+    kept.sort();
+    EXPECT_EQ(names(), kept);
+}

@@ -151,6 +151,8 @@ private slots:
     void saving_twice_gives_the_same_bytes();
     void failed_save_keeps_the_old_template();
     void next_save_removes_what_a_killed_save_left();
+    void template_saved_but_its_path_not_recorded_data();
+    void template_saved_but_its_path_not_recorded();
     void default_template_is_saved_only_when_asked();
     void preview_without_receiver();
     void preview_with_receiver();
@@ -398,6 +400,46 @@ void TemplateSaveTest::next_save_removes_what_a_killed_save_left()
     QCOMPARE(QDir(dir_->path()).entryList({QStringLiteral("*wftmp*")}, QDir::AllEntries | QDir::Hidden),
              QStringList());
     QCOMPARE(ini_read_string(cfg(), QStringLiteral("SET"), QStringLiteral("muban")), template_file(*dir_));
+}
+
+void TemplateSaveTest::template_saved_but_its_path_not_recorded_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a folder named cfg.data") << "folder" << "这个名字已被一个文件夹占用。";
+    QTest::newRow("cfg.data over 1 MB") << "large" << "文件超过1MB，不是有效的设置文件。";
+}
+
+void TemplateSaveTest::template_saved_but_its_path_not_recorded()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, cause);
+    if (what == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(cfg()));
+    } else {
+        QFile f(cfg());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(QByteArray("[SET]\r\n;") + QByteArray(1024 * 1024, 'x')) > 1024 * 1024);
+    }
+    const QByteArray old_cfg = file_bytes(cfg());
+    test::ScriptedDialogs dialogs;
+    dialogs.answer(Answer::ok);  // no template yet: the default one
+    auto w = start();
+    dialogs.verify_done();
+    dialogs.answer(Answer::ok);
+    QTest::mouseClick(w->ui()->按钮2, Qt::LeftButton);
+    QCOMPARE(dialogs.boxes().size(), 2);
+    const auto& box = dialogs.box(1);
+    // Not a success: the template is there, but the main program may not take it.
+    QCOMPARE(box.title, QStringLiteral("保存失败"));
+    QCOMPARE(box.icon, Icon::warning);
+    QVERIFY2(box.text.contains(QDir::toNativeSeparators(template_file(*dir_))), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("cfg.data无法写入：") + cause), qPrintable(box.text));
+    QVERIFY(!box.text.contains(QStringLiteral("模板已保存！")));
+    QCOMPARE(file_bytes(template_file(*dir_)), encode_template(default_template(), template_password()));
+    QCOMPARE(file_bytes(cfg()), old_cfg);
+    QCOMPARE(QDir(dir_->path()).entryList({QStringLiteral("*wftmp*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
 }
 
 void TemplateSaveTest::default_template_is_saved_only_when_asked()

@@ -76,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::put_file(path, bytes);
     const QString name = QStringLiteral("fuzz");
 
+    // Listing the names never changes the file, whatever it holds.
+    (void)wf::fill_recent_user_list(path);
+    check(file_bytes(path) == bytes);
+
     const Opened before = inspect(path, name);
     const QStringList first = wf::fill_recent_user_list(path);
     check(before.listed ? first.size() == before.live_records : first.isEmpty());

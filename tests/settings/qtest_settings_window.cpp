@@ -12,6 +12,8 @@
 #include "app/orders/print_settings.h"
 #include "tests/orders/test_shop.h"
 #include "common/run_directory.h"
+#include "tests/support/file_flags.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/scripted_dialogs.h"
 #include "app/settings/settings_window.h"
 #include "common/stored_secret.h"
@@ -31,6 +33,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -70,6 +73,9 @@ private slots:
     void close_buttons_data();
     void close_buttons();
     void basic_settings_failure_rolls_back();
+    void basic_settings_fail_when_cfg_file_is_not_written_data();
+    void basic_settings_fail_when_cfg_file_is_not_written();
+    void manual_backup_fails_when_not_recorded();
     void manual_backup();
     void manual_backup_failure();
     void manual_backup_delays_automatic_backup();
@@ -459,6 +465,120 @@ void SettingsWindowTest::basic_settings_failure_rolls_back()
     QCOMPARE(app_state().welcome_picture_path, QStringLiteral("/pictures/new.png"));
     // The connection is usable afterwards.
     QVERIFY(shop_.conn().execute(QStringLiteral("insert into fwxm (xmmc) values ('x')")));
+}
+
+void SettingsWindowTest::basic_settings_fail_when_cfg_file_is_not_written_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a folder") << "folder" << "这个名字已被一个文件夹占用。";
+    QTest::newRow("a pipe") << "pipe" << "这个名字下不是普通文件（文件夹、管道或设备）。";
+    QTest::newRow("a device") << "device" << "这个名字下不是普通文件（文件夹、管道或设备）。";
+    QTest::newRow("over 1 MB") << "large" << "文件超过1MB，不是有效的设置文件。";
+    QTest::newRow("read-only") << "read-only" << "文件是只读的。";
+    QTest::newRow("a full disk") << "full" << "磁盘空间不足。";
+}
+
+// cfg.data is the only place of the welcome picture's path: when it cannot be written, nothing
+// is called saved, nothing is saved, and the window keeps what was typed.
+void SettingsWindowTest::basic_settings_fail_when_cfg_file_is_not_written()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, cause);
+    const QString cfg = run_path(QStringLiteral("cfg.data"));
+    const QByteArray settings = "[SET]\r\nHYTP=/pictures/old.png\r\n";
+    auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    QFile::remove(cfg);
+    std::unique_ptr<test::FullDisk> disk;
+    bool immutable = false;
+    if (what == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(cfg));
+    } else if (what == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(cfg).constData(), 0600), 0);
+    } else if (what == QLatin1String("device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), cfg));
+    } else if (what == QLatin1String("large")) {
+        QVERIFY(put(cfg, settings + ';' + QByteArray(1024 * 1024 - settings.size(), 'x')));
+    } else if (what == QLatin1String("read-only")) {
+        QVERIFY(put(cfg, settings));
+        if (::geteuid() == 0) {
+            if (!test::set_immutable(cfg, true)) QSKIP("this file system has no immutable files");
+            immutable = true;
+        } else {
+            QVERIFY(QFile::setPermissions(cfg, QFile::ReadOwner | QFile::ReadUser));
+        }
+    } else {
+        disk = std::make_unique<test::FullDisk>();
+        if (!disk->mounted()) QSKIP("no right to mount a small file system here");
+        QVERIFY(put(disk->file(QStringLiteral("cfg.data")), settings));
+        QVERIFY(disk->fill());
+        QVERIFY(QFile::link(disk->file(QStringLiteral("cfg.data")), cfg));
+    }
+    const QFileInfo before(cfg);
+    QByteArray old_bytes;
+    if (before.isFile()) {
+        QFile f(cfg);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        old_bytes = f.readAll();
+    }
+    app_state().welcome_picture_path = QStringLiteral("/pictures/old.png");
+
+    auto w = open_window();
+    w->ui()->修改时间编辑框->setText(QStringLiteral("6"));
+    w->ui()->编辑框9->setText(QStringLiteral("/pictures/门店.png"));
+    test::ScriptedDialogs dialogs;
+    dialogs.answer(Answer::ok);
+    QTest::mouseClick(w->ui()->基本设置保存按钮, Qt::LeftButton);
+    if (immutable) QVERIFY(test::set_immutable(cfg, false));
+    QCOMPARE(dialogs.boxes().size(), 1);
+    const test::ScriptedDialogs::Box box = dialogs.box(0);
+    QCOMPARE(box.text, QStringLiteral("保存基本设置失败！\r\ncfg.data无法写入：") + cause);
+    QCOMPARE(box.title, QStringLiteral("提示"));
+    QCOMPARE(box.icon, Icon::warning);
+    // The window stays open with what was typed; nothing is saved anywhere.
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->ui()->编辑框9->text(), QStringLiteral("/pictures/门店.png"));
+    QCOMPARE(w->ui()->修改时间编辑框->text(), QStringLiteral("6"));
+    QCOMPARE(app_state().welcome_picture_path, QStringLiteral("/pictures/old.png"));
+    QCOMPARE(app_state().order_edit_hours, 24.0);
+    QCOMPARE(stored(QStringLiteral("select xgsj from sz")).toDouble(), 24.0);
+    const QFileInfo after(cfg);
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    if (before.isFile()) {
+        QFile f(cfg);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == old_bytes);
+    }
+    QCOMPARE(QDir(shop_.dir().path()).entryList({QStringLiteral("*wftmp*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+    if (what == QLatin1String("pipe")) {
+        struct stat st {};
+        QVERIFY(::lstat(QFile::encodeName(cfg).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    }
+    w.reset();
+    QFile::remove(cfg);
+    QDir().rmdir(cfg);
+}
+
+void SettingsWindowTest::manual_backup_fails_when_not_recorded()
+{
+    // The copy is made, but cfg.data, which names the last copy, cannot be written.
+    QVERIFY(QDir().mkdir(run_path(QStringLiteral("cfg.data"))));
+    app_state().last_backup_time = 100;
+    auto w = open_window();
+    test::ScriptedDialogs dialogs;
+    dialogs.answer(Answer::ok);
+    w->backup_now();
+    QCOMPARE(dialogs.box(0).text, QStringLiteral("备份失败！\r\ncfg.data无法写入：这个名字已被一个文件夹占用。"));
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
+    QCOMPARE(app_state().last_backup_time, 100.0);
+    QCOMPARE(backup_copies(), QStringList());
+    w.reset();
+    QDir().rmdir(run_path(QStringLiteral("cfg.data")));
 }
 
 void SettingsWindowTest::manual_backup()

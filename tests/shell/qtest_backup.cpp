@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -164,7 +165,7 @@ void BackupTest::copy_that_fails_its_check_is_not_recorded()
 void BackupTest::interrupted_copies_are_removed()
 {
     const QString folder = shop_.dir().file(QStringLiteral("backup"));
-    const QStringList kept = {
+    QStringList kept = {
         QStringLiteral("2025-01-01 09-30-05_db.accdb"),       // a copy
         QStringLiteral("2025-01-03 08-00-00_db.accdb.part"),  // another computer's, being written
         QStringLiteral("mine_db.accdb.part"),                 // the shop's own files
@@ -178,6 +179,15 @@ void BackupTest::interrupted_copies_are_removed()
         QFile f(folder + QLatin1Char('/') + name);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("half a copy");
+    }
+    // Another account's, under the name of an unfinished copy: never this program's to remove.
+    if (::geteuid() == 0) {
+        const QString foreign = QStringLiteral("2025-01-02 11-00-00_db.accdb.part");
+        QFile f(folder + QLatin1Char('/') + foreign);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QCOMPARE(::chown(QFile::encodeName(f.fileName()).constData(), 4242, 4242), 0);
+        kept << foreign;
     }
     const qint64 later = QDateTime::currentSecsSinceEpoch() + kStaleAfterSeconds + 60;
     {

@@ -19,6 +19,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -91,6 +92,8 @@ private slots:
     void remembered_users_newest_first();
     void login_again_updates_only_its_record();
     void new_name_heads_the_list_at_next_start();
+    void showing_the_list_leaves_login_db_alone_data();
+    void showing_the_list_leaves_login_db_alone();
     void clear_item_empties_login_db_data();
     void clear_item_empties_login_db();
     void closing_list_on_a_name_changes_nothing_data();
@@ -458,6 +461,69 @@ void LoginTest::new_name_heads_the_list_at_next_start()
     for (int i = 0; i < expected.size(); ++i)
         QCOMPARE(combo->itemText(i), expected[i]);
     QCOMPARE(combo->currentText(), name);
+}
+
+void LoginTest::showing_the_list_leaves_login_db_alone_data()
+{
+    // What follows the two records of 张三 and admin, and the record count the header gives.
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<int>("counted");
+    QTest::newRow("2 MiB after the records") << QByteArray(2 * 1024 * 1024, 'x') << 2;
+    QTest::newRow("a record cut short") << QByteArray(kRecordSize / 2, '\0') << 3;
+    QTest::newRow("a count above the records") << QByteArray() << 5;
+    QTest::newRow("nothing more") << QByteArray() << 2;
+}
+
+void LoginTest::showing_the_list_leaves_login_db_alone()
+{
+    QFETCH(QByteArray, tail);
+    QFETCH(int, counted);
+    const QString db = run_->file(QStringLiteral("login.db"));
+    remember_login_user(db, QStringLiteral("张三"), kNow - 1);
+    remember_login_user(db, test::kTestAdminName, kNow - 2);
+    {
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size()));
+        QCOMPARE(f.write(tail), tail.size());
+        QVERIFY(f.seek(16));
+        QByteArray count(4, '\0');
+        qToLittleEndian<qint32>(counted, count.data());
+        QCOMPARE(f.write(count), 4);
+        QVERIFY(f.flush());
+        // Last written long ago, so that any write now would show.
+        const QDateTime long_ago(QDate(2024, 1, 2), QTime(3, 4, 5));
+        QVERIFY(f.setFileTime(long_ago, QFileDevice::FileModificationTime));
+    }
+    const QByteArray before = file_bytes(db);
+    const QDateTime written = QFileInfo(db).lastModified();
+    auto unchanged = [&] {
+        return file_bytes(db) == before && QFileInfo(db).lastModified() == written;
+    };
+
+    test::ScriptedDialogs dialogs;
+    QPointer<LoginWindow> login = start();
+    QVERIFY(login);
+    QComboBox* combo = login->ui()->组合框1;
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->currentText(), QStringLiteral("张三"));
+    QCOMPARE(combo->itemText(1), test::kTestAdminName);
+    QVERIFY2(unchanged(), "showing the list changed login.db");
+
+    // A refused login does not touch it either.
+    dialogs.expect(QStringLiteral("用户名或密码错误！"));
+    log_in(login, test::kTestAdminName, QStringLiteral("wrong"));
+    dialogs.verify_done();
+    QVERIFY2(unchanged(), "a refused login changed login.db");
+
+    // A good login writes it: the user's time, and the file cut to its counted records.
+    log_in(login, test::kTestAdminName, test::kTestAdminPassword);
+    QVERIFY(find_window<MainWindow>());
+    const QByteArray after = file_bytes(db);
+    QCOMPARE(after.size(), kFirstRecord + 2 * kRecordSize);
+    QCOMPARE(after.mid(kFirstRecord + kRecordSize + kTimeOffset, 8).toHex(), le_double(kNow).toHex());
+    QVERIFY(QFileInfo(db).lastModified() != written);
+    QCOMPARE(recent_names(), (QStringList{test::kTestAdminName, QStringLiteral("张三")}));
 }
 
 void LoginTest::clear_item_empties_login_db_data()

@@ -7,6 +7,8 @@
 #include "tests/support/test_run_dir.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -90,6 +92,7 @@ private slots:
     void widths_come_from_position_ini();
     void widths_the_user_changes_are_written_at_once();
     void widths_set_by_the_program_are_not_written();
+    void widths_that_cannot_be_written_are_kept_until_they_are();
 };
 
 void DataGridTest::rows_count_the_header_row()
@@ -595,6 +598,40 @@ void DataGridTest::widths_set_by_the_program_are_not_written()
     grid.set_col_count(5);
     grid.set_row_height(30);
     QVERIFY(!QFile::exists(run_path("position.ini")));
+}
+
+void DataGridTest::widths_that_cannot_be_written_are_kept_until_they_are()
+{
+    TestRunDir run(TestRunDir::Options::without_files());
+    const QString ini = run_path("position.ini");
+    QVERIFY(ini_write_string(ini, "grd3", "1", "77"));
+    // position.ini cannot be written while a folder stands in its place.
+    auto block = [&](bool on) {
+        if (on) return QFile::rename(ini, ini + ".aside") && QDir().mkdir(ini);
+        return QDir().rmdir(ini) && QFile::rename(ini + ".aside", ini);
+    };
+    {
+        DataGrid grid;
+        grid.set_col_count(8);
+        grid.load_column_widths("grd3", {50, 250, 150, 100, 100, 100, 100, 200});
+        QVERIFY(block(true));
+        grid.horizontalHeader()->resizeSection(1, 180);  // no message: any box fails this test
+        QCOMPARE(grid.col_width(1), 180);
+        QVERIFY(block(false));
+        QCOMPARE(ini_read_string(ini, "grd3", "2"), QString());
+        // The next change writes the width that was kept, and its own.
+        grid.horizontalHeader()->resizeSection(7, 20);
+        QCOMPARE(ini_read_string(ini, "grd3", "2"), QStringLiteral("180"));
+        QCOMPARE(ini_read_string(ini, "grd3", "8"), QStringLiteral("20"));
+        QCOMPARE(ini_read_string(ini, "grd3", "1"), QStringLiteral("77"));
+
+        QVERIFY(block(true));
+        grid.horizontalHeader()->resizeSection(2, 99);
+        QVERIFY(block(false));
+        QCOMPARE(ini_read_string(ini, "grd3", "3"), QString());
+    }
+    // The grid that goes writes what it still holds.
+    QCOMPARE(ini_read_string(ini, "grd3", "3"), QStringLiteral("99"));
 }
 
 QTEST_MAIN(DataGridTest)

@@ -326,7 +326,7 @@ TEST(XlsxWorkbook, PackageThePropertiesCannotGoIntoFailsTheSave)
                              .revision = 1, .version = QStringLiteral("2")});
         EXPECT_NE(book.save(), QString()) << c.name;
         // It was the temporary beside the file that was damaged, and nothing of it remains.
-        EXPECT_EQ(QFileInfo(package).fileName().left(11), QStringLiteral(".good.xlsx.")) << c.name;
+        EXPECT_EQ(QFileInfo(package).fileName().left(17), QStringLiteral(".good.xlsx.wftmp-")) << c.name;
         EXPECT_EQ(read_file(path), QByteArray("the good file")) << c.name;
         EXPECT_EQ(files_in(dir.path()), QStringList{QStringLiteral("good.xlsx")}) << c.name;
     }
@@ -376,31 +376,40 @@ TEST_F(XlsxStaleTemporaries, OnlyOldUnusedLeftoversOfTheSameFileGo)
         int age;
         bool removed;
     } cases[] = {
-        {".book.xlsx.AbCdEf", empty, hour, true},       // killed before the workbook was written
-        {".book.xlsx.GhIjKl", package, hour, true},     // killed while it was written
-        {".book.xlsx.MnOpQr.3ruu1w", package, hour, true},  // the zip library's temporary of one
-        {".book.xlsx.StUvWx", empty, 60, false},        // a running export may still write it
-        {".book.xlsx.YzAbCd", locked, hour, false},     // a running export holds it
-        {".book.xlsx.backup", text, hour, false},       // the user's, by its content
-        {".book.xlsx.EfGhIj", folder, hour, false},
-        {".book.xlsx.KlMnOp", link, hour, false},
-        {".book.xlsx.QrStUv", foreign, hour, false},    // another account's
-        {".book.xlsx.bak", empty, hour, false},
-        {".book.xlsx.AbCdEfG", empty, hour, false},
-        {".book.xlsx.AbCd-f", empty, hour, false},
-        {".book.xlsx.AbCdEf.txt", empty, hour, false},
-        {".book.xlsx.AbCdEf.", empty, hour, false},
-        {".book.xlsx.AbCdEf\n", empty, hour, false},
-        {"book.xlsx.AbCdEf", empty, hour, false},
-        {".Book.xlsx.AbCdEf", empty, hour, false},
-        {".other.xlsx.AbCdEf", empty, hour, false},
-        {".book.xlsx", empty, hour, false},
-        {".bookxxlsx.AbCdEf", empty, hour, false},      // "." taken literally
-        {"book.xlsx", package, hour, false},            // the user's workbook itself
+        {".客户资料.xlsx.wftmp-AbCdEf", empty, hour, true},         // killed before the workbook was written
+        {".客户资料.xlsx.wftmp-GhIjKl", package, hour, true},       // killed while it was written
+        {".客户资料.xlsx.wftmp-MnOpQr.3ruu1w", package, hour, true},  // the zip library's temporary of one
+        {".客户资料.xlsx.wftmp-Text01", text, hour, true},          // whatever a killed write left in it
+        {".客户资料.xlsx.wftmp-StUvWx", empty, 60, false},          // a running export may still write it
+        {".客户资料.xlsx.wftmp-YzAbCd", locked, hour, false},       // a running export holds it
+        {".客户资料.xlsx.wftmp-EfGhIj", folder, hour, false},
+        {".客户资料.xlsx.wftmp-KlMnOp", link, hour, false},
+        {".客户资料.xlsx.wftmp-QrStUv", foreign, hour, false},      // another account's
+        // The user's own files, whatever their content: an old copy is a package like any workbook.
+        {".客户资料.xlsx.backup", package, hour, false},
+        {".客户资料.xlsx.old123", package, hour, false},
+        {".客户资料.xlsx.AbCdEf", package, hour, false},             // also what earlier builds left
+        {".客户资料.xlsx.AbCdEf.3ruu1w", package, hour, false},
+        {"客户资料.xlsx.wftmp-AbCdEf", package, hour, false},        // not hidden: a settings writer's name
+        {".客户资料.xlsx.wftmp-AbCdE", empty, hour, false},
+        {".客户资料.xlsx.wftmp-AbCdEfG", empty, hour, false},
+        {".客户资料.xlsx.wftmp-AbCd-f", empty, hour, false},
+        {".客户资料.xlsx.wftmp-AbCdEf.txt", empty, hour, false},
+        {".客户资料.xlsx.wftmp-AbCdEf.", empty, hour, false},
+        {".客户资料.xlsx.wftmp-AbCdEf\n", empty, hour, false},
+        {".客户资料.xlsx.wftmpAbCdEf", empty, hour, false},
+        {".客户资料.xlsx.WFTMP-AbCdEf", empty, hour, false},
+        {".客户资料.xlsx.wftmp-", empty, hour, false},
+        {".其他.xlsx.wftmp-AbCdEf", empty, hour, false},
+        {".客户资料xxlsx.wftmp-AbCdEf", empty, hour, false},      // "." taken literally
+        {".客户资料.xlsx", empty, hour, false},
+        {"客户资料.xlsx", package, hour, false},                    // the user's workbook itself
         {"notes.txt", text, hour, false},
     };
     QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("客户资料.xlsx"));
     const QString user_file = dir.filePath(QStringLiteral("notes.txt"));
+    const bool root = ::geteuid() == 0;
     std::vector<int> locks;
     QStringList kept;
     for (const auto& c : cases) {
@@ -408,10 +417,10 @@ TEST_F(XlsxStaleTemporaries, OnlyOldUnusedLeftoversOfTheSameFileGo)
         switch (c.kind) {
         case empty:
         case locked:
-        case foreign:
             write_file(path, QByteArray());
             break;
         case package:
+        case foreign:
             write_file(path, QByteArray("PK\3\4", 4) + QByteArray(100, 'x'));
             break;
         case text:
@@ -430,9 +439,12 @@ TEST_F(XlsxStaleTemporaries, OnlyOldUnusedLeftoversOfTheSameFileGo)
             ASSERT_EQ(::flock(fd, LOCK_EX), 0);
             locks.push_back(fd);
         }
-        if (c.kind == foreign && (::geteuid() != 0 || ::chown(QFile::encodeName(path).constData(), 4242, 4242) != 0)) {
-            QFile::remove(path);  // only root can make a file of another account
-            continue;
+        if (c.kind == foreign) {
+            if (!root) {  // only root can make a file of another account
+                QFile::remove(path);
+                continue;
+            }
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4242, 4242), 0);
         }
         age(path, c.age);
         if (!c.removed)
@@ -440,9 +452,9 @@ TEST_F(XlsxStaleTemporaries, OnlyOldUnusedLeftoversOfTheSameFileGo)
     }
     kept.sort();
 
-    // A new workbook for book.xlsx clears the folder of its stale temporaries before it starts.
+    // A new workbook for 客户资料.xlsx clears the folder of its stale temporaries before it starts.
     {
-        XlsxWorkbook book(dir.filePath(QStringLiteral("book.xlsx")));
+        XlsxWorkbook book(target);
         book.write(1, 1, QStringLiteral("new"));
         ASSERT_EQ(book.save(), QString());
     }
@@ -451,24 +463,26 @@ TEST_F(XlsxStaleTemporaries, OnlyOldUnusedLeftoversOfTheSameFileGo)
     present.sort();
     EXPECT_EQ(present, kept);
     EXPECT_EQ(read_file(user_file), QByteArray("my own notes"));
-    EXPECT_EQ(wf::test::read_back_xlsx(dir.filePath(QStringLiteral("book.xlsx")))["cells"].toObject()["A1"]
-                  .toObject()["value"].toString(),
+    EXPECT_EQ(read_file(dir.filePath(QStringLiteral(".客户资料.xlsx.backup"))),
+              QByteArray("PK\3\4", 4) + QByteArray(100, 'x'));
+    EXPECT_EQ(wf::test::read_back_xlsx(target)["cells"].toObject()["A1"].toObject()["value"].toString(),
               QStringLiteral("new"));
 
     // Once the writer that held one is gone, its leftover goes too.
     for (const int fd : locks)
         ::close(fd);
-    EXPECT_EQ(wf::remove_stale_xlsx_temporaries(dir.filePath(QStringLiteral("book.xlsx"))), 1);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral(".book.xlsx.YzAbCd"))));
+    EXPECT_EQ(wf::remove_stale_xlsx_temporaries(target), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral(".客户资料.xlsx.wftmp-YzAbCd"))));
 }
 
 TEST_F(XlsxStaleTemporaries, NamesAreMatchedLiterally)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("客户 (1)+[2].xlsx"));
-    const QStringList leftovers = {QStringLiteral(".客户 (1)+[2].xlsx.AbCdEf")};
-    const QStringList others = {QStringLiteral(".客户 1+[2].xlsx.AbCdEf"), QStringLiteral(".客户 (1)[2].xlsx.AbCdEf"),
-                                QStringLiteral(".客户 (1)+2.xlsx.AbCdEf")};
+    const QStringList leftovers = {QStringLiteral(".客户 (1)+[2].xlsx.wftmp-AbCdEf")};
+    const QStringList others = {QStringLiteral(".客户 1+[2].xlsx.wftmp-AbCdEf"),
+                                QStringLiteral(".客户 (1)[2].xlsx.wftmp-AbCdEf"),
+                                QStringLiteral(".客户 (1)+2.xlsx.wftmp-AbCdEf")};
     for (const QString& name : leftovers + others) {
         write_file(dir.filePath(name), QByteArray());
         age(dir.filePath(name), 3600);
@@ -502,7 +516,8 @@ TEST_F(XlsxStaleTemporaries, AnExportKilledWhileSavingIsClearedByALaterOne)
     files.removeOne(QStringLiteral("客户.xlsx"));
     ASSERT_EQ(files.size(), 1);
     const QString leftover = dir.filePath(files[0]);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\.客户\\.xlsx\\.[A-Za-z]{6}$")).match(files[0]).hasMatch())
+    const QRegularExpression temporary(QStringLiteral("^\\.客户\\.xlsx\\.wftmp-[A-Za-z0-9]{6}$"));
+    EXPECT_TRUE(temporary.match(files[0]).hasMatch())
         << files[0].toStdString();
     EXPECT_EQ(read_file(path), QByteArray("the good file"));
 
