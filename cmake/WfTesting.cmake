@@ -3,7 +3,11 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-set(WF_TEST_ENV "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=Asia/Shanghai")
+# The environment of a test run under the system locale `locale` (LANG and LC_ALL).
+function(wf_test_env out locale)
+  set(${out} "QT_QPA_PLATFORM=offscreen;LANG=${locale};LC_ALL=${locale};TZ=Asia/Shanghai" PARENT_SCOPE)
+endfunction()
+wf_test_env(WF_TEST_ENV C.UTF-8)
 
 # wf_add_gtest(NAME SOURCES a.cpp b.cpp LIBS x y)
 function(wf_add_gtest name)
@@ -37,5 +41,19 @@ function(wf_add_test_folder)
     else()
       wf_add_gtest(${A_PREFIX}${stem} SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${src} LIBS ${A_LIBS})
     endif()
+  endforeach()
+endfunction()
+
+# wf_test_under_locales(EXECUTABLE C en_US.UTF-8 ...): the programs speak Chinese whatever the
+# system's language, and what they store, print and export does not change with it. A test
+# executable whose windows show calendars, Qt's own texts, dates or numbers runs once more, whole,
+# under each locale named (ctest name EXECUTABLE.LANG_<locale>), so that anything following the
+# system's language shows up; LANG=C is what a system without a language setting gives.
+function(wf_test_under_locales name)
+  foreach(locale ${ARGN})
+    string(MAKE_C_IDENTIFIER "${locale}" suffix)
+    wf_test_env(env ${locale})
+    add_test(NAME ${name}.LANG_${suffix} COMMAND ${name})
+    set_tests_properties(${name}.LANG_${suffix} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
   endforeach()
 endfunction()

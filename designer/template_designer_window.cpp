@@ -2,6 +2,7 @@
 
 #include "platform/ui/screen_fit.h"
 #include "platform/ui/translations.h"
+#include "platform/ui/window_keys.h"
 
 #include "common/default_template.h"
 #include "common/ini.h"
@@ -83,6 +84,7 @@ int designer_main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     install_chinese_translations();
+    press_focused_buttons_on_enter();
     fit_windows_to_screen();
     QApplication::setQuitOnLastWindowClosed(true);  // closing the window ends the program
     QDir::setCurrent(run_directory());

@@ -1,6 +1,7 @@
 #include "drivercheck/driver_check_window.h"
 
 #include "platform/ui/translations.h"
+#include "platform/ui/window_keys.h"
 
 #include "ui_DriverCheckWindow.h"
 
@@ -69,6 +70,7 @@ int driver_check_main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     install_chinese_translations();
+    press_focused_buttons_on_enter();
     DriverCheckWindow window;
     window.show();
     QCoreApplication::processEvents();  // the text shows before the check begins

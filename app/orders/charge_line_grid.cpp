@@ -100,11 +100,14 @@ ChargeLineGrid::ChargeLineGrid(const ChargeGridUnits& units, ChargeGridOptions o
     DataGrid* grid = units_.grid;
     delegate_ = new ChargeCellDelegate(this);
     grid->setItemDelegate(delegate_);
-    // However an edit ends, its editor is no longer the running one.
+    // However an edit ends, its editor is no longer the running one. An edit cancelled with Esc
+    // stores nothing and raises no cell-edited event; its quick pick goes with it.
     connect(delegate_, &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget* editor) {
+            [this](QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
                 if (editor == editor_)
                     editor_ = nullptr;
+                if (hint == QAbstractItemDelegate::RevertModelCache)
+                    units_.pick_list->hide();
             });
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                           QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);

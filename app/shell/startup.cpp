@@ -8,6 +8,7 @@
 #include "platform/db/db.h"
 #include "platform/ui/screen_fit.h"
 #include "platform/ui/translations.h"
+#include "platform/ui/window_keys.h"
 
 #include <sqlite3.h>
 
@@ -32,7 +33,8 @@ void set_startup_check(std::function<void()> check) { startup_check() = std::mov
 int program_entry(int argc, char** argv, const std::function<void()>& register_windows)
 {
     QApplication app(argc, argv);  // Qt's own start-up stands in for DPI awareness and GDI+
-    install_chinese_translations();  // Qt's standard dialogs speak the program's language
+    install_chinese_translations();  // Qt's calendars and standard dialogs speak the program's language
+    press_focused_buttons_on_enter();
     fit_windows_to_screen();  // a window larger than the screen scrolls instead of overflowing
     QApplication::setQuitOnLastWindowClosed(true);
     QDir::setCurrent(run_directory());

@@ -1,5 +1,7 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/ui/translations.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -82,6 +84,20 @@ Answer real_message(QWidget* owner, const QString& text, const QString& title, I
     return Answer::cancel;
 }
 
+// What QFileDialog's static functions do, with Qt's own dialog in Chinese (speak_chinese).
+QString run_file_dialog(QWidget* owner, const QString& title, const QString& dir, const QString& filter,
+                        QFileDialog::AcceptMode mode, QFileDialog::Options options)
+{
+    QFileDialog dialog(owner_window(owner), title, dir, filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOptions(options);
+    speak_chinese(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
 }  // namespace
 
 Answer default_answer(Buttons buttons)
@@ -114,7 +130,7 @@ QString choose_open_file(QWidget* owner, const QString& title, const QString& di
 {
     if (g_handler)
         return g_handler->file(FileDialogKind::open, owner, title, dir, filter);
-    return QFileDialog::getOpenFileName(owner_window(owner), title, dir, filter);
+    return run_file_dialog(owner, title, dir, filter, QFileDialog::AcceptOpen, QFileDialog::Options());
 }
 
 QString choose_save_file(QWidget* owner, const QString& title, const QString& dir,
@@ -122,9 +138,8 @@ QString choose_save_file(QWidget* owner, const QString& title, const QString& di
 {
     if (g_handler)
         return g_handler->file(FileDialogKind::save, owner, title, dir, filter);
-    return QFileDialog::getSaveFileName(owner_window(owner), title, dir, filter, nullptr,
-                                        confirm_overwrite ? QFileDialog::Options()
-                                                          : QFileDialog::DontConfirmOverwrite);
+    return run_file_dialog(owner, title, dir, filter, QFileDialog::AcceptSave,
+                           confirm_overwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
 }
 
 std::optional<QString> ask_text(QWidget* owner, const QString& title, const QString& label,

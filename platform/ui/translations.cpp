@@ -1,24 +1,89 @@
 #include "platform/ui/translations.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace wf {
+
+namespace {
+
+// Qt 6 asks for the type names of the file list ("Folder", "Drive") under the context
+// QAbstractFileIconProvider; Debian's catalogue still has them, in the same words, under
+// QFileDialog only. Asked first, this answers those from there and leaves every other text to
+// the catalogue itself.
+class MovedQtTexts : public QTranslator {
+public:
+    MovedQtTexts(const QTranslator* catalogue, QObject* parent) : QTranslator(parent), catalogue_(catalogue) {}
+
+    QString translate(const char* context, const char* source, const char* disambiguation,
+                      int n) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return QString();
+        const QString text = catalogue_->translate(context, source, disambiguation, n);
+        return text.isEmpty() ? catalogue_->translate("QFileDialog", source, nullptr, n) : text;
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    const QTranslator* catalogue_;
+};
+
+// QFileSystemModel writes a file's size and modification time with the system's locale; these
+// two columns are written again with the default one.
+class FileListInDefaultLocale : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        enum { kSizeColumn = 1, kDateColumn = 3 };
+        auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid() ||
+            (index.column() != kSizeColumn && index.column() != kDateColumn))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kDateColumn)
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        if (files->isDir(source))  // folders show no size
+            return QIdentityProxyModel::data(index, role);
+        return QLocale().formattedDataSize(files->size(source));
+    }
+};
+
+}  // namespace
 
 bool install_chinese_translations()
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return false;
-    // qt_zh_CN is the catalogue that pulls in the module catalogues (qtbase_zh_CN, ...).
-    auto* translator = new QTranslator(app);
-    if (!translator->load(QStringLiteral("qt_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-        !QCoreApplication::installTranslator(translator)) {
-        delete translator;
+    const QString name = QStringLiteral("wf_qtbase_zh_CN");
+    if (app->findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly))
+        return true;
+    // Widgets take the default locale when they are made: calendars, month and day names, the
+    // dates of the file dialogs.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto* catalogue = new QTranslator(app);
+    if (!catalogue->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(catalogue)) {
+        delete catalogue;
         return false;
     }
+    catalogue->setObjectName(name);
+    QCoreApplication::installTranslator(new MovedQtTexts(catalogue, catalogue));
     return true;
+}
+
+void speak_chinese(QFileDialog* dialog)
+{
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setProxyModel(new FileListInDefaultLocale(dialog));
 }
 
 }  // namespace wf

@@ -149,6 +149,7 @@ private slots:
     void quick_pick_matches_data();
     void quick_pick_matches();
     void emptied_text_leaves_the_list();
+    void escape_cancels_the_content_edit_and_its_list();
     void single_click_keeps_the_edit_and_pick_fills_current_line();
     void quick_pick_placement_data();
     void quick_pick_placement();
@@ -459,6 +460,43 @@ void ChargeLineGridTest::emptied_text_leaves_the_list()
     QCOMPARE(list->count(), 1);
     QTest::keyClicks(editor, QStringLiteral("by"));
     QCOMPARE(list->count(), 2);
+}
+
+// Esc in a content cell while the quick pick shows: the edit is cancelled (the cell keeps what
+// it held), the list goes with it, and the window stays open; a second Esc closes nothing either.
+void ChargeLineGridTest::escape_cancels_the_content_edit_and_its_list()
+{
+    open_window();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    window_->load_order_customer(1);
+    grid()->set_text(1, kChargeContent, QStringLiteral("机油"));
+    QLineEdit* editor = edit_content(1, QStringLiteral("by"));
+    QVERIFY(editor);
+    QListWidget* list = window_->ui()->列表框1;
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->count(), 2);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QVERIFY(!list->isVisible());
+    QVERIFY(!window_->charge_grid()->current_editor());
+    QCOMPARE(cell(1, kChargeContent), QStringLiteral("机油"));
+    QCOMPARE(cell(1, kChargeAmount), QString());  // no cell-edited event ran
+    QVERIFY(window_->isVisible());
+    QTest::keyClick(grid(), Qt::Key_Escape);
+    QVERIFY(window_->isVisible());
+
+    // The edit grid's list, which stays open on a move, goes with a cancelled edit as well.
+    EditHost host(&shop_.conn());
+    host.show();
+    host.grid->set_current_cell(1, kChargeContent);
+    start_edit(host.grid, 1, kChargeContent);
+    QLineEdit* edit_editor = host.lines->current_editor();
+    QVERIFY(edit_editor);
+    QTest::keyClicks(edit_editor, QStringLiteral("by"));
+    QVERIFY(host.list->isVisible());
+    QTest::keyClick(edit_editor, Qt::Key_Escape);
+    QVERIFY(!host.list->isVisible());
+    QVERIFY(!host.lines->current_editor());
+    QCOMPARE(host.grid->text(1, kChargeContent), QString());
 }
 
 void ChargeLineGridTest::single_click_keeps_the_edit_and_pick_fills_current_line()

@@ -20,8 +20,12 @@
 #include "ui_OrderListWindow.h"
 #include "ui_OrderViewWindow.h"
 
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -66,6 +70,11 @@ private slots:
     void period_items();
     void period_search();
     void custom_period_starts_today();
+    void date_box_calendar_in_chinese();
+    void escape_in_a_date_box_keeps_the_window_data();
+    void escape_in_a_date_box_keeps_the_window();
+    void enter_on_the_focused_search_button_data();
+    void enter_on_the_focused_search_button();
     void amount_rounded_as_everywhere();
     void view_needs_a_highlighted_row();
     void click_marks_a_row_after_a_refill();
@@ -456,6 +465,86 @@ void OrderListTest::custom_period_starts_today()
     QVERIFY(ui->日期框1->isEnabled() && ui->日期框2->isEnabled());
     search(QString());
     QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 1 条记录"));
+}
+
+// The calendar of a date box names months and days in Chinese, whatever the system's language.
+void OrderListTest::date_box_calendar_in_chinese()
+{
+    set_shell_clock([this] { return now_; });
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    ui->时间组合框->setCurrentIndex(5);
+    QCalendarWidget* calendar = ui->日期框1->calendarWidget();
+    QCOMPARE(calendar->selectedDate(), QDate(2025, 3, 10));
+    auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    QVERIFY(month);
+    QCOMPARE(month->text(), QStringLiteral("三月"));
+    auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(days);
+    QStringList header;
+    for (int c = 0; c < days->model()->columnCount(); ++c)
+        header.append(days->model()->index(0, c).data().toString());
+    QVERIFY2(header.contains(QStringLiteral("周一")), qPrintable(header.join(u' ')));
+    QCOMPARE(ui->日期框1->text(), QStringLiteral("2025-03-10"));
+}
+
+void OrderListTest::escape_in_a_date_box_keeps_the_window_data()
+{
+    QTest::addColumn<bool>("calendar_open");
+    QTest::newRow("calendar closed") << false;
+    QTest::newRow("calendar open") << true;
+}
+
+// Esc closes an open calendar and nothing more; the list window closes only by its title bar.
+void OrderListTest::escape_in_a_date_box_keeps_the_window()
+{
+    QFETCH(bool, calendar_open);
+    set_shell_clock([this] { return now_; });
+    open_window();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    Ui::OrderListWindow* ui = window_->ui();
+    ui->时间组合框->setCurrentIndex(5);
+    QDateEdit* box = ui->日期框1;
+    box->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+    QWidget* popup = nullptr;
+    if (calendar_open) {
+        // A click on the box's arrow opens its calendar.
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+        popup = box->calendarWidget()->window();
+        QTRY_VERIFY(popup->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!popup->isVisible());
+    } else {
+        QTest::keyClick(box, Qt::Key_Escape);
+    }
+    QVERIFY(window_->isVisible());
+    QCOMPARE(window_->result(), 0);
+    QCOMPARE(box->date(), QDate(2025, 3, 10));
+}
+
+void OrderListTest::enter_on_the_focused_search_button_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+
+// Enter on the focused 查找 runs the search, as a click does.
+void OrderListTest::enter_on_the_focused_search_button()
+{
+    QFETCH(int, key);
+    seed_30_orders();
+    open_window();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    Ui::OrderListWindow* ui = window_->ui();
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 30 条记录"));
+    ui->车牌号码编辑框->setText(QStringLiteral("京B"));
+    ui->查询按钮->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui->查询按钮));
+    QTest::keyClick(ui->查询按钮, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 5 条记录"));
+    QVERIFY(window_->isVisible());
 }
 
 void OrderListTest::amount_rounded_as_everywhere()

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 #include <QtEndian>
@@ -82,6 +83,8 @@ private slots:
     void good_login_opens_main_window();
     void enter_in_password_box_logs_in_data();
     void enter_in_password_box_logs_in();
+    void enter_on_a_focused_button_presses_it_data();
+    void enter_on_a_focused_button_presses_it();
     void refused_login_data();
     void refused_login();
     void quote_and_percent_in_name_are_text();
@@ -263,6 +266,42 @@ void LoginTest::enter_in_password_box_logs_in()
     QTRY_VERIFY(login.isNull());
     QCOMPARE(app_state().logged_in_user_id, 1);
     QCOMPARE(recent_names(), QStringList{test::kTestAdminName});
+}
+
+void LoginTest::enter_on_a_focused_button_presses_it_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("tabs");  // Tab presses from the password box: 1 reaches 登录, 2 关闭
+    QTest::newRow("Return on 登录") << int(Qt::Key_Return) << 1;
+    QTest::newRow("keypad Enter on 登录") << int(Qt::Key_Enter) << 1;
+    QTest::newRow("Return on 关闭") << int(Qt::Key_Return) << 2;
+}
+
+// Type the password, Tab to the button, Enter: the button is pressed, as Space or a click would.
+void LoginTest::enter_on_a_focused_button_presses_it()
+{
+    QFETCH(int, key);
+    QFETCH(int, tabs);
+    test::ScriptedDialogs dialogs;
+    QPointer<LoginWindow> login = start();
+    QVERIFY(login);
+    QVERIFY(QTest::qWaitForWindowActive(login));
+    test::type_text(login->ui()->组合框1, test::kTestAdminName);
+    login->ui()->编辑框1->setFocus();
+    QTest::keyClicks(login->ui()->编辑框1, test::kTestAdminPassword);
+    for (int i = 0; i < tabs; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QPushButton* button = tabs == 1 ? login->ui()->登录按钮 : login->ui()->按钮2;
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
+    QTest::keyClick(button, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QTRY_VERIFY(login.isNull() || !login->isVisible());
+    if (tabs == 1) {
+        QVERIFY(find_window<MainWindow>());
+        QCOMPARE(app_state().logged_in_user_id, 1);
+    } else {
+        QVERIFY(!find_window<MainWindow>());
+        QCOMPARE(app_state().logged_in_user_id, 0);
+    }
 }
 
 void LoginTest::refused_login_data()

@@ -212,6 +212,22 @@ private slots:
         QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共 2 条数据，收入总计 9 元"));
     }
 
+    // Esc in a date box or the plate field closes the window no more than the order list's.
+    void escape_keeps_the_window()
+    {
+        open();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        auto* ui = window_->ui();
+        ui->时间组合框->setCurrentIndex(5);  // 自定义
+        for (QWidget* field : {static_cast<QWidget*>(ui->日期框2), static_cast<QWidget*>(ui->车牌号码编辑框)}) {
+            field->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), field);
+            QTest::keyClick(field, Qt::Key_Escape);
+            QVERIFY(window_->isVisible());
+        }
+        QCOMPARE(ui->日期框2->date(), QDate(2024, 3, 5));
+    }
+
     void period_box()
     {
         now_ = at(2024, 2, 10);

@@ -1,33 +1,171 @@
-// Qt's standard dialogs in Chinese once the translations are installed.
+// Every text Qt writes is Chinese whatever the system's language (ctest runs this under
+// C.UTF-8, C and en_US.UTF-8), while the numbers and dates the programs write stay as they are.
+#include "platform/grid/data_grid.h"
+#include "platform/text/text.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/translations.h"
 
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
+
+namespace {
+
+// The texts of one row of the file list, found by the file's name (empty when it is not shown).
+QStringList file_row(QTreeView* view, const QString& name)
+{
+    const QAbstractItemModel* model = view->model();
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < model->rowCount(root); ++r) {
+        if (model->index(r, 0, root).data().toString() != name)
+            continue;
+        QStringList texts;
+        for (int c = 0; c < model->columnCount(root); ++c)
+            texts.append(model->index(r, c, root).data().toString());
+        return texts;
+    }
+    return {};
+}
+
+}  // namespace
 
 class TranslationsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void file_dialog_speaks_chinese()
-    {
-        QVERIFY(wf::install_chinese_translations());
-        // Qt's own dialog, as the program shows it where the desktop offers none.
-        QFileDialog dialog(nullptr, QStringLiteral("打开"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.show();
-        auto* look_in = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
-        QVERIFY(look_in);
-        QCOMPARE(look_in->text(), QStringLiteral("查找范围："));
-        auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        QVERIFY(buttons);
-        QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
-        QCOMPARE(buttons->button(QDialogButtonBox::Open)->text(), QStringLiteral("打开(&O)"));
-    }
+    void initTestCase();
+    void file_dialog_speaks_chinese();
+    void save_dialog_lists_files_in_chinese();
+    void date_box_calendar_speaks_chinese();
+    void written_numbers_and_dates_stay_as_they_are();
 };
+
+void TranslationsTest::initTestCase()
+{
+    // Whatever the machine is set to, the programs' application speaks Chinese (China).
+    qInfo("system locale %s", qPrintable(QLocale::system().name()));
+    QVERIFY(wf::install_chinese_translations());
+    QVERIFY(wf::install_chinese_translations());  // a second call changes nothing
+}
+
+void TranslationsTest::file_dialog_speaks_chinese()
+{
+    QFileDialog dialog(nullptr, QStringLiteral("打开"));
+    wf::speak_chinese(&dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.show();
+    auto* look_in = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    QVERIFY(look_in);
+    QCOMPARE(look_in->text(), QStringLiteral("查找范围："));
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(buttons);
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    QCOMPARE(buttons->button(QDialogButtonBox::Open)->text(), QStringLiteral("打开(&O)"));
+}
+
+// The save dialog the programs show, through the same call: a folder's type, a file's size and
+// its modification time in Chinese, never in the system's language.
+void TranslationsTest::save_dialog_lists_files_in_chinese()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("backup")));
+    QFile file(dir.filePath(QStringLiteral("客户.xlsx")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(QByteArray(500, 'x')) == 500 && file.flush());
+    QVERIFY(file.setFileTime(QDateTime(QDate(2024, 12, 5), QTime(9, 7)), QFileDevice::FileModificationTime));
+    file.close();
+
+    wf::DialogHandler* scripted = wf::set_dialog_handler(nullptr);  // the real dialog
+    QStringList folder, saved;
+    QString save_button, file_name_label;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = true;
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        // The list is filled by a thread of its own.
+        for (int i = 0; i < 500 && view && file_row(view, QStringLiteral("客户.xlsx")).isEmpty(); ++i)
+            QTest::qWait(10);
+        if (view) {
+            folder = file_row(view, QStringLiteral("backup"));
+            saved = file_row(view, QStringLiteral("客户.xlsx"));
+        }
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+            save_button = buttons->button(QDialogButtonBox::Save)->text();
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel")))
+            file_name_label = label->text();
+        dialog->reject();
+    });
+    const QString chosen = wf::choose_save_file(nullptr, QStringLiteral("导出"), dir.filePath(QStringLiteral("新.xlsx")),
+                                                QStringLiteral("Excel 文件 (*.xlsx)"));
+    wf::set_dialog_handler(scripted);
+    QVERIFY(seen);
+    QVERIFY(chosen.isEmpty());
+    QCOMPARE(save_button, QStringLiteral("保存(&S)"));
+    QCOMPARE(file_name_label, QStringLiteral("文件名称(&N)："));
+    QCOMPARE(folder.value(2), QStringLiteral("文件夹"));
+    QCOMPARE(saved.value(1), QStringLiteral("500 字节"));
+    QCOMPARE(saved.value(3), QStringLiteral("2024/12/5 09:07"));
+}
+
+void TranslationsTest::date_box_calendar_speaks_chinese()
+{
+    QCOMPARE(QLocale().name(), QStringLiteral("zh_CN"));
+    QDateEdit box;
+    box.setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    box.setCalendarPopup(true);
+    box.setDate(QDate(2025, 12, 1));
+    box.show();
+    QCOMPARE(box.text(), QStringLiteral("2025-12-01"));
+    QCalendarWidget* calendar = box.calendarWidget();
+    auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    QVERIFY(month);
+    QCOMPARE(month->text(), QStringLiteral("十二月"));
+    auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(days);
+    QStringList header;
+    for (int c = 0; c < days->model()->columnCount(); ++c)
+        header.append(days->model()->index(0, c).data().toString());
+    QVERIFY2(header.contains(QStringLiteral("周一")) && header.contains(QStringLiteral("周日")),
+             qPrintable(header.join(u' ')));
+}
+
+// A Chinese default locale writes 1234.5 as "1,234.5"; what the programs store, print and export
+// goes through their own formats and must not change with it.
+void TranslationsTest::written_numbers_and_dates_stay_as_they_are()
+{
+    const double day = wf::datetime_from_qt(QDateTime(QDate(2024, 3, 5), QTime(8, 7, 9)));
+    QCOMPARE(wf::format_money(1234567.5), QStringLiteral("1234567.50"));
+    QCOMPARE(wf::number_to_text(1234.5), QStringLiteral("1234.5"));
+    QCOMPARE(wf::text_to_double(QStringLiteral("1234.5")), 1234.5);
+    QCOMPARE(wf::format_date_short(day), QStringLiteral("2024-3-5"));
+    QCOMPARE(wf::format_timestamp(day, true), QStringLiteral("2024-03-05 08:07:09"));
+    QCOMPARE(wf::format_datetime_iso(day), QStringLiteral("2024-03-05 08:07:09"));
+
+    // A number column of a grid shows and keeps what is typed, without group separators.
+    wf::DataGrid grid;
+    grid.set_row_count(2);
+    grid.set_col_count(2);
+    grid.set_number_column(1, 2);
+    grid.set_text(1, 1, QStringLiteral("1234567.5"));
+    QCOMPARE(grid.text(1, 1), QStringLiteral("1234567.50"));
+}
 
 QTEST_MAIN(TranslationsTest)
 #include "qtest_translations.moc"

@@ -1,0 +1,19 @@
+// Compiled into every test executable that links wf_test_support: its application object gets
+// what the three programs give theirs at start (Chinese for every text Qt writes, Enter pressing
+// a focused button), so windows are tested as a shop sees them, whatever the machine's language.
+#include "platform/ui/translations.h"
+#include "platform/ui/window_keys.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+void as_the_programs()
+{
+    wf::install_chinese_translations();
+    wf::press_focused_buttons_on_enter();
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(as_the_programs)
