@@ -513,9 +513,11 @@ void SettingsWindowTest::manual_backup_delays_automatic_backup()
     // The automatic backup counts its 3 days from the button's copy.
     now = start + 3 - 1.0 / 1440;
     main->auto_backup(60000);
+    main->background_backup()->finish();
     QCOMPARE(backup_copies().size(), 1);
     now = start + 3;
     main->auto_backup(60000);
+    main->background_backup()->finish();
     QCOMPARE(backup_copies().size(), 2);
 }
 
