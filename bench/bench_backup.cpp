@@ -4,11 +4,12 @@
 // OnWindowThread makes the copy and its check on the thread that runs the event loop, as the
 // automatic backup once did; OffWindowThread starts it through BackgroundBackup, as the main
 // window does now, and runs the event loop until the copy is recorded. A timer of 0 ms runs
-// throughout, so each turn of the event loop is seen.
+// throughout, so each turn of the event loop is seen. NoBackup watches the event loop alone.
 //
 // Counters: blocked_ms = the longest gap between two turns of the event loop while the copy ran
 // (the longest the window could not answer a click or a key); copy_ms = start to recorded copy;
-// db_mib = the database file's size.
+// db_mib = the database file's size; record_ms = the longest the window thread spent taking a
+// finished copy over (waiting for the copying thread's end and recording the copy).
 // Build with -DCMAKE_BUILD_TYPE=Release (or RelWithDebInfo) for figures worth comparing.
 #include "app/shell/backup.h"
 #include "bench/bench_support.h"
@@ -63,6 +64,7 @@ public:
         last_ = 0;
         timer_.start();
     }
+    double since_last_turn_ms() const { return double(clock_.nsecsElapsed() - last_) / 1e6; }
     // Counts the gap up to now as well (the copy may have ended without a turn after it).
     double stop_ms()
     {
@@ -122,13 +124,14 @@ void BM_Backup_OffWindowThread(benchmark::State& state)
     }
     TurnWatch watch;
     wf::BackgroundBackup backup;
-    double blocked = 0, total = 0;
+    double blocked = 0, total = 0, recorded = 0;
     int runs = 0;
     bool failed = false;
     for (auto _ : state) {
         QEventLoop loop;
         QObject::connect(&backup, &wf::BackgroundBackup::finished, &loop, [&](const QString& path) {
             failed = path.isEmpty();
+            recorded = std::max(recorded, watch.since_last_turn_ms());
             loop.quit();
         });
         watch.start();
@@ -145,8 +148,26 @@ void BM_Backup_OffWindowThread(benchmark::State& state)
         }
     }
     report(state, blocked, total, runs);
+    state.counters["record_ms"] = recorded;
 }
 
+// The same watch over an event loop with nothing to do for 1.5 s: the gaps that the machine
+// itself makes (other processes taking the processor), the floor of blocked_ms.
+void BM_EventLoop_NoBackup(benchmark::State& state)
+{
+    TurnWatch watch;
+    double blocked = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+        watch.start();
+        loop.exec();
+        blocked = std::max(blocked, watch.stop_ms());
+    }
+    state.counters["blocked_ms"] = blocked;
+}
+
+BENCHMARK(BM_EventLoop_NoBackup)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Backup_OnWindowThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Backup_OffWindowThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 
