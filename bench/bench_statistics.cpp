@@ -13,8 +13,9 @@
 // row's texts, no grid); clear_ms = emptying the grid after the last run; mem_mib and
 // bytes_per_row = the most the resident set grew while a fresh window ran the query once,
 // after the database page cache was warmed by the bare statements; rss_open_mib, rss_query_mib
-// and rss_closed_mib = the resident set before that window opened, after its query and after it
-// closed. Each timed run follows the
+// and rss_closed_mib = the resident set before the first window opened (page cache warm), with
+// the timed window open after its last query, and after both windows closed. Each timed run
+// follows the
 // one before it, so it also pays for clearing the old result, as a user's second click on
 // "查找" does.
 // Build with -DCMAKE_BUILD_TYPE=Release (or RelWithDebInfo) for figures worth comparing.
@@ -120,7 +121,6 @@ void statistics(benchmark::State& state, int orders, const QString& from, const 
     double grown = 0;
     int rows = 0;
     const double rss_open = resident_mib();
-    double rss_query = 0;
     {
         wf::StatisticsWindow window;
         wf::bench::PeakRss rss;
@@ -131,31 +131,35 @@ void statistics(benchmark::State& state, int orders, const QString& from, const 
         }
         grown = rss.growth_bytes();
         rows = orders_shown(window);
-        rss_query = resident_mib();
     }
-    const double rss_closed = resident_mib();
 
-    wf::StatisticsWindow window;
-    window.query_income_statistics(from, to, QString());
+    auto window = std::make_unique<wf::StatisticsWindow>();
+    window->query_income_statistics(from, to, QString());
     QElapsedTimer t;
     qint64 ns = 0;
     for (auto _ : state) {
         t.start();
-        if (!window.query_income_statistics(from, to, QString())) {
+        if (!window->query_income_statistics(from, to, QString())) {
             state.SkipWithError("query failed");
             return;
         }
         ns += t.nsecsElapsed();
     }
+    // The result on screen, as the user sees it: what painting allocates stays above the rows.
+    window->show();
+    QCoreApplication::processEvents();
+    const double rss_query = resident_mib();
 
     // Emptying the grid after the last run: it must not grow with the rows it held.
     {
-        wf::ListGrid* grid = window.findChild<wf::ListGrid*>(QStringLiteral("高级表格1"));
+        wf::ListGrid* grid = window->findChild<wf::ListGrid*>(QStringLiteral("高级表格1"));
         QElapsedTimer c;
         c.start();
         grid->set_row_count(1);
         state.counters["clear_ms"] = double(c.nsecsElapsed()) / 1e6;
     }
+    window.reset();
+    const double rss_closed = resident_mib();
 
     // The record set alone: open with its count and read every row's texts.
     QElapsedTimer r;

@@ -16,7 +16,7 @@ namespace {
 constexpr qsizetype kBlockSize = 256 * 1024;
 constexpr qsizetype kMaxVarint = 5;  // a 32-bit length
 // From this size on, a store that goes gives its memory back to the system.
-constexpr qsizetype kGiveBackBytes = 16 * 1024 * 1024;
+constexpr qsizetype kGiveBackBytes = 4 * 1024 * 1024;
 
 // glibc keeps freed memory for later allocations; the blocks of a large list and whatever the
 // query that filled it freed would stay with the process after its window closed.
