@@ -159,6 +159,7 @@ void statistics(benchmark::State& state, int orders, const QString& from, const 
         state.counters["clear_ms"] = double(c.nsecsElapsed()) / 1e6;
     }
     window.reset();
+    wf::give_back_freed_memory();  // as the window's opener does once it has closed
     const double rss_closed = resident_mib();
 
     // The record set alone: open with its count and read every row's texts.

@@ -18,14 +18,6 @@ constexpr qsizetype kMaxVarint = 5;  // a 32-bit length
 // From this size on, a store that goes gives its memory back to the system.
 constexpr qsizetype kGiveBackBytes = 4 * 1024 * 1024;
 
-// glibc keeps freed memory for later allocations; the blocks of a large list and whatever the
-// query that filled it freed would stay with the process after its window closed.
-void give_back_freed_memory()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
 
 char* put_varint(char* out, quint32 value)
 {
@@ -276,6 +268,15 @@ qsizetype CompactRows::bytes_held() const
 {
     return blocks_bytes_ + qsizetype(rows_.capacity() * sizeof(const char*)) +
            qsizetype(blocks_.capacity() * sizeof(std::unique_ptr<char[]>));
+}
+
+// glibc keeps freed memory for later allocations; the blocks of a large list and whatever the
+// query that filled it freed would stay with the process after its window closed.
+void give_back_freed_memory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace wf

@@ -69,4 +69,8 @@ private:
     qsizetype blocks_bytes_ = 0;
 };
 
+// Gives the memory that the program has freed back to the system (glibc keeps it for later
+// allocations otherwise): after a window that held a large list has gone.
+void give_back_freed_memory();
+
 }  // namespace wf
