@@ -12,7 +12,10 @@
 // ratio = window time / bare time; query_ms = the record set alone (open, count, read every
 // row's texts, no grid); clear_ms = emptying the grid after the last run; mem_mib and
 // bytes_per_row = the most the resident set grew while a fresh window ran the query once,
-// after the database page cache was warmed by the bare statements. Each timed run follows the
+// after the database page cache was warmed by the bare statements; rss_open_mib, rss_query_mib
+// and rss_closed_mib = the resident set before the first window opened (page cache warm), with
+// the timed window open after its last query, and after both windows closed. Each timed run
+// follows the
 // one before it, so it also pays for clearing the old result, as a user's second click on
 // "查找" does.
 // Build with -DCMAKE_BUILD_TYPE=Release (or RelWithDebInfo) for figures worth comparing.
@@ -29,6 +32,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
@@ -71,6 +77,17 @@ wf::bench::Shop& shop(int orders)
     return *made;
 }
 
+// The resident set of the process now (/proc/self/statm), in MiB.
+double resident_mib()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0)
+                             : 0;
+}
+
 int orders_shown(const wf::StatisticsWindow& window)
 {
     const auto* grid = window.findChild<QAbstractItemView*>(QStringLiteral("高级表格1"));
@@ -103,6 +120,7 @@ void statistics(benchmark::State& state, int orders, const QString& from, const 
     // Memory: a fresh window, one query.
     double grown = 0;
     int rows = 0;
+    const double rss_open = resident_mib();
     {
         wf::StatisticsWindow window;
         wf::bench::PeakRss rss;
@@ -115,27 +133,34 @@ void statistics(benchmark::State& state, int orders, const QString& from, const 
         rows = orders_shown(window);
     }
 
-    wf::StatisticsWindow window;
-    window.query_income_statistics(from, to, QString());
+    auto window = std::make_unique<wf::StatisticsWindow>();
+    window->query_income_statistics(from, to, QString());
     QElapsedTimer t;
     qint64 ns = 0;
     for (auto _ : state) {
         t.start();
-        if (!window.query_income_statistics(from, to, QString())) {
+        if (!window->query_income_statistics(from, to, QString())) {
             state.SkipWithError("query failed");
             return;
         }
         ns += t.nsecsElapsed();
     }
+    // The result on screen, as the user sees it: what painting allocates stays above the rows.
+    window->show();
+    QCoreApplication::processEvents();
+    const double rss_query = resident_mib();
 
     // Emptying the grid after the last run: it must not grow with the rows it held.
     {
-        wf::ListGrid* grid = window.findChild<wf::ListGrid*>(QStringLiteral("高级表格1"));
+        wf::ListGrid* grid = window->findChild<wf::ListGrid*>(QStringLiteral("高级表格1"));
         QElapsedTimer c;
         c.start();
         grid->set_row_count(1);
         state.counters["clear_ms"] = double(c.nsecsElapsed()) / 1e6;
     }
+    window.reset();
+    wf::give_back_freed_memory();  // as the window's opener does once it has closed
+    const double rss_closed = resident_mib();
 
     // The record set alone: open with its count and read every row's texts.
     QElapsedTimer r;
@@ -150,6 +175,9 @@ void statistics(benchmark::State& state, int orders, const QString& from, const 
     state.counters["query_ms"] = double(r.nsecsElapsed()) / 1e6;
     state.counters["rows"] = rows;
     state.counters["mem_mib"] = grown / (1024.0 * 1024.0);
+    state.counters["rss_open_mib"] = rss_open;
+    state.counters["rss_query_mib"] = rss_query;
+    state.counters["rss_closed_mib"] = rss_closed;
     state.counters["bytes_per_row"] = rows > 0 ? grown / rows : 0.0;
     state.SetLabel(QStringLiteral("bare: %1 of %2").arg(bare.which).arg(plans.size()).toStdString());
     wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()), bare.ms);

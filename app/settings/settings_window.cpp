@@ -195,6 +195,10 @@ void SettingsWindow::save_basic_settings()
 
 void SettingsWindow::backup_now()
 {
+    // An automatic copy that is running is finished and recorded first: two copies never write
+    // at once, and this one is the last recorded.
+    if (MainWindow* main = MainWindow::instance(); main && main->background_backup())
+        main->background_backup()->finish();
     // The shell's clock, as the automatic backup reads it, so the two agree on when the last
     // copy was made.
     QString record_error;

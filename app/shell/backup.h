@@ -2,7 +2,12 @@
 // Backup copies of the database, shared by the automatic backup of the main window and the
 // settings window's manual backup: run directory/backup/<format_timestamp(t, false)>_db.accdb,
 // a copy of run directory/db/db.accdb that keeps the database file's last-write time.
+#include <QObject>
 #include <QString>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace wf {
 
@@ -10,26 +15,75 @@ QString backup_folder();
 QString backup_file_path(double t);  // the copy's path for the time t (day count)
 
 // Creates the folder when needed and copies the database to backup_file_path(t), overwriting a
-// copy of the same name. The copy is taken through the database itself while holding a read
-// transaction, so a write by another connection or program cannot tear it; it is kept only when
-// it opens with the database password and passes a quick check. Then writes the path to
-// cfg.data [backup] file, sets app_state().last_backup_time to t and returns the path. On any
-// failure (a failed record in cfg.data included) returns an empty text and changes nothing (an
-// older copy of the same name is kept, unless only its record failed). The unfinished copies
-// ("<copy>.part" and its journal) that an interrupted backup left are removed first, once stale
-// (common/temp_files.h). When the copy was made but cfg.data could not be written, record_error
-// (when given) gets the cause for the user.
+// copy of the same name (make_backup_copy), then records it (record_backup) and returns the path.
+// On any failure (a failed record in cfg.data included) returns an empty text and changes
+// nothing (an older copy of the same name is kept, unless only its record failed). When the copy
+// was made but cfg.data could not be written, record_error (when given) gets the cause for the
+// user. Runs on the calling thread; the automatic backup goes through BackgroundBackup instead.
 QString make_database_backup(double t, QString* record_error = nullptr);
 
-// True when the copy at path opens with the database password and passes a quick check.
-bool backup_copy_is_sound(const QString& path);
+// The copy alone, to target (a backup_file_path), on any thread: it uses connections of its
+// own and touches no program state. The copy is taken through the database itself, a step of
+// pages at a time, each step under a read transaction, so a write by another connection or
+// program cannot tear it (the copy starts over) and waits for one step at most; it is kept only
+// when it opens with the database password and passes a quick check. The unfinished copies
+// ("<copy>.part" and its journal) that an interrupted backup left are removed first, once stale
+// (common/temp_files.h). cancel, when given, is looked at between steps and during the check:
+// once set, the unfinished copy is removed and the result is empty. Returns target, or empty
+// on failure.
+QString make_backup_copy(const QString& target, const std::atomic<bool>* cancel = nullptr);
+
+// Records a good copy as the last backup: cfg.data [backup] file = path and
+// app_state().last_backup_time = t (main thread). Without its record the copy is no backup the
+// program knows of, so when cfg.data cannot be written the copy is removed and false returned
+// (with the cause in record_error, when given).
+bool record_backup(const QString& path, double t, QString* record_error = nullptr);
+
+// True when the copy at path opens with the database password and passes a quick check;
+// false too when cancel is set while it runs.
+bool backup_copy_is_sound(const QString& path, const std::atomic<bool>* cancel = nullptr);
+
+// Tests: called on the copying thread before each step of a copy, with its cancel flag (none:
+// a flag that is never set). An empty function removes it.
+void set_backup_step_hook(std::function<void(const std::atomic<bool>& cancel)> hook);
+
+// One backup at a time on a thread of its own, so that the window thread goes on answering the
+// user while the database is copied and checked. The good copy is recorded on the thread that
+// owns this object (the main thread) when the copying thread reports back.
+class BackgroundBackup : public QObject {
+    Q_OBJECT
+public:
+    explicit BackgroundBackup(QObject* parent = nullptr);
+    // Cancels a running copy and waits for its thread: an unfinished copy is removed and never
+    // recorded; a copy already complete and checked is recorded (without finished()).
+    ~BackgroundBackup() override;
+
+    bool running() const { return thread_.joinable(); }
+    // Starts the copy for the time t (backup_file_path(t)); false when one is running.
+    bool start(double t);
+    // Waits for a running copy and records it now, with finished(); nothing when none runs.
+    void finish();
+
+signals:
+    // A copy has ended: path is the recorded copy, empty when it failed (nothing recorded).
+    void finished(const QString& path, double t);
+
+private:
+    void deliver(bool notify);
+
+    std::thread thread_;
+    std::atomic<bool> cancel_{false};
+    QString result_;  // written by the copying thread before it ends, read after the join
+    double time_ = 0;
+    quint64 run_ = 0;  // which start a report from the copying thread belongs to
+};
 
 // The automatic backup rule: a copy is due when at least 3 days (less 1e-7) have passed since
 // last_backup_time and more than 5000 ms have passed without user input.
 bool auto_backup_due(double now, double last_backup_time, long long idle_ms);
 
 // While automatic backups keep failing, the next attempt waits a minute after the last failed
-// one: each attempt copies the whole database on the window thread. last_failure is 0 when
+// one: each attempt copies and checks the whole database. last_failure is 0 when
 // the last attempt did not fail.
 bool auto_backup_retry_due(double now, double last_failure);
 

@@ -13,8 +13,9 @@ IdleWatcher::IdleWatcher(IdleHandler on_idle, QObject* parent, int interval_ms)
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
     timer_.setInterval(interval_ms);
-    connect(&timer_, &QTimer::timeout, this, &IdleWatcher::tick);
+    connect(&timer_, &QTimer::timeout, this, &IdleWatcher::on_timer);
     timer_.start();
+    since_timer_.start();
 }
 
 IdleWatcher::~IdleWatcher()
@@ -42,6 +43,15 @@ void IdleWatcher::tick()
 {
     if (on_idle_)
         on_idle_(idle_ms());
+}
+
+void IdleWatcher::on_timer()
+{
+    // The timer came round more than a second late: the event loop was held up meanwhile, so
+    // the program was busy, not idle, and the idle time starts now.
+    if (since_timer_.restart() > timer_.interval() + 1000)
+        last_input_ = now();
+    tick();
 }
 
 bool IdleWatcher::is_user_input(QEvent::Type type)

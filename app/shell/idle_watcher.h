@@ -1,6 +1,9 @@
 #pragma once
 // Stands in for the forms toolkit's idle event: watches the application for user input and, on a
-// timer, reports how long the program has been idle (milliseconds since the last user input).
+// timer, reports how long the program has been idle (milliseconds since the last user input, or
+// since the event loop was last held up by work of its own, such as a long query: the program
+// idles only once that is done).
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
@@ -31,11 +34,13 @@ protected:
 
 private:
     long long now() const;
+    void on_timer();
 
     IdleHandler on_idle_;
     MonotonicClock clock_;
     long long last_input_ = 0;
     QTimer timer_;
+    QElapsedTimer since_timer_;  // real time since the timer last came round
 };
 
 }  // namespace wf

@@ -74,11 +74,18 @@ MainWindow::MainWindow(QWidget* parent)
     if (ended_)
         return;
     layout_main_window();
+    backup_ = new BackgroundBackup(this);
+    // A failed copy changes nothing, so a later idle report tries again, a minute on.
+    connect(backup_, &BackgroundBackup::finished, this,
+            [this](const QString& path, double t) { last_failed_backup_ = path.isEmpty() ? t : 0; });
     idle_watcher_ = new IdleWatcher([this](long long idle_ms) { auto_backup(idle_ms); }, this);
 }
 
 MainWindow::~MainWindow()
 {
+    // A copy still running is cancelled (and waited for) before the window's state goes.
+    delete backup_;
+    backup_ = nullptr;
     AppState& st = app_state();
     if (st.shared_connection == connection_.get())
         st.shared_connection = nullptr;
@@ -252,11 +259,10 @@ void MainWindow::on_main_toolbar(int index)
 void MainWindow::auto_backup(long long idle_ms)
 {
     const double now = shell_now();
-    if (!auto_backup_due(now, app_state().last_backup_time, idle_ms) ||
+    if (!backup_ || backup_->running() || !auto_backup_due(now, app_state().last_backup_time, idle_ms) ||
         !auto_backup_retry_due(now, last_failed_backup_))
         return;
-    // A failed copy changes nothing, so a later idle report tries again, a minute on.
-    last_failed_backup_ = make_database_backup(now).isEmpty() ? now : 0;
+    backup_->start(now);
 }
 
 }  // namespace wf

@@ -18,6 +18,7 @@ class MainWindow;
 
 namespace wf {
 
+class BackgroundBackup;
 class Connection;
 class IdleWatcher;
 
@@ -44,10 +45,14 @@ public:
 
     void layout_main_window();
     void on_main_toolbar(int index);
-    // The idle handler: copies the database when a backup is due (3 days since the last one) and
-    // the program has been idle for more than 5000 ms.
+    // The idle handler: starts a copy of the database on a thread of its own when a backup is
+    // due (3 days since the last one), the program has been idle for more than 5000 ms and no
+    // copy is running; the good copy is recorded when it has finished.
     void auto_backup(long long idle_ms);
     IdleWatcher* idle_watcher() const { return idle_watcher_; }
+    // The automatic backup's copying (null when init_main_window ended the program). Closing
+    // the window cancels a copy that is running.
+    BackgroundBackup* background_backup() const { return backup_; }
     // Where the window learns the widths of its window manager's frame (none yet: null
     // margins); by default its platform window. Tests stand in a window manager that frames late.
     void set_frame_source(std::function<QMargins()> source);
@@ -68,6 +73,7 @@ private:
     std::unique_ptr<Connection> connection_;
     QLabel* status_parts_[3] = {};
     IdleWatcher* idle_watcher_ = nullptr;
+    BackgroundBackup* backup_ = nullptr;
     double last_failed_backup_ = 0;  // when the last automatic backup failed; 0: it did not
     QRect work_area_;
     bool ended_ = false;

@@ -137,10 +137,14 @@ void add_statistics_total_row(ListGrid* grid)
 void register_statistics_window()
 {
     set_opener(Destination::Statistics, [](QWidget* owner) {
-        StatisticsWindow window(owner);
-        if (window.ended())
-            return;
-        window.exec();
+        {
+            StatisticsWindow window(owner);
+            if (window.ended())
+                return;
+            window.exec();
+        }
+        // What the closed window and its result held goes back to the system.
+        give_back_freed_memory();
     });
 }
 

@@ -15,12 +15,13 @@ namespace {
 // holds the order tables spares that work on each list page.
 constexpr int kCacheKiB = 65536;
 
-// Every connection of the program, so that a write on one stops the reads of all: a statement
+// Every connection of this thread, so that a write on one stops the reads of all: a statement
 // in the middle of its rows holds the file for reading, and a commit on another connection would
-// wait for it. The program uses its connections from one thread only.
+// wait for it. A connection is made, used and dropped by one thread (the backup copies on a
+// thread of its own, with its own connections).
 std::vector<Connection*>& all_connections()
 {
-    static std::vector<Connection*> connections;
+    static thread_local std::vector<Connection*> connections;
     return connections;
 }
 

@@ -5,12 +5,19 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace wf {
 
 namespace {
 
 constexpr qsizetype kBlockSize = 256 * 1024;
 constexpr qsizetype kMaxVarint = 5;  // a 32-bit length
+// From this size on, a store that goes gives its memory back to the system.
+constexpr qsizetype kGiveBackBytes = 4 * 1024 * 1024;
+
 
 char* put_varint(char* out, quint32 value)
 {
@@ -154,11 +161,41 @@ void CompactRows::resize(int rows)
     rows_.resize(size_t(rows), nullptr);
 }
 
+CompactRows::CompactRows(CompactRows&& other) noexcept
+    : rows_(std::move(other.rows_)), blocks_(std::move(other.blocks_)), block_used_(other.block_used_),
+      block_size_(other.block_size_), blocks_bytes_(other.blocks_bytes_)
+{
+    other.rows_.clear();
+    other.blocks_.clear();
+    other.block_used_ = other.block_size_ = other.blocks_bytes_ = 0;
+}
+
+CompactRows& CompactRows::operator=(CompactRows&& other) noexcept
+{
+    if (this != &other) {
+        clear();
+        rows_ = std::move(other.rows_);
+        blocks_ = std::move(other.blocks_);
+        block_used_ = other.block_used_;
+        block_size_ = other.block_size_;
+        blocks_bytes_ = other.blocks_bytes_;
+        other.rows_.clear();
+        other.blocks_.clear();
+        other.block_used_ = other.block_size_ = other.blocks_bytes_ = 0;
+    }
+    return *this;
+}
+
+CompactRows::~CompactRows() { clear(); }
+
 void CompactRows::clear()
 {
+    const bool large = bytes_held() >= kGiveBackBytes;
     std::vector<const char*>().swap(rows_);
     std::vector<std::unique_ptr<char[]>>().swap(blocks_);
     block_used_ = block_size_ = blocks_bytes_ = 0;
+    if (large)
+        give_back_freed_memory();
 }
 
 QByteArrayView CompactRows::utf8(int row, int col) const
@@ -231,6 +268,15 @@ qsizetype CompactRows::bytes_held() const
 {
     return blocks_bytes_ + qsizetype(rows_.capacity() * sizeof(const char*)) +
            qsizetype(blocks_.capacity() * sizeof(std::unique_ptr<char[]>));
+}
+
+// glibc keeps freed memory for later allocations; the blocks of a large list and whatever the
+// query that filled it freed would stay with the process after its window closed.
+void give_back_freed_memory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace wf

@@ -19,8 +19,9 @@ namespace wf {
 class CompactRows {
 public:
     CompactRows() = default;
-    CompactRows(CompactRows&&) noexcept = default;
-    CompactRows& operator=(CompactRows&&) noexcept = default;
+    ~CompactRows();
+    CompactRows(CompactRows&& other) noexcept;
+    CompactRows& operator=(CompactRows&& other) noexcept;
     CompactRows(const CompactRows&) = delete;
     CompactRows& operator=(const CompactRows&) = delete;
 
@@ -39,6 +40,8 @@ public:
     void append_empty(int count);
     // Keeps the first `rows` rows, or adds empty ones up to that number.
     void resize(int rows);
+    // Drops every row. A large store's memory goes back to the system at once, here and when
+    // the store is destroyed: the allocator would otherwise keep it for the process.
     void clear();
 
     // Empty outside the rows or beyond the cells the row was given.
@@ -65,5 +68,9 @@ private:
     qsizetype block_size_ = 0;
     qsizetype blocks_bytes_ = 0;
 };
+
+// Gives the memory that the program has freed back to the system (glibc keeps it for later
+// allocations otherwise): after a window that held a large list has gone.
+void give_back_freed_memory();
 
 }  // namespace wf

@@ -79,6 +79,7 @@ private slots:
     void manual_backup();
     void manual_backup_failure();
     void manual_backup_delays_automatic_backup();
+    void manual_backup_after_running_automatic_backup();
     void purge_data();
     void purge();
     void purge_refusals();
@@ -633,10 +634,40 @@ void SettingsWindowTest::manual_backup_delays_automatic_backup()
     // The automatic backup counts its 3 days from the button's copy.
     now = start + 3 - 1.0 / 1440;
     main->auto_backup(60000);
+    main->background_backup()->finish();
     QCOMPARE(backup_copies().size(), 1);
     now = start + 3;
     main->auto_backup(60000);
+    main->background_backup()->finish();
     QCOMPARE(backup_copies().size(), 2);
+}
+
+void SettingsWindowTest::manual_backup_after_running_automatic_backup()
+{
+    // The button is pressed while an automatic copy runs: that copy is finished and recorded
+    // first, the button's copy after it, and the button's stays the last backup.
+    const double start = 45700.5;  // 2025-02-12 12:00:00
+    double now = start;
+    set_shell_clock([&now] { return now; });
+    auto main = open_main_window();
+    QVERIFY(main);
+    app_state().last_backup_time = kMinimumDate;
+    main->auto_backup(60000);
+    QVERIFY(main->background_backup()->running());
+    auto w = open_window();
+    now = start + 5.0 / 86400;
+    test::ScriptedDialogs dialogs;
+    dialogs.answer(Answer::ok);
+    QTest::mouseClick(w->ui()->按钮11, Qt::LeftButton);
+    QCoreApplication::processEvents();  // any report of the automatic copy still queued
+    const QString manual = shop_.dir().file(QStringLiteral("backup/2025-02-12 12-00-05_db.accdb"));
+    QCOMPARE(backup_copies(), (QStringList{QStringLiteral("2025-02-12 12-00-00_db.accdb"),
+                                           QStringLiteral("2025-02-12 12-00-05_db.accdb")}));
+    QCOMPARE(dialogs.box(0).text, QStringLiteral("成功备份数据库\r\n") + QDir::toNativeSeparators(manual));
+    QCOMPARE(ini_read_string(run_path(QStringLiteral("cfg.data")), QStringLiteral("backup"), QStringLiteral("file")),
+             manual);
+    QCOMPARE(app_state().last_backup_time, now);
+    QVERIFY(!main->background_backup()->running());
 }
 
 void SettingsWindowTest::purge_data()

@@ -23,6 +23,9 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <chrono>
+#include <thread>
+
 using namespace wf;
 
 class HelpersTest : public QObject {
@@ -57,6 +60,7 @@ private slots:
     void idle_watcher_counts_from_last_input();
     void idle_watcher_single_event_resets_data();
     void idle_watcher_single_event_resets();
+    void idle_watcher_restarts_after_held_loop();
     void backup_rule_data();
     void backup_rule();
 };
@@ -541,6 +545,24 @@ void HelpersTest::idle_watcher_single_event_resets()
     now += 300;
     watcher.tick();
     QCOMPARE(reports, QList<long long>{300});
+}
+
+// A long query holds the event loop: the idle time counts from its end, not from the input
+// before it, so nothing that waits for idling starts the moment the query is done.
+void HelpersTest::idle_watcher_restarts_after_held_loop()
+{
+    long long now = 1000;
+    QList<long long> reports;
+    IdleWatcher watcher([&](long long idle) { reports.append(idle); }, nullptr, 20);
+    watcher.set_clock([&] { return now; });
+    QTRY_VERIFY(!reports.isEmpty());
+
+    // The thread is busy for 1.2 s (the idle clock moves a minute on meanwhile).
+    now += 60000;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const qsizetype before = reports.size();
+    QTRY_VERIFY(reports.size() > before);
+    QCOMPARE(reports[before], 0LL);
 }
 
 void HelpersTest::backup_rule_data()

@@ -24,8 +24,14 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QScreen>
+#include <QDeadlineTimer>
+#include <QMouseEvent>
+#include <QSemaphore>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QtTest>
+
+#include <atomic>
 
 #include <sys/stat.h>
 
@@ -36,7 +42,36 @@ using namespace shell_test;
 
 namespace {
 const double kNow = 45700.5;  // 2025-02-12 12:00:00
-}
+
+// Holds a backup copy at its first step until the test lets it go on (or the copy is
+// cancelled), so that a test sees the window thread at work while a copy runs. A copy that is
+// never let go gives up after 20 s and says so, instead of hanging the test.
+struct StepGate {
+    QSemaphore entered;
+    QSemaphore go_on;
+    std::atomic<bool> first{true};
+    std::atomic<bool> gave_up{false};
+    std::atomic<int> steps{0};
+
+    void install()
+    {
+        set_backup_step_hook([this](const std::atomic<bool>& cancel) {
+            ++steps;
+            if (!first.exchange(false))
+                return;
+            entered.release();
+            QDeadlineTimer deadline(20000);
+            while (!cancel && !go_on.tryAcquire(1, 10)) {
+                if (deadline.hasExpired()) {
+                    gave_up = true;
+                    return;
+                }
+            }
+        });
+    }
+    ~StepGate() { set_backup_step_hook({}); }
+};
+}  // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -71,6 +106,8 @@ private slots:
     void auto_backup();
     void auto_backup_from_idle_watcher();
     void auto_backup_failure_is_retried();
+    void window_answers_while_backup_runs();
+    void closing_during_backup_records_nothing();
     void copies_in_the_same_second();
 
 private:
@@ -546,6 +583,7 @@ void MainWindowTest::auto_backup()
     const double last = kNow - days_since;
     app_state().last_backup_time = last;
     main->auto_backup(idle_ms);
+    main->background_backup()->finish();
 
     const QString expected = run_->file(QStringLiteral("backup/2025-02-12 12-00-00_db.accdb"));
     const QString cfg_value =
@@ -567,6 +605,7 @@ void MainWindowTest::auto_backup()
     // The next idle report within 3 days copies nothing more.
     now_ = kNow + 1;
     main->auto_backup(60000);
+    main->background_backup()->finish();
     QCOMPARE(backups().size(), 1);
 }
 
@@ -581,13 +620,16 @@ void MainWindowTest::auto_backup_from_idle_watcher()
 
     ms = 4000;
     main->idle_watcher()->tick();
+    main->background_backup()->finish();
     QVERIFY(backups().isEmpty());
     QTest::mouseMove(main->ui()->开单按钮);  // user input restarts the idle time
     ms = 9000;  // 5000 ms since the move: not yet
     main->idle_watcher()->tick();
+    main->background_backup()->finish();
     QVERIFY(backups().isEmpty());
     ms = 9001;
     main->idle_watcher()->tick();
+    main->background_backup()->finish();
     QCOMPARE(backups(), QStringList{QStringLiteral("2025-02-12 12-00-00_db.accdb")});
 }
 
@@ -604,6 +646,7 @@ void MainWindowTest::auto_backup_failure_is_retried()
     }
     app_state().last_backup_time = kMinimumDate;
     main->auto_backup(6000);
+    main->background_backup()->finish();
     QCOMPARE(app_state().last_backup_time, kMinimumDate);
     QCOMPARE(ini_read_string(run_->file(QStringLiteral("cfg.data")), QStringLiteral("backup"), QStringLiteral("file")),
              QString());
@@ -614,12 +657,83 @@ void MainWindowTest::auto_backup_failure_is_retried()
     QVERIFY(QFile::remove(folder));
     now_ = kNow + 59.0 / 86400;
     main->auto_backup(6000);
+    main->background_backup()->finish();
     QVERIFY(!QFileInfo(folder).exists());
     QCOMPARE(app_state().last_backup_time, kMinimumDate);
     now_ = kNow + 0.001;
     main->auto_backup(6000);
+    main->background_backup()->finish();
     QCOMPARE(app_state().last_backup_time, kNow + 0.001);
     QCOMPARE(backups().size(), 1);
+}
+
+void MainWindowTest::window_answers_while_backup_runs()
+{
+    // A copy of the whole database runs on a thread of its own: while it is held at its first
+    // step, the window thread takes posted clicks and runs timers, and no second copy starts.
+    MainWindow* main = open_main();
+    QVERIFY(main);
+    main->idle_watcher()->set_clock([] { return 0LL; });  // only the calls below start a copy
+    StepGate gate;
+    gate.install();
+    app_state().last_backup_time = kMinimumDate;
+    main->auto_backup(6000);
+    QVERIFY(main->background_backup()->running());
+    QVERIFY(gate.entered.tryAcquire(1, 20000));
+
+    QToolBar* toolbar = main->ui()->工具条1;
+    QWidget* item = toolbar->widgetForAction(main->toolbar_item(1));
+    QVERIFY(item);
+    const QPoint centre = item->rect().center();
+    const QPoint global = item->mapToGlobal(centre);
+    QCoreApplication::postEvent(item, new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton,
+                                                      Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(item, new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton,
+                                                      Qt::NoButton, Qt::NoModifier));
+    bool timer_ran = false;
+    QTimer::singleShot(0, main, [&] { timer_ran = true; });
+    QTRY_COMPARE(main->ui()->选择夹1->currentIndex(), 1);
+    QTRY_VERIFY(timer_ran);
+    QVERIFY(main->background_backup()->running());
+
+    // Ten seconds later, still idle: the running copy is the only one.
+    now_ = kNow + 10.0 / 86400;
+    main->auto_backup(60000);
+    QVERIFY(gate.steps == 1);
+
+    gate.go_on.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!main->background_backup()->running(), 20000);
+    QVERIFY(!gate.gave_up);
+    const QString expected = run_->file(QStringLiteral("backup/2025-02-12 12-00-00_db.accdb"));
+    QCOMPARE(backups(), QStringList{QFileInfo(expected).fileName()});
+    QCOMPARE(ini_read_string(run_->file(QStringLiteral("cfg.data")), QStringLiteral("backup"), QStringLiteral("file")),
+             expected);
+    QCOMPARE(app_state().last_backup_time, kNow);
+    QVERIFY(backup_copy_is_sound(expected));
+    QCOMPARE(QDir(run_->file(QStringLiteral("backup"))).entryList(QDir::Files), backups());  // no .part left
+}
+
+void MainWindowTest::closing_during_backup_records_nothing()
+{
+    MainWindow* main = open_main();
+    QVERIFY(main);
+    main->idle_watcher()->set_clock([] { return 0LL; });
+    StepGate gate;
+    gate.install();
+    app_state().last_backup_time = kMinimumDate;
+    main->auto_backup(6000);
+    QVERIFY(gate.entered.tryAcquire(1, 20000));
+
+    // Closing the window cancels the copy and waits for its thread: no copy, no unfinished
+    // copy, nothing recorded.
+    delete main;
+    QVERIFY(!gate.gave_up);
+    QCOMPARE(QDir(run_->file(QStringLiteral("backup"))).entryList(QDir::Files), QStringList());
+    QCOMPARE(ini_read_string(run_->file(QStringLiteral("cfg.data")), QStringLiteral("backup"), QStringLiteral("file")),
+             QString());
+    QCOMPARE(app_state().last_backup_time, kMinimumDate);
+    QTest::qWait(0);  // a report of the copying thread that was still queued goes nowhere
+    QCOMPARE(app_state().last_backup_time, kMinimumDate);
 }
 
 void MainWindowTest::copies_in_the_same_second()
