@@ -555,6 +555,13 @@ void UserManagementTest::other_administrator_meanwhile_data()
         << "insert into yhb (yh) values ('Li')" << "Wang" << "LI" << "用户名 LI 已经使用！请更换用户名。";
     QTest::newRow("the database is held")
         << "BEGIN IMMEDIATE" << "" << "bob" << "保存失败！\r\n另一台电脑或程序正在使用数据库，请稍后再试。";
+    // A reader on the other computer lets the save begin and write, but not commit: the
+    // commit itself fails, and that alone must decide the message.
+    const QString reading = QStringLiteral("BEGIN; SELECT count(*) FROM yhb;");
+    QTest::newRow("the commit is refused, add")
+        << reading << "" << "bob" << "保存失败！\r\n另一台电脑或程序正在使用数据库，请稍后再试。";
+    QTest::newRow("the commit is refused, modify")
+        << reading << "Wang" << "Wang2" << "保存失败！\r\n另一台电脑或程序正在使用数据库，请稍后再试。";
 }
 
 void UserManagementTest::other_administrator_meanwhile()
@@ -568,7 +575,7 @@ void UserManagementTest::other_administrator_meanwhile()
     auto w = open_settings();
     Connection other;
     QVERIFY(connect_database(other, shop_.dir().database_path()));
-    QVERIFY(other.execute(theirs));
+    QVERIFY(other.execute_script(theirs));
     const QList<StoredUser> before = stored_users();
     if (!modify.isEmpty())
         select(*w, modify);

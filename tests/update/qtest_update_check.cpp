@@ -388,6 +388,18 @@ void UpdateCheckTest::server_replies()
     QVERIFY2(server_->requests() >= 1 && server_->requests() <= requests,
              qPrintable(QString::number(server_->requests())));
     QCOMPARE(other.requests(), 0);
+    // What the start-up check is handed: no body from a reply that is no answer, so a version
+    // in an error page opens no notice.
+    UpdateReply fetched;
+    bool done = false;
+    fetch_update_reply([&](const UpdateReply& r) {
+        fetched = r;
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    QCOMPARE(fetched.answer, answer);
+    if (answer != ServerAnswer::answered) QVERIFY(fetched.body.isEmpty());
+    QCOMPARE(other.requests(), 0);
 }
 
 void UpdateCheckTest::last_bytes_with_the_end_data()
@@ -674,6 +686,14 @@ void UpdateCheckTest::about_link_answers_data()
     QTest::newRow("no JSON") << "<html><body>Bad Gateway</body></html>" << bad_reply << error << Icon::error;
     QTest::newRow("three-part version") << R"({"versions":"1.2.7","url":"u","description":"d"})" << bad_reply
                                         << error << Icon::error;
+    // An error status is no answer, whatever its body says: no notice opens.
+    QTest::newRow("not found, a newer version in its body")
+        << QString::fromLatin1(http_reply("404 Not Found\r\nContent-Length: " + QByteArray::number(kNewer.size()),
+                                          kNewer))
+        << bad_reply << error << Icon::error;
+    QTest::newRow("server error, a newer version in its body")
+        << QString::fromLatin1(http_reply("500 Internal Server Error\r\nContent-Type: application/json", kNewer))
+        << bad_reply << error << Icon::error;
 }
 
 void UpdateCheckTest::about_link_answers()
@@ -687,6 +707,8 @@ void UpdateCheckTest::about_link_answers()
     } else if (server == QLatin1String("silent")) {
         server_->set_silent(true);
         set_update_check_limits(300, 0);
+    } else if (server.startsWith(QLatin1String("HTTP/"))) {
+        server_->set_reply({}, server.toLatin1());  // a whole reply, status line and all
     } else {
         server_->set_body(server.toUtf8());
     }
@@ -702,6 +724,8 @@ void UpdateCheckTest::about_link_answers()
     // A busy cursor while the check waited, and none once it has answered.
     if (server_) QCOMPARE(server_->cursor_at_request(), std::optional(Qt::WaitCursor));
     QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(notices_open().isEmpty());
+    QVERIFY(app_state().update_notice_text.isEmpty());
 }
 
 void UpdateCheckTest::about_link_after_the_daily_rule()
