@@ -85,7 +85,11 @@ private:
                     QByteArray::number(body_.size()) + "\r\n\r\n" + body_;
         if (held_back_ <= 0) {
             socket->write(reply);
-            socket->disconnectFromHost();
+            // A reply with its length is left for the program to close, as a server that lingers
+            // does. Closed at once, the close can reach Qt's HTTP client before it has taken in the
+            // reply, and it then sends the request again on a new connection: a second request
+            // that depends only on timing. A reply without a length ends with the connection.
+            if (!has_length(reply)) socket->disconnectFromHost();
             return;
         }
         socket->write(reply.chopped(held_back_));
@@ -94,6 +98,12 @@ private:
             socket->write(tail);
             socket->disconnectFromHost();
         });
+    }
+
+    static bool has_length(const QByteArray& reply)
+    {
+        const QByteArray head = reply.left(reply.indexOf("\r\n\r\n") + 2).toLower();
+        return head.contains("\r\ncontent-length:");
     }
 
     QTcpServer server_;
@@ -354,7 +364,9 @@ void UpdateCheckTest::server_replies_data()
     QTest::newRow("not found, with a version in its body")
         << http_reply("404 Not Found\r\nContent-Length: " + QByteArray::number(kNewer.size()), kNewer) << -1
         << ServerAnswer::bad_reply << 1;
-    QTest::newRow("server error") << http_reply("500 Internal Server Error", "oops") << -1
+    // Each with its length, so that the server never closes first and Qt's client never sends a
+    // request again (see LocalHttpServer::serve): the counts are exact.
+    QTest::newRow("server error") << http_reply("500 Internal Server Error\r\nContent-Length: 4", "oops") << -1
                                   << ServerAnswer::bad_reply << 1;
     QTest::newRow("redirect to another server")
         << http_reply("302 Found\r\nLocation: OTHER" + kVersionPath + "\r\nContent-Length: 0", {}) << -1
