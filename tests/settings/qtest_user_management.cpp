@@ -2,7 +2,7 @@
 // editor's checks in their order, duplicate names without regard to Latin case, the rules for
 // the super administrator, deleting, the stored password and role, a refused save, another
 // administrator working at the same time on another computer (a second connection on the same
-// file), and logging in with a user just saved.
+// file, also one whose read makes the commit itself fail), and logging in with a user just saved.
 #include "app/settings/settings_window.h"
 #include "app/settings/staff_page.h"
 #include "app/settings/user_edit_window.h"
