@@ -236,6 +236,8 @@ void open_update_notice(NoticeMode mode)
         // The reply may come while the user types in another window (the password at login):
         // the keys stay there instead of pressing the notice's default button unseen.
         notice->setAttribute(Qt::WA_ShowWithoutActivating);
+        // Beside the login window, not over it: both stay wholly in view.
+        place_notice_beside_windows(notice);
         open_notice = notice;
         notice->show();
         return;

@@ -2,7 +2,7 @@
 // editor's checks in their order, duplicate names without regard to Latin case, the rules for
 // the super administrator, deleting, the stored password and role, a refused save, another
 // administrator working at the same time on another computer (a second connection on the same
-// file), and logging in with a user just saved.
+// file, also one whose read makes the commit itself fail), and logging in with a user just saved.
 #include "app/settings/settings_window.h"
 #include "app/settings/staff_page.h"
 #include "app/settings/user_edit_window.h"
@@ -555,6 +555,13 @@ void UserManagementTest::other_administrator_meanwhile_data()
         << "insert into yhb (yh) values ('Li')" << "Wang" << "LI" << "用户名 LI 已经使用！请更换用户名。";
     QTest::newRow("the database is held")
         << "BEGIN IMMEDIATE" << "" << "bob" << "保存失败！\r\n另一台电脑或程序正在使用数据库，请稍后再试。";
+    // A reader on the other computer lets the save begin and write, but not commit: the
+    // commit itself fails, and that alone must decide the message.
+    const QString reading = QStringLiteral("BEGIN; SELECT count(*) FROM yhb;");
+    QTest::newRow("the commit is refused, add")
+        << reading << "" << "bob" << "保存失败！\r\n另一台电脑或程序正在使用数据库，请稍后再试。";
+    QTest::newRow("the commit is refused, modify")
+        << reading << "Wang" << "Wang2" << "保存失败！\r\n另一台电脑或程序正在使用数据库，请稍后再试。";
 }
 
 void UserManagementTest::other_administrator_meanwhile()
@@ -568,7 +575,7 @@ void UserManagementTest::other_administrator_meanwhile()
     auto w = open_settings();
     Connection other;
     QVERIFY(connect_database(other, shop_.dir().database_path()));
-    QVERIFY(other.execute(theirs));
+    QVERIFY(other.execute_script(theirs));
     const QList<StoredUser> before = stored_users();
     if (!modify.isEmpty())
         select(*w, modify);

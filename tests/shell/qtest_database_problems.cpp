@@ -136,6 +136,8 @@ void DatabaseProblemsTest::older_schema_at_login_data()
         << int(test::EarlierSchema::version0_without_totals) << false << QString() << false;
     QTest::newRow("stamped without totals table, mended")
         << int(test::EarlierSchema::stamped_without_totals) << false << QString() << false;
+    QTest::newRow("stamped with older totals triggers, mended")
+        << int(test::EarlierSchema::stamped_with_older_triggers) << false << QString() << false;
     QTest::newRow("no totals table, locked") << int(test::EarlierSchema::version0_without_totals) << true
                                              << must + kBusy << true;
     QTest::newRow("only indexes behind, locked")
@@ -189,6 +191,10 @@ void DatabaseProblemsTest::older_schema_at_login()
         // The order list's query works again.
         QVERIFY(c.execute(QStringLiteral("INSERT INTO sfmx (wxd_id, je) VALUES (4, 5)")));
         QCOMPARE(test::scalar(c, QStringLiteral("SELECT CAST(hj AS INTEGER) FROM sfmx_hj WHERE wxd_id = 4")), 25);
+        // A line moved to another order, as the order edit window saves it: both totals follow.
+        QVERIFY(c.execute(QStringLiteral("UPDATE sfmx SET wxd_id = 3 WHERE wxd_id = 4 AND je = 5")));
+        QCOMPARE(test::scalar(c, QStringLiteral("SELECT CAST(hj AS INTEGER) FROM sfmx_hj WHERE wxd_id = 4")), 20);
+        QCOMPARE(test::scalar(c, QStringLiteral("SELECT CAST(hj AS INTEGER) FROM sfmx_hj WHERE wxd_id = 3")), 105);
     } else {
         // As it was: not stamped, no totals table made.
         sqlite3_stmt* st = nullptr;

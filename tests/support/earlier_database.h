@@ -31,6 +31,10 @@ enum class EarlierSchema {
     // Stamped current (version 2) but without the totals table: what the earlier upgrade left
     // of version0_without_totals (its triggers then wrote into a table that was not there).
     stamped_without_totals,
+    // Stamped current, but the totals triggers of an earlier build under today's names: a
+    // change of a line's amount or order that its update trigger misses, a first line its
+    // insert trigger adds to no row; the totals they kept are wrong.
+    stamped_with_older_triggers,
 };
 
 namespace earlier_detail {
@@ -90,6 +94,23 @@ inline QString script(EarlierSchema shape)
         break;
     case EarlierSchema::stamped_without_totals:
         sql = schema_sql() + QStringLiteral("DROP TABLE sfmx_hj;");
+        break;
+    case EarlierSchema::stamped_with_older_triggers:
+        sql = schema_sql() + QStringLiteral(
+            "DROP TRIGGER sfmx_hj_after_insert; DROP TRIGGER sfmx_hj_after_update;"
+            "DROP TRIGGER sfmx_hj_after_delete;"
+            "CREATE TRIGGER sfmx_hj_after_insert AFTER INSERT ON sfmx\n"
+            "BEGIN\n"
+            "    UPDATE sfmx_hj SET hj = hj + NEW.je WHERE wxd_id = NEW.wxd_id;\n"
+            "END;"
+            "CREATE TRIGGER sfmx_hj_after_update AFTER UPDATE OF je ON sfmx\n"
+            "BEGIN\n"
+            "    UPDATE sfmx_hj SET hj = hj - OLD.je + NEW.je WHERE wxd_id = NEW.wxd_id;\n"
+            "END;"
+            "CREATE TRIGGER sfmx_hj_after_delete AFTER DELETE ON sfmx\n"
+            "BEGIN\n"
+            "    DELETE FROM sfmx_hj WHERE wxd_id = OLD.wxd_id;\n"
+            "END;");
         break;
     }
     // Rows put in directly; with no totals table the triggers (where there are any) are

@@ -85,7 +85,11 @@ private:
                     QByteArray::number(body_.size()) + "\r\n\r\n" + body_;
         if (held_back_ <= 0) {
             socket->write(reply);
-            socket->disconnectFromHost();
+            // A reply with its length is left for the program to close, as a server that lingers
+            // does. Closed at once, the close can reach Qt's HTTP client before it has taken in the
+            // reply, and it then sends the request again on a new connection: a second request
+            // that depends only on timing. A reply without a length ends with the connection.
+            if (!has_length(reply)) socket->disconnectFromHost();
             return;
         }
         socket->write(reply.chopped(held_back_));
@@ -94,6 +98,12 @@ private:
             socket->write(tail);
             socket->disconnectFromHost();
         });
+    }
+
+    static bool has_length(const QByteArray& reply)
+    {
+        const QByteArray head = reply.left(reply.indexOf("\r\n\r\n") + 2).toLower();
+        return head.contains("\r\ncontent-length:");
     }
 
     QTcpServer server_;
@@ -354,7 +364,9 @@ void UpdateCheckTest::server_replies_data()
     QTest::newRow("not found, with a version in its body")
         << http_reply("404 Not Found\r\nContent-Length: " + QByteArray::number(kNewer.size()), kNewer) << -1
         << ServerAnswer::bad_reply << 1;
-    QTest::newRow("server error") << http_reply("500 Internal Server Error", "oops") << -1
+    // Each with its length, so that the server never closes first and Qt's client never sends a
+    // request again (see LocalHttpServer::serve): the counts are exact.
+    QTest::newRow("server error") << http_reply("500 Internal Server Error\r\nContent-Length: 4", "oops") << -1
                                   << ServerAnswer::bad_reply << 1;
     QTest::newRow("redirect to another server")
         << http_reply("302 Found\r\nLocation: OTHER" + kVersionPath + "\r\nContent-Length: 0", {}) << -1
@@ -387,6 +399,18 @@ void UpdateCheckTest::server_replies()
     QCOMPARE(got, answer);
     QVERIFY2(server_->requests() >= 1 && server_->requests() <= requests,
              qPrintable(QString::number(server_->requests())));
+    QCOMPARE(other.requests(), 0);
+    // What the start-up check is handed: no body from a reply that is no answer, so a version
+    // in an error page opens no notice.
+    UpdateReply fetched;
+    bool done = false;
+    fetch_update_reply([&](const UpdateReply& r) {
+        fetched = r;
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    QCOMPARE(fetched.answer, answer);
+    if (answer != ServerAnswer::answered) QVERIFY(fetched.body.isEmpty());
     QCOMPARE(other.requests(), 0);
 }
 
@@ -674,6 +698,14 @@ void UpdateCheckTest::about_link_answers_data()
     QTest::newRow("no JSON") << "<html><body>Bad Gateway</body></html>" << bad_reply << error << Icon::error;
     QTest::newRow("three-part version") << R"({"versions":"1.2.7","url":"u","description":"d"})" << bad_reply
                                         << error << Icon::error;
+    // An error status is no answer, whatever its body says: no notice opens.
+    QTest::newRow("not found, a newer version in its body")
+        << QString::fromLatin1(http_reply("404 Not Found\r\nContent-Length: " + QByteArray::number(kNewer.size()),
+                                          kNewer))
+        << bad_reply << error << Icon::error;
+    QTest::newRow("server error, a newer version in its body")
+        << QString::fromLatin1(http_reply("500 Internal Server Error\r\nContent-Type: application/json", kNewer))
+        << bad_reply << error << Icon::error;
 }
 
 void UpdateCheckTest::about_link_answers()
@@ -687,6 +719,8 @@ void UpdateCheckTest::about_link_answers()
     } else if (server == QLatin1String("silent")) {
         server_->set_silent(true);
         set_update_check_limits(300, 0);
+    } else if (server.startsWith(QLatin1String("HTTP/"))) {
+        server_->set_reply({}, server.toLatin1());  // a whole reply, status line and all
     } else {
         server_->set_body(server.toUtf8());
     }
@@ -702,6 +736,8 @@ void UpdateCheckTest::about_link_answers()
     // A busy cursor while the check waited, and none once it has answered.
     if (server_) QCOMPARE(server_->cursor_at_request(), std::optional(Qt::WaitCursor));
     QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(notices_open().isEmpty());
+    QVERIFY(app_state().update_notice_text.isEmpty());
 }
 
 void UpdateCheckTest::about_link_after_the_daily_rule()

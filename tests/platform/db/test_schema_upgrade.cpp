@@ -96,6 +96,7 @@ const ShapeCase kUpgradable[] = {
     {"OtherTool", EarlierSchema::other_tool},
     {"Version1", EarlierSchema::version1},
     {"StampedWithoutTotals", EarlierSchema::stamped_without_totals},
+    {"StampedWithOlderTriggers", EarlierSchema::stamped_with_older_triggers},
 };
 
 void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }

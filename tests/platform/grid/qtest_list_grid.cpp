@@ -104,6 +104,28 @@ private slots:
         QCOMPARE(grid.column_total(2, -5, 0), 0.0);
     }
 
+    // A cell longer than a block of the row store (a remark of 280 KiB written by another
+    // program) is shown whole by the model and drawn without harm to the rows around it.
+    void cell_longer_than_a_block()
+    {
+        ListGrid grid;
+        lay_out(grid);
+        QString remark;
+        for (int i = 0; i < 40 * 1024; ++i)  // 280 KiB as UTF-8
+            remark += QStringLiteral("备注%1").arg(i % 10);
+        CompactRows rows = numbered_rows(2, 4);
+        rows.append({QStringView(u"3.0"), QStringView(remark), QStringView(u"3.2"), QStringView(u"3.3")});
+        rows.append({QStringView(u"4.0"), QStringView(u"4.1"), QStringView(u"4.2"), QStringView(u"4.3")});
+        grid.set_rows(std::move(rows));
+        QCOMPARE(grid.row_count(), 5);
+        QCOMPARE(grid.text(3, 1), remark);
+        QCOMPARE(grid.model()->index(2, 1).data().toString(), remark);
+        QCOMPARE(grid.text(2, 1), QStringLiteral("2.1"));
+        QCOMPARE(grid.text(3, 2), QStringLiteral("3.2"));
+        QCOMPARE(grid.text(4, 1), QStringLiteral("4.1"));
+        QVERIFY(!grid.grab().isNull());  // drawn, the long cell elided in its 80 pixels
+    }
+
     // What is set on cells belongs to their rows: emptied or replaced rows lose it, the header
     // keeps its own.
     void colours_fonts_and_merges_go_with_their_rows()

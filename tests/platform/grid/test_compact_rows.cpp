@@ -123,3 +123,40 @@ TEST(CompactRows, Utf8RowsReadAsTexts)
     EXPECT_EQ(rows.text(1, 6), QString());
     EXPECT_TRUE(rows.row_texts(2).isEmpty());
 }
+
+// A row longer than a block (a cell of several hundred KiB, as a database edited by another
+// program can hold) is stored whole in a block of its own: it reads back exactly, and the rows
+// before and after it, in the same blocks or new ones, are untouched. So is a row rewritten
+// to such a length, and a long row given as UTF-8 bytes.
+TEST(CompactRows, RowsLongerThanABlock)
+{
+    const QString long_latin = repeated(u"0123456789abcdef", 20 * 1024);  // 320 KiB
+    const QString long_chinese = repeated(u"车牌备注", 100 * 1024);         // 1.2 MB as UTF-8
+    const QByteArray long_bytes = repeated(u"维修𠀀", 50 * 1024).toUtf8();     // 500 KiB, 4-byte ones
+    auto neighbour = [](int i) {
+        return QStringList{QString::number(i), QStringLiteral("京A%1").arg(i), QStringLiteral("备注%1").arg(i)};
+    };
+    CompactRows rows;
+    // Enough small rows first that the current block is half full when the long row comes.
+    for (int i = 0; i < 3000; ++i)
+        rows.append(neighbour(i));
+    rows.append({QStringView(u"before"), QStringView(long_latin), QStringView(u"after")});
+    rows.append(neighbour(3001));
+    rows.append({QStringView(long_chinese)});
+    rows.append_utf8({QByteArrayView("x"), QByteArrayView(long_bytes), QByteArrayView()});
+    for (int i = 3004; i < 6000; ++i)
+        rows.append(neighbour(i));
+    rows.set_text(10, 2, long_chinese);  // a small row rewritten past a block
+
+    ASSERT_EQ(rows.size(), 6000);
+    EXPECT_EQ(rows.row_texts(3000), (QStringList{"before", long_latin, "after"}));
+    EXPECT_EQ(rows.text(3002, 0), long_chinese);
+    EXPECT_EQ(rows.utf8(3003, 1).toByteArray(), long_bytes);
+    EXPECT_EQ(rows.text(3003, 1), QString::fromUtf8(long_bytes));
+    EXPECT_EQ(rows.row_texts(3003), (QStringList{"x", QString::fromUtf8(long_bytes), ""}));
+    EXPECT_EQ(rows.row_texts(10), (QStringList{"10", "京A10", long_chinese}));
+    for (int i = 0; i < 6000; ++i) {
+        if (i == 10 || (i >= 3000 && i <= 3003 && i != 3001)) continue;
+        ASSERT_EQ(rows.row_texts(i), neighbour(i)) << i;
+    }
+}
