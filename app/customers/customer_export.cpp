@@ -99,13 +99,18 @@ void export_customers_xlsx(QWidget* main_window)
                          .last_modified_by = QString(),
                          .revision = 1,
                          .version = QStringLiteral("2")});
-    // A register that could not be read is not saved as if it were empty.
-    const QString error = opened ? book.save() : QStringLiteral("the customers could not be read");
+    // A register that could not be read whole is not saved as if it were all: the file the user
+    // named is left as it was, and the box says why.
+    const bool read = opened && !customers.failed();
+    const QString error = read ? book.save() : QStringLiteral("the customers could not be read");
     if (error.isEmpty()) {
         progress->set_loading_text(QStringLiteral("导出数据完成！"));
     } else {
         progress->set_loading_text(QStringLiteral("保存数据失败！"));
-        show_message(progress, QStringLiteral("保存文件失败！"), QStringLiteral("错误"), Icon::information);
+        QString text = QStringLiteral("保存文件失败！");
+        if (!read && !customers.failure_cause().isEmpty())
+            text += QStringLiteral("\r\n读取客户资料时出错：") + customers.failure_cause();
+        show_message(progress, text, QStringLiteral("错误"), Icon::information);
     }
 }
 

@@ -19,7 +19,8 @@ void export_customers_xlsx(QWidget* main_window);
 
 // The workbook part, without windows: the column widths, the title and header rows, then one
 // row per record of `customers` (opened on khb, positioned at its first record), reporting
-// (n, count) before each row. Returns the number of rows written.
+// (n, count) before each row. Returns the number of rows written; a read that breaks off stops
+// the rows there (customers.failed()), and the workbook must then not be saved.
 int write_customer_sheet(XlsxWorkbook& book, RecordSet& customers, const QString& company_name,
                          const std::function<void(int n, int count)>& progress = {});
 

@@ -92,8 +92,9 @@ void CustomerListWindow::clear_grid_data()
 
 void CustomerListWindow::query_customers(const CustomerCondition& condition, int page)
 {
+    condition_ = condition;
     if (!open_customer_list(*记录集1, condition)) {
-        clear_grid_data();
+        show_read_failure();
         return;
     }
     const int count = 记录集1->record_count();
@@ -108,9 +109,30 @@ void CustomerListWindow::query_customers(const CustomerCondition& condition, int
 
 void CustomerListWindow::show_customer_page(int page)
 {
+    if (记录集1->outdated()) {
+        const CustomerCondition condition = condition_;
+        query_customers(condition, page);
+        return;
+    }
     pages_->show_page_number(page);
     clear_grid_data();
-    fill_list_rows(ui_->高级表格1, read_customer_page(*记录集1, page, page_size(), is_administrator()));
+    const QVector<QStringList> rows = read_customer_page(*记录集1, page, page_size(), is_administrator());
+    if (记录集1->failed()) {
+        show_read_failure();
+        return;
+    }
+    fill_list_rows(ui_->高级表格1, rows);
+}
+
+void CustomerListWindow::show_read_failure()
+{
+    // No part of a result that broke off is shown.
+    clear_grid_data();
+    QString text = QStringLiteral("查询出错");
+    const QString cause = 记录集1->failure_cause();
+    if (!cause.isEmpty())
+        text += QStringLiteral("\r\n") + cause;
+    show_message(this, text, QStringLiteral("错误"), Icon::information);
 }
 
 void CustomerListWindow::on_search()

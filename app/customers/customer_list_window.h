@@ -30,7 +30,10 @@ public:
 
     // Runs the query (no condition: every customer) and shows page `page` (0: page 1; beyond
     // the last page: the last page).
+    // A query that cannot be read clears the grid and says so ("查询出错" and the cause).
     void query_customers(const CustomerCondition& condition = {}, int page = 0);
+    // Page `page` of the last query; when the customers have changed since, the query runs
+    // again for that page, so that the count and the rows shown are of one state.
     void show_customer_page(int page);
 
     // The page size: the grid's data rows.
@@ -50,9 +53,11 @@ public:
 private:
     void setup_customer_grid();
     void clear_grid_data();
+    void show_read_failure();
 
     std::unique_ptr<Ui::CustomerListWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;
+    CustomerCondition condition_;  // of the last query
     ListPages* pages_ = nullptr;
 };
 

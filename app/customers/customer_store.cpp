@@ -85,7 +85,8 @@ bool read_customer(RecordSet& rs, const QString& sql, int id, Customer* customer
     customer->zsxm = rs.text(QStringLiteral("zsxm"));
     customer->lxdh = rs.text(QStringLiteral("lxdh"));
     rs.close();
-    return true;
+    // A record that could not be read is no customer without fields.
+    return !rs.failed();
 }
 
 bool delete_customer_record(Connection* conn, int id, QString* error)

@@ -31,8 +31,9 @@ enum class ChangeResult { saved, not_found, failed };
 // connection's error text.
 ChangeResult update_customer(RecordSet& rs, int id, const Customer& customer, QString* error);
 
-// Reads customer id into *customer (NULL fields as ""). False when the query failed; an id
-// without a record gives true and empty fields. sql is the select text ending in "id=?".
+// Reads customer id into *customer (NULL fields as ""). False when the query or the record's
+// read failed; an id without a record gives true and empty fields. sql is the select text ending
+// in "id=?".
 bool read_customer(RecordSet& rs, const QString& sql, int id, Customer* customer);
 
 // Deletes customer id without a transaction. The database refuses a customer that work orders

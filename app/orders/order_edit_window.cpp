@@ -45,21 +45,35 @@ OrderEditWindow::OrderEditWindow(QWidget* owner)
 
     header_ = new OrderHeaderFields(ui_->服务项目组合框, ui_->图片框1, ui_->公里数编辑框, ui_->保养建议组合框,
                                     ui_->下次保养公里数标签, this);
-    fill_service_items(*记录集1, ui_->服务项目组合框);
+    // Each read must come whole; the first that fails gives the cause shown.
+    QString failure;
+    auto note = [&](bool read, auto cause) {
+        if (!read && failure.isEmpty()) {
+            failure = cause();
+            if (failure.isEmpty())
+                failure = QStringLiteral("数据库操作失败。");
+        }
+    };
+    auto window_cause = [this] { return 记录集1->failure_cause(); };
+    note(fill_service_items(*记录集1, ui_->服务项目组合框), window_cause);
     // Read before the fields: a change saved elsewhere in between then shows as a change at the
     // save, never the other way round.
     Connection* conn = st.shared_connection;
-    bool loaded_whole = conn && read_work_order_version(*conn, st.edit_order_id, &loaded_);
-    load_work_order_header(form_, st.edit_order_id);
-    loaded_whole = loaded_whole && conn->error_code() == 0;
-    load_work_order_lines(form_, st.edit_order_id);
-    loaded_whole = loaded_whole && conn->error_code() == 0;
-    // A load that broke off (another computer was writing) shows less than is stored; saving it
-    // would overwrite the order with that, so it is refused as a save over a change would be.
-    if (!loaded_whole)
+    note(conn && read_work_order_version(*conn, st.edit_order_id, &loaded_),
+         [conn] { return conn ? conn->error_cause() : QStringLiteral("数据库没有打开。"); });
+    note(load_work_order_header(form_, st.edit_order_id), window_cause);
+    note(load_work_order_lines(form_, st.edit_order_id), window_cause);
+    // A load that broke off (another computer held the database) shows less than is stored, or
+    // blanks; saving it would write that over the order, so the save is refused.
+    unread_cause_ = failure;
+    if (!failure.isEmpty())
         loaded_ = WorkOrderVersion{};
     load_charge_items(*记录集1, st.order_edit_charge_items);
+    note(!记录集1->failed(), window_cause);
     st.deleted_line_ids.clear();
+    if (!failure.isEmpty())
+        show_message(this, QStringLiteral("读取服务单失败！下面是错误信息！\r\n") + failure, QStringLiteral("错误"),
+                     Icon::stop);
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("删除菜单"));
@@ -112,6 +126,14 @@ bool OrderEditWindow::save_work_order_changes()
 {
     AppState& st = app_state();
     grid_->finish_cell_edit();  // what is being typed counts as typed
+    if (!unread_cause_.isEmpty()) {
+        show_message(this,
+                     QStringLiteral("修改维修单失败！下面是错误信息！\r\n") +
+                         QStringLiteral("这张服务单打开时没有完整读出，本次修改没有保存。"
+                                        "请关闭窗口后重新打开这张服务单再修改。"),
+                     QStringLiteral("错误"), Icon::stop);
+        return false;
+    }
 
     WorkOrderChanges order;
     static_cast<WorkOrderFields&>(order) =

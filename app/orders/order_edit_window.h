@@ -39,7 +39,8 @@ public:
     void remove_order_line();
     // 保存: writes the order and every line change in one transaction and says how it went.
     // True when everything was stored. An order that another computer changed or deleted since
-    // the window loaded it is not written; the window keeps what was typed.
+    // the window loaded it, or that the window could not read whole, is not written; the window
+    // keeps what was typed.
     bool save_work_order_changes();
     // 删除服务单: asks, deletes the order with its lines and closes the window.
     void delete_work_order();
@@ -62,6 +63,7 @@ private:
     QMenu* menu_ = nullptr;
     OrderForm form_;
     WorkOrderVersion loaded_;  // the order as stored when loaded, or after this window's last save
+    QString unread_cause_;     // why the order could not be read whole when the window opened
     int order_edit_marked_row_ = -1;
     std::function<double()> now_;
 };

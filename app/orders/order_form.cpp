@@ -62,7 +62,7 @@ void reset_order_form(const OrderForm& form, double now)
     clear_charge_lines(form.高级表格1, form.合计金额大写标签, form.合计金额小写标签);
 }
 
-void load_work_order_header(const OrderForm& form, int id)
+bool load_work_order_header(const OrderForm& form, int id)
 {
     QString khmc, qcxh, vin, zsxm, fwxm, zffs, bz, czy, xgr;
     double jdrq = 0, kdsj = 0, xgrq = 0;
@@ -87,6 +87,7 @@ void load_work_order_header(const OrderForm& form, int id)
         xgr = rs.text(QStringLiteral("xgr"));
     }
     rs.close();
+    const bool read = !rs.failed();
 
     form.服务单号码编辑框->setText(format_order_number(id));
     form.车牌号码编辑框->setText(khmc);
@@ -130,9 +131,10 @@ void load_work_order_header(const OrderForm& form, int id)
         form.status_parts[5]->setText(xgrq == 0 ? QString() : format_order_time(xgrq));
         form.status_parts[7]->setText(xgr);
     }
+    return read;
 }
 
-void load_work_order_lines(const OrderForm& form, int id)
+bool load_work_order_lines(const OrderForm& form, int id)
 {
     DataGrid* grid = form.高级表格1;
     grid->set_row_count(1);
@@ -168,6 +170,7 @@ void load_work_order_lines(const OrderForm& form, int id)
     form.合计金额大写标签->setText(total_capital_label(sum));
     form.合计金额小写标签->setText(total_figure_label(sum));
     form.项目数标签->setText(QStringLiteral("（共 %1 项）").arg(grid->row_count() - 1));
+    return !rs.failed();
 }
 
 }  // namespace wf

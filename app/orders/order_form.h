@@ -85,11 +85,13 @@ int find_item_by_prefix(const QComboBox* combo, const QString& text);
 void reset_order_form(const OrderForm& form, double now);
 
 // Fills the order fields and the status bar from the order and its customer. An order that no
-// longer exists leaves the fields empty and the dates at 1899-12-30.
-void load_work_order_header(const OrderForm& form, int id);
+// longer exists leaves the fields empty and the dates at 1899-12-30. False when the order could
+// not be read (the window's record set holds the cause): the fields then show nothing of it.
+bool load_work_order_header(const OrderForm& form, int id);
 
 // Fills the grid with the order's lines (the line's ID into column 8 where the grid has it), the
-// totals and the line count.
-void load_work_order_lines(const OrderForm& form, int id);
+// totals and the line count. False when the lines could not all be read (the window's record set
+// holds the cause): the grid then shows only those read before the failure.
+bool load_work_order_lines(const OrderForm& form, int id);
 
 }  // namespace wf

@@ -36,7 +36,7 @@ int selected_interval(const QComboBox* combo)
     return index >= 0 ? static_cast<int>(truncate_to_int(text_to_double(combo->itemText(index)))) : 0;
 }
 
-void fill_service_items(RecordSet& rs, QComboBox* combo)
+bool fill_service_items(RecordSet& rs, QComboBox* combo)
 {
     // The refill is no choice of the user's: it selects nothing and changes nothing shown.
     const QSignalBlocker blocker(combo);
@@ -51,6 +51,7 @@ void fill_service_items(RecordSet& rs, QComboBox* combo)
     }
     rs.close();
     combo->setCurrentIndex(-1);
+    return !rs.failed();
 }
 
 void select_only_listed_items(QComboBox* combo)

@@ -120,8 +120,7 @@ void OrderListWindow::query_work_orders(const QString& date_from, const QString&
     paint_rows_white();
     order_list_row_ = -1;
     if (!open_order_list(*记录集1, order_list_conditions_)) {
-        show_message(this, QStringLiteral("查询出错"), QStringLiteral("错误"), Icon::information);
-        clear_rows();
+        show_read_failure();
         return;
     }
     const int n = 记录集1->record_count();
@@ -136,11 +135,33 @@ void OrderListWindow::query_work_orders(const QString& date_from, const QString&
 
 void OrderListWindow::show_order_page(int page)
 {
+    // A page read in a later user action than the count: when the orders have changed since,
+    // the query runs again for this page, so that the count and the rows shown are of one state.
+    if (记录集1->outdated()) {
+        query_work_orders(QString(), QString(), QString(), page, true);
+        return;
+    }
     pages_->show_page_number(page);
     clear_rows();
     paint_rows_white();
     // Only the rows of this page are read; over an empty result nothing is.
-    fill_list_rows(ui_->高级表格1, read_order_page(*记录集1, page));
+    const QVector<QStringList> rows = read_order_page(*记录集1, page);
+    if (记录集1->failed()) {
+        show_read_failure();
+        return;
+    }
+    fill_list_rows(ui_->高级表格1, rows);
+}
+
+void OrderListWindow::show_read_failure()
+{
+    // No part of a result that broke off is shown.
+    clear_rows();
+    QString text = QStringLiteral("查询出错");
+    const QString cause = 记录集1->failure_cause();
+    if (!cause.isEmpty())
+        text += QStringLiteral("\r\n") + cause;
+    show_message(this, text, QStringLiteral("错误"), Icon::information);
 }
 
 void OrderListWindow::on_search()

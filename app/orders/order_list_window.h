@@ -33,7 +33,8 @@ public:
     // conditions are used and `page` is shown (the last page when the list became shorter).
     void query_work_orders(const QString& date_from, const QString& date_to, const QString& plate, int page,
                            bool keep_conditions);
-    // Fills the grid with page p of the open result and sets the paging units.
+    // Fills the grid with page p of the open result and sets the paging units; when the orders
+    // have changed since the query, runs it again for page p instead.
     void show_order_page(int page);
     // 查找.
     void on_search();
@@ -56,6 +57,8 @@ private:
     void setup_order_list_grid();
     void clear_rows();
     void paint_rows_white();
+    // "查询出错" with the cause of the record set's failure; the grid keeps no row.
+    void show_read_failure();
     int highlighted_order() const;
 
     std::unique_ptr<Ui::OrderListWindow> ui_;

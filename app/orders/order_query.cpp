@@ -91,8 +91,9 @@ OrderListConditions order_list_conditions(Connection& conn, const QString& plate
     QVariantList ids;
     for (; !rs.eof(); rs.move_next())
         ids.append(rs.integer(0));
-    if (ids.size() != rs.record_count())
-        return order_list_conditions(plate, unpaid, date_from, date_to);  // a read that broke off
+    // Ids of a read that broke off would leave out the orders of the customers not read.
+    if (rs.failed())
+        return order_list_conditions(plate, unpaid, date_from, date_to);
     rs.close();
     QStringList marks;
     for (int k = 0; k < ids.size(); ++k)

@@ -46,13 +46,13 @@ bool read_work_order_version(Connection& connection, int id, WorkOrderVersion* v
         version->order = record_values(rs);
     }
     // A read that broke off (the rows are fetched as they are read) must not pass for the order.
-    if (connection.error_code() != 0)
+    if (rs.failed())
         return false;
     if (!rs.open_sql(QStringLiteral("select * from sfmx where wxd_id = ? order by ID"), {id}))
         return false;
     for (; !rs.eof(); rs.move_next())
         version->lines.append(record_values(rs));
-    return connection.error_code() == 0;
+    return !rs.failed();
 }
 
 QString work_order_changed_elsewhere_text()

@@ -35,13 +35,13 @@ void init_staff_page(SettingsWindow* window)
     load_user_list(ui->超级列表框1);
 }
 
-void load_user_list(QTreeWidget* list)
+bool load_user_list(QTreeWidget* list)
 {
     list->clear();
     Connection* conn = app_state().shared_connection;
-    if (!conn) return;
+    if (!conn) return false;
     RecordSet users(conn);
-    if (!users.open_table(QStringLiteral("yhb"))) return;
+    users.open_table(QStringLiteral("yhb"));
     for (; !users.eof(); users.move_next()) {
         const qint64 id = users.integer(QStringLiteral("id"));
         const bool admin = open_credential(users.text(QStringLiteral("qx"))).startsWith(u'1');
@@ -51,6 +51,13 @@ void load_user_list(QTreeWidget* list)
         row->setText(2, QString::number(id));
         row->setData(0, Qt::UserRole, id);
     }
+    if (!users.failed()) return true;
+    // A list that broke off would pass for all the users (the name check and the rows to modify
+    // or delete go by it): it shows none, and the box says why.
+    list->clear();
+    show_message(list->window(), QStringLiteral("读取用户列表失败！\r\n") + users.failure_cause(),
+                 QStringLiteral("错误"), Icon::information);
+    return false;
 }
 
 int selected_user_id(QTreeWidget* list)

@@ -142,7 +142,8 @@ void UserEditWindow::save_user()
                 (adding || users.integer(QStringLiteral("id")) != st.user_edit_id))
                 return Outcome::taken;
         }
-        if (conn->error_code() != 0) return failed();  // the list broke off: not all names were seen
+        // The list broke off: not all names were seen.
+        if (users.failed()) return failed(users.failure_cause());
         if (adding) {
             if (!users.add_new()) return failed();
         } else {

@@ -11,6 +11,7 @@
 #include "platform/grid/list_grid.h"
 #include "platform/text/text.h"
 #include "platform/ui/window_keys.h"
+#include "platform/ui/dialogs.h"
 #include "ui_StatisticsWindow.h"
 
 #include <QCoreApplication>
@@ -96,8 +97,14 @@ bool StatisticsWindow::query_income_statistics(const QString& from, const QStrin
     grid->set_row_count(1);
     QCoreApplication::processEvents();
 
-    if (!query.ok || !记录集1->open_sql(query.sql, query.params))
+    if (!query.ok)
         return false;
+    // The count and every row come from one read of the database (the record set holds it for
+    // this query), so another computer's changes meanwhile show in neither or in both.
+    if (!记录集1->open_sql(query.sql, query.params)) {
+        show_read_failure();
+        return false;
+    }
 
     const int n = 记录集1->record_count();
     if (n > 0) {
@@ -110,7 +117,13 @@ bool StatisticsWindow::query_income_statistics(const QString& from, const QStrin
             reader.append_row(*记录集1, rows);
             记录集1->move_next();
         }
-        rows.resize(n + 1);  // rows a failed read left out stay empty; then the total row
+        if (记录集1->failed()) {
+            // A result that broke off is not shown in part, nor counted.
+            记录集1->close();
+            show_read_failure();
+            return false;
+        }
+        rows.resize(n + 1);  // the total row
         grid->set_rows(std::move(rows));
         add_statistics_total_row(grid);
         grid->set_column_background(kAmountColumn, 1, n + 1, kAmountColour);
@@ -120,6 +133,15 @@ bool StatisticsWindow::query_income_statistics(const QString& from, const QStrin
     ui_->记录数标签->setText(statistics_count_text(n, text_to_double(grid->text(last, kAmountColumn))));
     记录集1->close();
     return true;
+}
+
+void StatisticsWindow::show_read_failure()
+{
+    QString text = QStringLiteral("查询出错");
+    const QString cause = 记录集1->failure_cause();
+    if (!cause.isEmpty())
+        text += QStringLiteral("\r\n") + cause;
+    show_message(this, text, QStringLiteral("错误"), Icon::information);
 }
 
 void add_statistics_total_row(ListGrid* grid)

@@ -31,7 +31,7 @@ public:
     void on_statistics_period(int index);
     void run_statistics_filter();
     // Fills the grid and the label; false (grid with its header only, label unchanged) when the
-    // query cannot be run.
+    // query cannot be run, or its rows cannot all be read ("查询出错" and the cause).
     bool query_income_statistics(const QString& from, const QString& to, const QString& plate);
     // "导出EXCEL" (statistics_export.cpp): masks the window and opens the progress window, which
     // the export uses, for as long as it runs.
@@ -39,6 +39,7 @@ public:
 
 private:
     void export_statistics_xlsx(ProgressWindow& progress);
+    void show_read_failure();
 
     std::unique_ptr<Ui::StatisticsWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;

@@ -114,7 +114,11 @@ constexpr int kNotWritable = 3251;
 QString Connection::error_cause() const
 {
     if (errors_.empty()) return QString();
-    const int native = errors_.front().native;
+    return cause_of(errors_.front().native);
+}
+
+QString Connection::cause_of(int native) const
+{
     switch (native) {
     case kNoCurrentRecord:
         return QStringLiteral("要修改的记录已不存在，可能已被其他用户删除。");
@@ -172,9 +176,64 @@ void Connection::attach(RecordSet* rs)
 
 void Connection::pause_reads()
 {
+    ++writes_;
     for (Connection* c : all_connections()) {
         for (RecordSet* rs : c->record_sets_) rs->pause_reading();
+        // A read held by this connection would keep the write from its own transaction (and
+        // put it into the read's); one held by another would keep the commit waiting.
+        c->end_read();
     }
+}
+
+bool Connection::begin_read()
+{
+    if (!db_) return false;
+    // The database ends a transaction by itself on some errors (an I/O error): the read is over.
+    if (reading_ && sqlite3_get_autocommit(db_)) reading_ = false;
+    if (reading_ || in_txn_ || !sqlite3_get_autocommit(db_)) return true;
+    // The first read takes the shared lock and keeps it until the read ends: from then on no
+    // other program can commit a change that this action would see half of.
+    const int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        add_sqlite_error(rc);
+        return false;
+    }
+    reading_ = true;
+    version_known_ = false;
+    RecordSet::end_reads_when_idle();
+    return true;
+}
+
+void Connection::end_read()
+{
+    if (!reading_) return;
+    reading_ = false;
+    for (RecordSet* rs : record_sets_) rs->pause_reading();
+    if (db_ && !sqlite3_get_autocommit(db_) &&
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK && !sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Connection::end_all_reads()
+{
+    for (Connection* c : all_connections()) c->end_read();
+}
+
+bool Connection::read_state(qint64* version, qint64* writes)
+{
+    if (!reading_ || !db_ || sqlite3_get_autocommit(db_)) return false;
+    if (!version_known_) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) read_version_ = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW) return false;
+        version_known_ = true;
+    }
+    *version = read_version_;
+    *writes = writes_;
+    return true;
 }
 
 void Connection::detach(RecordSet* rs)
@@ -271,6 +330,7 @@ void Connection::close()
 {
     const std::vector<RecordSet*> sets = record_sets_;
     for (RecordSet* rs : sets) rs->release();
+    end_read();
     if (db_) {
         if (in_txn_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);

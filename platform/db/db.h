@@ -87,6 +87,12 @@ public:
     // The cipher page size the open database has (a copy of it must use the same).
     int cipher_page_size() const { return page_size_; }
 
+    // Whether a read of the current user action is held: a transaction that only reads, begun by
+    // the first read of the action, so that every record set of the action reads one state of
+    // the database (a count and its rows alike). It ends before any write of the program and
+    // whenever the program waits for the user (RecordSet::end_reads()).
+    bool reading() const { return reading_; }
+
 private:
     friend class RecordSet;
     friend class Transaction;
@@ -95,6 +101,18 @@ private:
         QString state;
         int native = 0;
     };
+    // The Chinese cause of an error number (error_cause(), RecordSet::failure_cause()).
+    QString cause_of(int native) const;
+    // Begins the read of the current user action unless one is held or a transaction is open
+    // (whose reads see its own state); its first statement takes the shared lock. False, with
+    // the error, when the read cannot be begun.
+    bool begin_read();
+    // Ends the read: the record sets' statements stop in the middle of their rows first.
+    void end_read();
+    static void end_all_reads();
+    // The state the current read sees, for telling whether the database has changed since an
+    // earlier read: false when no read is held (inside a transaction) or it cannot be read.
+    bool read_state(qint64* version, qint64* writes);
     void clear_error();
     void add_error(const Error& e);
     void add_sqlite_error(int rc);
@@ -113,6 +131,10 @@ private:
     int page_size_ = 1024;
     bool in_txn_ = false;
     bool txn_failed_ = false;
+    bool reading_ = false;
+    bool version_known_ = false;
+    qint64 read_version_ = 0;  // the database's data version the read sees
+    qint64 writes_ = 0;        // writes of this connection, which the data version leaves out
     std::vector<Error> errors_;
     std::vector<Error> txn_errors_;
     qint64 changes_ = 0;
@@ -201,6 +223,21 @@ public:
     void close();
     bool is_open() const { return open_; }
 
+    // Whether a read of this record set failed since it was last opened: the open itself, or a
+    // record that could not be read (then eof() is true from that record on, so no reader takes
+    // it for an empty record). What was read is then not the whole result. Stays until the record
+    // set is opened again; close() keeps it, so a reader may close first and ask afterwards.
+    bool failed() const { return failed_; }
+    // That failure as a short Chinese cause for the user, as Connection::error_cause() gives it;
+    // empty when there was none.
+    QString failure_cause() const;
+    // Whether the database has changed since the record set was opened (another connection's
+    // commit, or a write on this one), so that its count and the rows it would read now may
+    // belong to different states. Begins the current user action's read, so that a false holds
+    // for the rest of the action. False when closed, or when the database cannot be read now
+    // (the next read reports that).
+    bool outdated() const;
+
     // The exact number of records, known from the open on without reading the rows. Rows are
     // read from the database a few at a time when first needed; after this record set deletes a
     // record, the records after it move up by one.
@@ -272,11 +309,12 @@ public:
     // Deletes the current record at once; the next move_next() goes to the record after it.
     bool delete_current();
 
-    // Resets the statement of every record set that stands in the middle of its rows, so that
-    // no read of the file stays open: another program's save would otherwise wait for it and
-    // fail. The main thread's event loop calls it whenever it is about to wait for the user, so
-    // no window holds a read between user actions; reading on afterwards starts the statement
-    // again at the record it had reached.
+    // Ends the read of every connection (Connection::reading()) and resets the statement of
+    // every record set that stands in the middle of its rows, so that no read of the file stays
+    // open: another program's save would otherwise wait for it and fail. The main thread's event
+    // loop calls it whenever it is about to wait for the user, so no window holds a read between
+    // user actions; reading on afterwards starts the statement again at the record it had
+    // reached, in the read of the next action.
     static void end_reads();
 
     // One stored value, as SQLite holds it.
@@ -299,6 +337,8 @@ private:
     void release();  // the connection closes: drop statements, close
     void pause_reading();  // a write follows: no statement of ours stays in the middle of a read
     void hold_read() const;  // the plain statement stays in the middle of its rows for now
+    // Arms end_reads() for whenever the main thread's event loop is about to wait.
+    static void end_reads_when_idle();
     bool open_query(const QString& sql, const QVariantList& params, const QString& table,
                     const QString& count_by = QString(), const QVariantList& count_params = {});
     std::vector<std::vector<Value>> take_spare_rows() const;
@@ -319,6 +359,10 @@ private:
     bool save_pending();
     bool has_current() const;
     bool fail(const QString& description, int native) const;
+    bool open_rows(const QString& sql, const QVariantList& params, const QString& table,
+                   const QString& count_by, const QVariantList& count_params);
+    void note_failure() const;  // a read failed: the connection's error is the cause
+    void record_gone() const;   // the error of a record counted but not found
 
     Connection* conn_ = nullptr;
     bool open_ = false;
@@ -330,6 +374,11 @@ private:
     int count_ = 0;
     int pos_ = 0;
     bool current_deleted_ = false;
+    mutable bool failed_ = false;
+    mutable int failure_native_ = 0;
+    bool state_known_ = false;  // the state the record set was opened in
+    qint64 opened_version_ = 0;
+    qint64 opened_writes_ = 0;
 
     // Rows are read a chunk at a time when a record is first needed, never more than remain.
     // A result ordered by a unique integer key is read by key: the next and the previous chunk

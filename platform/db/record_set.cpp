@@ -105,21 +105,6 @@ void forget_held(RecordSet* rs)
     held.erase(std::remove(held.begin(), held.end(), rs), held.end());
 }
 
-// The reads end whenever the main thread's event loop is about to wait: between two user
-// actions nothing of this program holds the file, whichever window is open.
-void end_reads_when_idle()
-{
-    static QPointer<QAbstractEventDispatcher> armed;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) return;
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(app->thread());
-    if (!dispatcher || armed == dispatcher) return;
-    armed = dispatcher;
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [] {
-        if (!held_reads().empty()) RecordSet::end_reads();
-    });
-}
-
 bool is_sole_key(sqlite3* db, const QString& table, const QString& column)
 {
     return sole_key(db, table, column) > 0;
@@ -256,10 +241,54 @@ bool RecordSet::open_query(const QString& sql, const QVariantList& params, const
                            const QString& count_by, const QVariantList& count_params)
 {
     close();
-    if (!conn_) return false;
+    failed_ = false;
+    failure_native_ = 0;
+    state_known_ = false;
+    if (!conn_) {
+        failed_ = true;
+        failure_native_ = kClosed;
+        return false;
+    }
     conn_->clear_error();
+    const bool opened = open_rows(sql, params, table, count_by, count_params);
+    if (!opened) {
+        // A text the database refuses is as much a failed read as a locked file.
+        if (!failed_) note_failure();
+        return false;
+    }
+    state_known_ = conn_->read_state(&opened_version_, &opened_writes_);
+    return true;
+}
+
+void RecordSet::note_failure() const
+{
+    failed_ = true;
+    failure_native_ = conn_ && !conn_->errors_.empty() ? conn_->errors_.front().native : kNoCurrentRecord;
+}
+
+QString RecordSet::failure_cause() const
+{
+    if (!failed_) return QString();
+    if (!conn_) return QStringLiteral("数据库没有打开。");
+    return conn_->cause_of(failure_native_);
+}
+
+bool RecordSet::outdated() const
+{
+    if (!open_ || !conn_ || !state_known_ || !conn_->begin_read()) return false;
+    qint64 version = 0;
+    qint64 writes = 0;
+    if (!conn_->read_state(&version, &writes)) return false;
+    return version != opened_version_ || writes != opened_writes_;
+}
+
+bool RecordSet::open_rows(const QString& sql, const QVariantList& params, const QString& table,
+                          const QString& count_by, const QVariantList& count_params)
+{
     sqlite3* db = conn_->db_;
     if (!db) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
+    // The count and every row of this record set come from the read of the current action.
+    if (!conn_->begin_read()) return false;
 
     db_detail::SqlShape shape(sql);
     if (shape.has_tail())
@@ -276,7 +305,7 @@ bool RecordSet::open_query(const QString& sql, const QVariantList& params, const
         st = nullptr;
         const QString plain = QString(shape.body()).replace(
             QStringLiteral("SELECT rowid AS wf_rowid, * FROM "), QStringLiteral("SELECT * FROM "));
-        return open_query(plain, params, QString());
+        return open_rows(plain, params, QString(), QString(), {});
     }
     if (rc != SQLITE_OK) {
         conn_->add_sqlite_error(rc);
@@ -450,6 +479,20 @@ void RecordSet::end_reads()
     const std::vector<RecordSet*> held = held_reads();
     for (RecordSet* rs : held) rs->pause_reading();
     held_reads().clear();
+    Connection::end_all_reads();
+}
+
+// The reads end whenever the main thread's event loop is about to wait: between two user
+// actions nothing of this program holds the file, whichever window is open.
+void RecordSet::end_reads_when_idle()
+{
+    static QPointer<QAbstractEventDispatcher> armed;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(app->thread());
+    if (!dispatcher || armed == dispatcher) return;
+    armed = dispatcher;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [] { RecordSet::end_reads(); });
 }
 
 void RecordSet::close()
@@ -511,7 +554,9 @@ bool RecordSet::eof() const
 {
     if (!open_) return true;
     if (adding_) return false;
-    return pos_ >= count_;
+    if (pos_ >= count_) return true;
+    // A record that cannot be read ends the records: a reader never takes it for an empty one.
+    return pos_ >= 0 && !current_deleted_ && !editing_ && !fetch(pos_);
 }
 
 bool RecordSet::bof() const
@@ -614,10 +659,22 @@ bool RecordSet::fetch(int n) const
 {
     if (n >= cache_start_ && n < cache_start_ + int(cache_.size())) return true;
     if (!conn_ || !conn_->db_ || n < 0 || n >= count_) return false;
+    // Once a record could not be read, none after it is: the rest would come from another
+    // state of the database, or not at all.
+    if (failed_) return false;
     const bool in_order = !cache_.empty() && n == cache_start_ + int(cache_.size());
     chunk_ = in_order ? std::min(chunk_ * 2, kMaxChunk) : kFirstChunk;
-    if (keyed_) return fetch_keyed(n);
-    return fetch_plain(n);
+    const bool read = conn_->begin_read() && (keyed_ ? fetch_keyed(n) : fetch_plain(n));
+    if (!read) note_failure();
+    return read;
+}
+
+void RecordSet::record_gone() const
+{
+    // Fewer rows than counted: records went between the count and the rows (a write of this
+    // program in between ended the read).
+    conn_->clear_error();
+    conn_->add_message(QString::fromLatin1(kNoCurrentText), QStringLiteral("HY000"), kNoCurrentRecord);
 }
 
 namespace {
@@ -692,6 +749,7 @@ bool RecordSet::fetch_plain(int n) const
         hold_read();
     }
     if (failed || rows.empty()) {
+        if (!failed) record_gone();
         spare_ = std::move(rows);
         return false;
     }
@@ -843,6 +901,7 @@ bool RecordSet::fetch_keyed(int n) const
         start = n + limit - int(rows.size());
     }
     if (rows.empty() || n < start || n >= start + int(rows.size())) {
+        record_gone();
         spare_ = std::move(rows);
         return false;
     }

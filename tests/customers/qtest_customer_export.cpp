@@ -11,6 +11,8 @@
 #include "tests/platform/xlsx/xlsx_read_back.h"
 #include "tests/shell/export_watch.h"
 
+#include "tests/support/other_program.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMainWindow>
@@ -239,6 +241,29 @@ private slots:
         QCOMPARE(dialogs.box_texts(),
                  (QStringList{QStringLiteral("文件已经存在，点击 是 原文件会被覆盖！"), QStringLiteral("保存文件失败！")}));
         QCOMPARE(dialogs.box(1).title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.box_progress[1], QStringLiteral("保存数据失败！"));
+        QCOMPARE(test::read_file(path), QByteArray("old workbook"));
+        QCOMPARE(test::files_in(out_->path()), QStringList{QStringLiteral("客户.xlsx")});
+    }
+
+    void held_file_writes_nothing()
+    {
+        // Another program holds the database when the export reads it: the user's file stays as
+        // it was, and the box says why.
+        shop_->add_customers(2);
+        const QString path = out_->filePath(QStringLiteral("客户.xlsx"));
+        QVERIFY(test::write_file(path, "old workbook"));
+        shop_->conn().set_busy_timeout(0);
+        test::OtherProgram other(shop_->dir().database_path(), shop_->conn().cipher_page_size());
+        test::wait_for_user();
+        QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+        test::ExportDialogs dialogs;
+        dialogs.save_file(path).answer(Answer::yes).answer(Answer::ok);
+        export_customers_xlsx(main_.get());
+        QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+        QCOMPARE(dialogs.box_texts(),
+                 (QStringList{QStringLiteral("文件已经存在，点击 是 原文件会被覆盖！"),
+                              QStringLiteral("保存文件失败！\r\n读取客户资料时出错：另一台电脑或程序正在使用数据库，请稍后再试。")}));
         QCOMPARE(dialogs.box_progress[1], QStringLiteral("保存数据失败！"));
         QCOMPARE(test::read_file(path), QByteArray("old workbook"));
         QCOMPARE(test::files_in(out_->path()), QStringList{QStringLiteral("客户.xlsx")});

@@ -39,6 +39,7 @@ private slots:
     void search();
     void empty_search_text_refused();
     void another_program_saves_while_a_search_is_shown();
+    void page_after_changes_elsewhere_is_counted_anew();
     void show_all_hides_the_search();
     void nothing_listed_keeps_page_state_data();
     void nothing_listed_keeps_page_state();
@@ -271,6 +272,38 @@ void CustomerListTest::another_program_saves_while_a_search_is_shown()
     }
 }
 
+void CustomerListTest::page_after_changes_elsewhere_is_counted_anew()
+{
+    // Another computer deletes customers between two user actions: the next page shown is of the
+    // new state, count and page count included. A page that cannot be read is not shown in part.
+    Shop shop;
+    shop.add_customers(25);
+    CustomerListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 25 条记录"));
+    test::OtherProgram other(shop.dir().database_path(), shop.conn().cipher_page_size());
+    QVERIFY(other.ok());
+    test::wait_for_user();
+    QCOMPARE(other.run("DELETE FROM khb WHERE id > 20"), SQLITE_OK);
+    click(ui->下一页标签);
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 20 条记录"));
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第2页/共2页"));
+    QCOMPARE(column(ui->高级表格1, 0), (QStringList{"11", "12", "13", "14", "15", "16", "17", "18", "19", "20"}));
+    QCOMPARE(column(ui->高级表格1, 1).first(), QStringLiteral("0010"));
+
+    shop.conn().set_busy_timeout(0);
+    test::wait_for_user();
+    QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("查询出错\r\n另一台电脑或程序正在使用数据库，请稍后再试。"));
+        click(ui->上一页标签);
+    }
+    QCOMPARE(filled_rows(ui->高级表格1), 0);
+    QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+}
+
 void CustomerListTest::empty_search_text_refused()
 {
     Shop shop;
@@ -315,21 +348,26 @@ void CustomerListTest::nothing_listed_keeps_page_state_data()
     QTest::newRow("query cannot be opened") << true << "共 25 条记录";
 }
 
-// A query that lists nobody empties the rows; the page text and the links stay as they were.
+// A query that lists nobody empties the rows; the page text and the links stay as they were. A
+// query that cannot be read says so, with the cause.
 void CustomerListTest::nothing_listed_keeps_page_state()
 {
     QFETCH(bool, query_fails);
     QFETCH(QString, count_text);
     Shop shop;
     shop.add_customers(25);
-    test::ScriptedDialogs dialogs;  // neither case shows a box
+    test::ScriptedDialogs dialogs;
     CustomerListWindow window;
     window.show();
     auto* ui = window.ui();
     click(ui->下一页标签);
     click(ui->下一页标签);
     if (query_fails) {
+        dialogs.answer(Answer::ok);
         window.query_customers({QStringLiteral("where no_such_column = 1"), {}}, 1);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY(dialogs.box(0).text.startsWith(QStringLiteral("查询出错\r\n")) && dialogs.box(0).text.size() > 6);
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
     } else {
         ui->条件组合框2->setCurrentIndex(1);
         ui->查询条件编辑框->setText("沪");
@@ -342,7 +380,7 @@ void CustomerListTest::nothing_listed_keeps_page_state()
     DataGrid* grid = ui->高级表格1;
     for (int r = 1; r < grid->row_count(); ++r)
         for (int c = 0; c < grid->col_count(); ++c) QCOMPARE(grid->text(r, c), QString());
-    QVERIFY(dialogs.boxes().isEmpty());
+    QCOMPARE(dialogs.boxes().isEmpty(), !query_fails);
 }
 
 void CustomerListTest::modify_lists_all_customers_on_the_same_page()

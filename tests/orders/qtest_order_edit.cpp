@@ -12,6 +12,7 @@
 #include "platform/text/text.h"
 #include "tests/orders/stored_orders.h"
 #include "tests/orders/test_shop.h"
+#include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/widget_helpers.h"
 #include "ui_OrderEditWindow.h"
@@ -60,6 +61,7 @@ private slots:
     void both_add_a_line_from_one_copy();
     void busy_database_keeps_the_typed_values();
     void order_not_read_is_not_saved_over();
+    void the_load_holds_the_file_while_it_reads();
     void delete_order_deleted_elsewhere();
 
 private:
@@ -399,24 +401,41 @@ const QString kDeletedElsewhere = QStringLiteral("这张服务单已被其他用
 
 void OrderEditTest::changed_elsewhere_is_refused_data()
 {
-    QTest::addColumn<QString>("sql");  // what the other computer saves; '?' is the target's id
-    QTest::addColumn<int>("target");    // 0 the order, 1..3 its lines
+    QTest::addColumn<QString>("before");  // stored before the window opens; '?' as below
+    QTest::addColumn<QString>("sql");     // what the other computer saves; '?' is the target's id
+    QTest::addColumn<int>("target");      // 0 the order, 1..3 its lines
     QTest::addColumn<QString>("cause");
-    QTest::newRow("the line this user did not touch") << "update sfmx set bz = '乙改' where ID = ?" << 2
+    QTest::newRow("the line this user did not touch") << "" << "update sfmx set bz = '乙改' where ID = ?" << 2
                                                       << kChangedElsewhere;
-    QTest::newRow("the same line") << "update sfmx set sl = 7, je = 315 where ID = ?" << 1 << kChangedElsewhere;
-    QTest::newRow("a line added") << "insert into sfmx (wxd_id, sfxm, sl, dj, je) values (?, '乙加', 1, 5, 5)" << 0
-                                  << kChangedElsewhere;
-    QTest::newRow("a line removed") << "delete from sfmx where ID = ?" << 3 << kChangedElsewhere;
-    QTest::newRow("the order's payment") << "update wxd set zffs = null where id = ?" << 0 << kChangedElsewhere;
-    QTest::newRow("the order deleted") << "delete from wxd where id = ?" << 0 << kDeletedElsewhere;
+    QTest::newRow("the same line") << "" << "update sfmx set sl = 7, je = 315 where ID = ?" << 1 << kChangedElsewhere;
+    QTest::newRow("a line added") << "" << "insert into sfmx (wxd_id, sfxm, sl, dj, je) values (?, '乙加', 1, 5, 5)"
+                                  << 0 << kChangedElsewhere;
+    QTest::newRow("a line removed") << "" << "delete from sfmx where ID = ?" << 3 << kChangedElsewhere;
+    QTest::newRow("the order's payment") << "" << "update wxd set zffs = null where id = ?" << 0 << kChangedElsewhere;
+    // An empty text and NULL both show as an empty field, yet one replaced by the other is a
+    // change saved elsewhere.
+    QTest::newRow("a line's remark, NULL to empty text") << "" << "update sfmx set bz = '' where ID = ?" << 2
+                                                         << kChangedElsewhere;
+    QTest::newRow("a line's remark, empty text to NULL") << "update sfmx set bz = '' where ID = ?"
+                                                         << "update sfmx set bz = NULL where ID = ?" << 2
+                                                         << kChangedElsewhere;
+    QTest::newRow("the order's modifier, NULL to empty text") << "" << "update wxd set xgr = '' where id = ?" << 0
+                                                              << kChangedElsewhere;
+    QTest::newRow("the order's service item, empty text to NULL") << "update wxd set fwxm = '' where id = ?"
+                                                                  << "update wxd set fwxm = NULL where id = ?" << 0
+                                                                  << kChangedElsewhere;
+    QTest::newRow("the order deleted") << "" << "delete from wxd where id = ?" << 0 << kDeletedElsewhere;
 }
 
 void OrderEditTest::changed_elsewhere_is_refused()
 {
+    QFETCH(QString, before);
     QFETCH(QString, sql);
     QFETCH(int, target);
     QFETCH(QString, cause);
+    const qint64 target_id = target == 0 ? order_ : lines_[target - 1];
+    if (!before.isEmpty())
+        QVERIFY(shop_.conn().execute(before, {target_id}));
     open_window();
     Ui::OrderEditWindow* ui = window_->ui();
     // This user changes line 1 and the remark, and removes line 3 ...
@@ -426,7 +445,7 @@ void OrderEditTest::changed_elsewhere_is_refused()
     highlight(3);
     click(ui->二区删除按钮);
     // ... while the other computer, which loaded the order before, saves its change.
-    QVERIFY2(other().execute(sql, {target == 0 ? order_ : lines_[target - 1]}), qPrintable(other().error_text()));
+    QVERIFY2(other().execute(sql, {target_id}), qPrintable(other().error_text()));
     const QList<StoredLine> theirs = stored_lines();
     const int theirs_remarks =
         count_rows(shop_.conn(), QStringLiteral("select count(*) from wxd where bz = '原备注' and xgr is null"));
@@ -517,25 +536,102 @@ void OrderEditTest::busy_database_keeps_the_typed_values()
     QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from wxd where bz = '甲备注'")), 1);
 }
 
+namespace {
+
+const QString kBusyCause = QStringLiteral("另一台电脑或程序正在使用数据库，请稍后再试。");
+const QString kNotReadWhole = QStringLiteral("这张服务单打开时没有完整读出，本次修改没有保存。"
+                                             "请关闭窗口后重新打开这张服务单再修改。");
+
+// Another program lets go of the file once this one starts to read the order's lines.
+struct ReleaseAtLines {
+    test::OtherProgram* other = nullptr;
+    bool released = false;
+};
+
+int release_at_lines(unsigned, void* context, void* statement, void*)
+{
+    auto* r = static_cast<ReleaseAtLines*>(context);
+    const QByteArray sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    if (!r->released && sql.contains("FROM \"sfmx\" WHERE wxd_id=?")) {
+        r->other->run("COMMIT");
+        r->released = true;
+    }
+    return 0;
+}
+
+}  // namespace
+
 void OrderEditTest::order_not_read_is_not_saved_over()
 {
-    // The other computer holds the file while this window opens: the window shows nothing of
-    // the order, and saving that must not wipe the stored order.
+    // Another program holds the file while this window reads the order's header and lets go
+    // before it reads the lines: the window says it could not read the order, shows nothing of
+    // the header, and refuses to save the blanks over the stored order.
     shop_.conn().set_busy_timeout(50);
-    QVERIFY(other().execute(QStringLiteral("BEGIN EXCLUSIVE")));
-    QVERIFY(other().execute(QStringLiteral("update khb set bz = '乙' where id > 0")));
-    open_window();
-    QVERIFY(window_->ui()->备注编辑框->text().isEmpty());
-    QVERIFY(other().execute(QStringLiteral("COMMIT")));
-    const QList<StoredLine> before = stored_lines();
+    test::OtherProgram other_program(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    QVERIFY(other_program.ok());
+    test::wait_for_user();
+    QCOMPARE(other_program.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+    ReleaseAtLines release{&other_program};
+    sqlite3_trace_v2(shop_.conn().handle(), SQLITE_TRACE_STMT, release_at_lines, &release);
     {
         ScriptedDialogs dialogs;
-        dialogs.expect(kSaveFailed + kChangedElsewhere);
+        dialogs.answer(Answer::ok);
+        open_window();
+        sqlite3_trace_v2(shop_.conn().handle(), 0, nullptr, nullptr);
+        QVERIFY(release.released);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.box(0).text, QStringLiteral("读取服务单失败！下面是错误信息！\r\n") + kBusyCause);
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.box(0).icon, Icon::stop);
+    }
+    QVERIFY(window_->ui()->备注编辑框->text().isEmpty());
+    QCOMPARE(grid()->row_count(), 4);  // the lines, read after the file was free again
+    const QList<StoredLine> before = stored_lines();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ScriptedDialogs dialogs;
+        dialogs.expect(kSaveFailed + kNotReadWhole);
         click(window_->ui()->保存超级按钮1);
     }
     QCOMPARE(stored_lines(), before);
     QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from wxd where bz = '原备注' and xgr is null")),
              1);
+}
+
+void OrderEditTest::the_load_holds_the_file_while_it_reads()
+{
+    // Another program tries to take the file while the window reads the order's header: the
+    // window's read holds it from its first read on, so the order comes whole and saves.
+    test::OtherProgram other_program(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    QVERIFY(other_program.ok());
+    struct Attempt {
+        test::OtherProgram* other;
+        int result = -1;
+    } attempt{&other_program};
+    auto at_header = [](unsigned, void* context, void* statement, void*) {
+        auto* a = static_cast<Attempt*>(context);
+        const QByteArray sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (a->result < 0 && sql.contains("left join khb on khb.id = wxd.kh_id"))
+            a->result = a->other->run("BEGIN EXCLUSIVE");
+        return 0;
+    };
+    test::wait_for_user();
+    sqlite3_trace_v2(shop_.conn().handle(), SQLITE_TRACE_STMT, at_header, &attempt);
+    {
+        ScriptedDialogs dialogs;  // no box
+        open_window();
+    }
+    sqlite3_trace_v2(shop_.conn().handle(), 0, nullptr, nullptr);
+    QCOMPARE(attempt.result, SQLITE_BUSY);
+    QCOMPARE(window_->ui()->备注编辑框->text(), QStringLiteral("原备注"));
+    QCOMPARE(grid()->row_count(), 4);
+    test::wait_for_user();
+    window_->ui()->备注编辑框->setText(QStringLiteral("新备注"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("修改维修单成功！"));
+        click(window_->ui()->保存超级按钮1);
+    }
+    QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from wxd where bz = '新备注'")), 1);
 }
 
 void OrderEditTest::delete_order_deleted_elsewhere()

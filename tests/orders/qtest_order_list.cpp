@@ -82,6 +82,8 @@ private slots:
     void edit_time_limit();
     void requery_after_edit_keeps_the_page();
     void another_program_saves_while_a_page_is_shown();
+    void count_and_page_are_of_one_state();
+    void search_on_a_held_file_is_reported();
     void normal_user_can_view_but_not_modify();
 
 private:
@@ -282,9 +284,13 @@ void OrderListTest::refused_query_reported()
     QVERIFY(shop_.conn().execute(QStringLiteral("alter table sfmx_hj rename to sfmx_hj_away")));
     {
         ScriptedDialogs dialogs;
-        dialogs.expect(QStringLiteral("查询出错"));
+        dialogs.answer(Answer::ok);
         search(QStringLiteral("沪A"));
         QCOMPARE(dialogs.boxes().size(), 1);
+        // The fixed text, then the cause.
+        QVERIFY2(dialogs.box(0).text.startsWith(QStringLiteral("查询出错\r\n")) &&
+                     dialogs.box(0).text.size() > 6,
+                 qPrintable(dialogs.box(0).text));
         QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
         QCOMPARE(dialogs.box(0).icon, Icon::information);
     }
@@ -342,6 +348,86 @@ void OrderListTest::another_program_saves_while_a_page_is_shown()
         test::wait_for_user();
         QCOMPARE(other.save(), SQLITE_OK);
     }
+}
+
+namespace {
+
+// After the count: when a statement starts after the count's row was stepped, another program
+// runs `sql` once.
+struct AfterCount {
+    test::OtherProgram* other = nullptr;
+    const char* sql = nullptr;
+    bool counted = false;
+    int result = -1;  // the other program's result code; -1 before it ran
+};
+
+int after_count(unsigned type, void* context, void* statement, void*)
+{
+    auto* a = static_cast<AfterCount*>(context);
+    const QByteArray sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    if (type == SQLITE_TRACE_ROW && sql.contains("count(*)"))
+        a->counted = true;
+    else if (type == SQLITE_TRACE_STMT && a->counted && a->result < 0)
+        a->result = a->other->run(a->sql);
+    return 0;
+}
+
+}  // namespace
+
+void OrderListTest::count_and_page_are_of_one_state()
+{
+    // Another computer deletes the newest orders between the list's count and its first page:
+    // it has to wait for the window's read, so the count and the rows shown are of one state.
+    seed_30_orders();
+    open_window();
+    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    QVERIFY(other.ok());
+    test::wait_for_user();
+    AfterCount between{&other, "DELETE FROM wxd WHERE id > 27"};
+    sqlite3_trace_v2(shop_.conn().handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, after_count, &between);
+    search(QString());
+    sqlite3_trace_v2(shop_.conn().handle(), 0, nullptr, nullptr);
+    Ui::OrderListWindow* ui = window_->ui();
+    QCOMPARE(between.result, SQLITE_BUSY);
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 30 条记录"));
+    for (int r = 1; r <= 10; ++r) {
+        QCOMPARE(cell(r, 0), QString::number(r));
+        QCOMPARE(cell(r, 1), format_order_number(31 - r));
+    }
+
+    // Between user actions the delete goes through. The next page is of the new state, and so
+    // is its count: the list runs its query again for it.
+    test::wait_for_user();
+    QCOMPARE(other.run("DELETE FROM wxd WHERE id > 27"), SQLITE_OK);
+    click(ui->下一页标签);
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 27 条记录"));
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第2页/共3页"));
+    for (int r = 1; r <= 10; ++r) {
+        QCOMPARE(cell(r, 0), QString::number(10 + r));
+        QCOMPARE(cell(r, 1), format_order_number(18 - r));
+    }
+}
+
+void OrderListTest::search_on_a_held_file_is_reported()
+{
+    // Another program holds the file while a plate is searched: neither the plate's customers
+    // nor the orders can be read; the window says so with the cause and shows no order.
+    seed_30_orders();
+    open_window();
+    shop_.conn().set_busy_timeout(0);
+    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    test::wait_for_user();
+    QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("查询出错\r\n另一台电脑或程序正在使用数据库，请稍后再试。"));
+        search(QStringLiteral("沪A"));
+    }
+    for (int r = 1; r <= 10; ++r)
+        QVERIFY(cell(r, 1).isEmpty());
+    QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    search(QStringLiteral("沪A"));
+    QCOMPARE(window_->ui()->记录数量标签->text(), QStringLiteral("共 25 条记录"));
 }
 
 void OrderListTest::unpaid_lists_orders_without_payment()

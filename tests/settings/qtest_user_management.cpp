@@ -16,6 +16,7 @@
 #include "platform/text/text.h"
 #include "tests/orders/test_shop.h"
 #include "tests/shell/shell_test_util.h"
+#include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/widget_helpers.h"
 #include "ui_LoginWindow.h"
@@ -57,6 +58,7 @@ private slots:
     void cleanup();
 
     void staff_page_lists_users();
+    void user_list_on_a_held_file();
     void editor_as_defined();
     void add_checks_data();
     void add_checks();
@@ -223,6 +225,32 @@ void UserManagementTest::staff_page_lists_users()
         QCOMPARE(row->data(0, Qt::UserRole).toInt(), expected[i][2].toInt());
     }
     QCOMPARE(selected_user_id(list), 0);
+}
+
+void UserManagementTest::user_list_on_a_held_file()
+{
+    // Another program holds the file when the list is read again: the list shows no user rather
+    // than some of them (the name check and the rows to modify or delete go by it), and a box
+    // says why.
+    add_user_directly(QStringLiteral("小王"), QStringLiteral("xw2025"), false);
+    auto w = open_settings();
+    QTreeWidget* list = w->ui()->超级列表框1;
+    QCOMPARE(list->topLevelItemCount(), 2);
+    shop_.conn().set_busy_timeout(0);
+    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    QVERIFY(other.ok());
+    test::wait_for_user();
+    QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("读取用户列表失败！\r\n另一台电脑或程序正在使用数据库，请稍后再试。"));
+        QVERIFY(!load_user_list(list));
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+    }
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    QVERIFY(load_user_list(list));
+    QCOMPARE(list->topLevelItemCount(), 2);
 }
 
 void UserManagementTest::editor_as_defined()

@@ -15,6 +15,7 @@
 #include "tests/customers/customer_test_util.h"
 #include "tests/platform/xlsx/xlsx_read_back.h"
 #include "tests/shell/export_watch.h"
+#include "tests/support/other_program.h"
 #include "ui_StatisticsWindow.h"
 
 #include <QHeaderView>
@@ -29,6 +30,26 @@ using namespace wf;
 using customers_test::Shop;
 
 namespace {
+
+// Between two chunks of the window's read: when a statement starts after `after_rows` rows were
+// stepped, another program runs `sql` once.
+struct BetweenChunks {
+    test::OtherProgram* other = nullptr;
+    const char* sql = nullptr;
+    int after_rows = 0;
+    int rows = 0;
+    int result = -1;  // the other program's result code; -1 before it ran
+};
+
+int between_chunks(unsigned type, void* context, void*, void*)
+{
+    auto* b = static_cast<BetweenChunks*>(context);
+    if (type == SQLITE_TRACE_ROW)
+        ++b->rows;
+    else if (type == SQLITE_TRACE_STMT && b->result < 0 && b->rows >= b->after_rows)
+        b->result = b->other->run(b->sql);
+    return 0;
+}
 
 double at(int y, int m, int d) { return datetime_from_qt(QDateTime(QDate(y, m, d), QTime(9, 15))); }
 
@@ -171,6 +192,111 @@ private slots:
         QCOMPARE(g->text(1000, 1), QStringLiteral("1000"));
         QCOMPARE(g->text(5, 7), QString());
         QCOMPARE(g->text(2501, 6), format_money(round2(total)));
+    }
+
+    // Another computer deletes orders while the grid is filled, between two chunks of its read:
+    // it has to wait for this query, whose count and rows are of one state, with no empty row.
+    // Once the window waits for the user, the delete goes through and the next query shows it.
+    void another_computer_deletes_while_the_grid_fills()
+    {
+        auto& conn = shop_->conn();
+        const int a = add_customer(QStringLiteral("京A10001"), QStringLiteral("轿车"), QStringLiteral("LSV1"));
+        QVERIFY(conn.execute(QStringLiteral(
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 3000) "
+            "INSERT INTO wxd (kh_id, jdrq, bz) SELECT ?, '2024-01-02 00:00:00', 'r' || i FROM c"), {a}));
+        QVERIFY(conn.execute(QStringLiteral("INSERT INTO sfmx (wxd_id, je) SELECT id, 1 FROM wxd")));
+        open();
+        test::OtherProgram other(shop_->dir().database_path(), conn.cipher_page_size());
+        QVERIFY(other.ok());
+        BetweenChunks between{&other, "DELETE FROM wxd WHERE id > 2000", 16};
+        sqlite3_trace_v2(conn.handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, between_chunks, &between);
+        {
+            test::ScriptedDialogs dialogs;  // no box
+            QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+        }
+        sqlite3_trace_v2(conn.handle(), 0, nullptr, nullptr);
+        QCOMPARE(between.result, SQLITE_BUSY);
+        ListGrid* g = grid();
+        QCOMPARE(g->row_count(), 3002);
+        for (int r = 1; r <= 3000; ++r) {
+            QCOMPARE(g->text(r, 0), QString::number(r));
+            QCOMPARE(g->text(r, 1), format_order_number(r));
+            QCOMPARE(g->text(r, 6), QStringLiteral("1.00"));
+        }
+        QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共 3000 条数据，收入总计 3000 元"));
+
+        test::wait_for_user();
+        QCOMPARE(other.run("DELETE FROM wxd WHERE id > 2000"), SQLITE_OK);
+        QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+        QCOMPARE(g->row_count(), 2002);
+        QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共 2000 条数据，收入总计 2000 元"));
+    }
+
+    // Another program holds the file when the query runs: the window says so with the cause,
+    // and shows no row and no count.
+    void query_on_a_held_file_is_reported()
+    {
+        const int a = add_customer(QStringLiteral("京A10001"), QString(), QString());
+        add_order(a, QDate(2024, 3, 5), QString(), {10});
+        open();
+        shop_->conn().set_busy_timeout(0);
+        test::OtherProgram other(shop_->dir().database_path(), shop_->conn().cipher_page_size());
+        test::wait_for_user();
+        QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+        {
+            test::ScriptedDialogs dialogs;
+            dialogs.expect(QStringLiteral("查询出错\r\n另一台电脑或程序正在使用数据库，请稍后再试。"));
+            QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+            QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+        }
+        QCOMPARE(grid()->row_count(), 1);
+        QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共0条记录， 消费总计0元，支出总计0元，利润总计0元"));
+        QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+        QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+        QCOMPARE(grid()->row_count(), 3);
+    }
+
+    // Order numbers past 9999 (five and six digits) in the grid, and the export's rows of them.
+    void order_numbers_past_9999()
+    {
+        auto& conn = shop_->conn();
+        const int a = add_customer(QStringLiteral("京A10001"), QStringLiteral("轿车"), QStringLiteral("LSV1"));
+        const int ids[] = {999, 9999, 10000, 10001, 123456};
+        for (int id : ids) {
+            QVERIFY(conn.execute(QStringLiteral("insert into wxd (id, kh_id, jdrq, bz) values (?, ?, ?, ?)"),
+                                 {id, a, QDate(2024, 3, 5), QStringLiteral("单%1").arg(id)}));
+            QVERIFY(conn.execute(QStringLiteral("insert into sfmx (wxd_id, je) values (?, ?)"), {id, id % 1000 + 0.5}));
+        }
+        open();
+        QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+        ListGrid* g = grid();
+        QCOMPARE(g->row_count(), 7);
+        const QStringList numbers = {"0999", "9999", "10000", "10001", "123456"};
+        for (int r = 1; r <= 5; ++r) {
+            QCOMPARE(g->text(r, 0), QString::number(r));
+            QCOMPARE(g->text(r, 1), numbers[r - 1]);
+            QCOMPARE(g->text(r, 6), format_money(ids[r - 1] % 1000 + 0.5));
+            QCOMPARE(g->text(r, 7), QStringLiteral("单%1").arg(ids[r - 1]));
+        }
+        QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共 5 条数据，收入总计 2457.5 元"));
+
+        const QString path = out_->filePath(QStringLiteral("统计.xlsx"));
+        test::ExportDialogs dialogs;
+        dialogs.save_file(path).answer(Answer::ok);
+        QTest::mouseClick(window_->ui()->按钮3, Qt::LeftButton);
+        QCOMPARE(dialogs.box_texts(), QStringList{QStringLiteral("保存EXCEL文件完成！")});
+        const QJsonObject wb = test::read_back_xlsx(path);
+        QVERIFY(!wb.isEmpty());
+        QCOMPARE(wb["max_row"].toInt(), 9);
+        const QJsonObject cells = wb["cells"].toObject();
+        for (int k = 1; k <= 5; ++k) {
+            const QString row = QString::number(k + 3);
+            QCOMPARE(cells["A" + row].toObject()["value"].toVariant(), QVariant(k));
+            QCOMPARE(cells["B" + row].toObject()["value"].toString(), QStringLiteral("京A10001"));
+            QCOMPARE(cells["G" + row].toObject()["value"].toDouble(), ids[k - 1] % 1000 + 0.5);
+        }
+        QCOMPARE(cells["A9"].toObject()["value"].toString(), QStringLiteral("总计"));
+        QCOMPARE(cells["G9"].toObject()["cached"].toDouble(), 2457.5);
     }
 
     void plate_text_is_taken_as_typed()

@@ -41,6 +41,15 @@ public:
         return rc & 0xff;
     }
 
+    // Runs SQL as given ("BEGIN EXCLUSIVE" to hold the file, "COMMIT" to let go, a DELETE of its
+    // own); a failure rolls back what it began. The primary result code.
+    int run(const char* sql)
+    {
+        const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc & 0xff;
+    }
+
 private:
     sqlite3* db_ = nullptr;
     bool ok_ = false;

@@ -2,11 +2,15 @@
 // order list and the customer list (captured as it runs them) must reach its rows through the
 // index its filter is written for, never sort a large result to find one page, and never search
 // the customers again for a page of orders, so that a later change of a statement cannot quietly
-// fall back to reading a whole table for every page.
+// fall back to reading a whole table for every page. The statements are those the lists build
+// (order_query, customer_query), opened as the lists open them.
+#include "app/customers/customer_query.h"
+#include "app/orders/order_query.h"
 #include "tests/platform/db/db_test_util.h"
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <set>
 
 using namespace wf;
@@ -14,23 +18,6 @@ using wf::test::FreshDatabase;
 using wf::test::must_execute;
 
 namespace {
-
-// The statements as the order list writes them: a plate text that matches a few customers
-// names them by id, one that matches many is checked on each order's customer; the period and
-// "unpaid" on wxd itself.
-const QString kOrderList = QStringLiteral(
-    "select wxd.*,khb.khmc,khb.qcxh,sfmx_hj.*  from (wxd  left join sfmx_hj on "
-    "sfmx_hj.wxd_id=wxd.id ) left join khb on wxd.kh_id=khb.id ");
-const QString kOrderBy = QStringLiteral(" ORDER BY wxd.id desc");
-const QString kManyPlates = QStringLiteral("khb.khmc LIKE ?");
-const QString kPeriod = QStringLiteral("wxd.jdrq BETWEEN ? AND ?");
-
-QString plate_ids(int n)
-{
-    QStringList marks;
-    for (int k = 0; k < n; ++k) marks << QStringLiteral("?");
-    return QStringLiteral("wxd.kh_id IN (") + marks.join(u',') + u')';
-}
 
 int trace(unsigned, void* context, void* statement, void*)
 {
@@ -54,8 +41,8 @@ QStringList plan(Connection& c, const QString& sql)
 
 struct ListCase {
     const char* what;
-    QString sql;
-    QVariantList params;
+    // Opens the record set as the list does; *text is the list's own statement.
+    std::function<bool(RecordSet&, QString* text)> open;
     const char* count_index;  // the index the count must use
     bool may_sort;            // few matches: sorting them is the cheap way
     const char* page_step;    // a step every page statement after page 1 must have (lists of
@@ -90,13 +77,13 @@ protected:
 
     // Every statement the record set runs for page 1, the next page, back, a page far inside,
     // the last page.
-    static std::set<QString> statements_of(const ListCase& k)
+    static std::set<QString> statements_of(const ListCase& k, QString* text)
     {
         std::set<QString> seen;
         sqlite3_trace_v2(conn->handle(), SQLITE_TRACE_STMT, trace, &seen);
         {
             RecordSet rs(conn);
-            EXPECT_TRUE(rs.open_sql(k.sql, k.params)) << conn->error_text().toStdString();
+            EXPECT_TRUE(k.open(rs, text)) << conn->error_text().toStdString();
             const int n = rs.record_count();
             for (int at : {0, 10, 20, 10, 0, n / 2, n - 5, n / 3}) {
                 if (at < 0 || at >= n) continue;
@@ -119,35 +106,52 @@ Connection* ListPlans::conn = nullptr;
 
 TEST_F(ListPlans, ListsUseTheirIndexesAndNeverSortALargeResult)
 {
-    const QVariantList year = {QStringLiteral("2023-01-01 00:00:00"), QStringLiteral("2023-12-31 00:00:00")};
+    // As 查找 builds them: the plate's customers looked up on the connection, the period as the
+    // date boxes give it.
+    auto orders = [](const QString& plate, bool unpaid, const QString& from, const QString& to) {
+        return [=](RecordSet& rs, QString* text) {
+            const OrderListConditions conditions = order_list_conditions(*conn, plate, unpaid, from, to);
+            *text = order_list_sql(conditions.sql);
+            return open_order_list(rs, conditions);
+        };
+    };
+    auto customers = [](CustomerSearchField field, const QString& text) {
+        return [=](RecordSet& rs, QString* sql) {
+            const CustomerCondition condition = customer_search_condition(field, text);
+            *sql = customer_list_sql(condition.sql);
+            return rs.open_sql(*sql, condition.params);
+        };
+    };
+    const QString from = QStringLiteral("2023-1-1");
+    const QString to = QStringLiteral("2023-12-31");
     const ListCase cases[] = {
-        {"orders, all", kOrderList + kOrderBy, {}, "COVERING INDEX", false, "INTEGER PRIMARY KEY"},
-        {"orders, one plate", kOrderList + "where " + plate_ids(1) + kOrderBy, {124}, "wxd_kh_id", true, nullptr},
-        {"orders, a few plates", kOrderList + "where " + plate_ids(3) + kOrderBy, {124, 7, 1999}, "wxd_kh_id",
-         true, nullptr},
-        {"orders, half the plates", kOrderList + "where " + kManyPlates + kOrderBy, {QStringLiteral("%A%")},
-         "wxd_kh_id", false, "INTEGER PRIMARY KEY"},
-        {"orders, a year", kOrderList + "where " + kPeriod + kOrderBy, year, "wxd_jdrq", false,
+        {"orders, all", orders({}, false, {}, {}), "COVERING INDEX", false, "INTEGER PRIMARY KEY"},
+        {"orders, one plate", orders(QStringLiteral("A00124"), false, {}, {}), "wxd_kh_id", true, nullptr},
+        {"orders, a few plates", orders(QStringLiteral("A0124"), false, {}, {}), "wxd_kh_id", true, nullptr},
+        {"orders, half the plates", orders(QStringLiteral("A"), false, {}, {}), "wxd_kh_id", false,
          "INTEGER PRIMARY KEY"},
-        {"orders, plate, unpaid and period",
-         kOrderList + "where " + kManyPlates + " and wxd.zffs IS NULL and " + kPeriod + kOrderBy,
-         {QStringLiteral("%A%"), year[0], year[1]}, "INDEX", true, nullptr},  // about 140 orders
-        {"orders, unpaid", kOrderList + "where zffs IS NULL" + kOrderBy, {}, "COVERING INDEX wxd_list", false,
-         "INTEGER PRIMARY KEY"},
-        {"customers, all", QStringLiteral("SELECT * FROM khb  ORDER by [id] desc"), {}, "COVERING INDEX", false,
-         "INTEGER PRIMARY KEY"},
-        {"customers, plate", QStringLiteral("SELECT * FROM khb where khmc like ? ORDER by [id] desc"),
-         {QStringLiteral("%A%")}, "COVERING INDEX khb_khmc", false, "INTEGER PRIMARY KEY"},
+        {"orders, a year", orders({}, false, from, to), "wxd_jdrq", false, "INTEGER PRIMARY KEY"},
+        // About 140 orders.
+        {"orders, plate, unpaid and period", orders(QStringLiteral("A"), true, from, to), "INDEX", true, nullptr},
+        {"orders, unpaid", orders({}, true, {}, {}), "COVERING INDEX wxd_list", false, "INTEGER PRIMARY KEY"},
+        {"customers, all", customers(CustomerSearchField::all, {}), "COVERING INDEX", false, "INTEGER PRIMARY KEY"},
+        {"customers, plate", customers(CustomerSearchField::plate, QStringLiteral("A")), "COVERING INDEX khb_khmc",
+         false, "INTEGER PRIMARY KEY"},
     };
     for (const ListCase& k : cases) {
         SCOPED_TRACE(k.what);
-        const std::set<QString> seen = statements_of(k);
+        QString text;
+        const std::set<QString> seen = statements_of(k, &text);
+        ASSERT_FALSE(text.isEmpty());
         bool counted = false;
         bool paged_by_key = false;
         for (const QString& sql : seen) {
+            // The layer's own look at the text, not a pass over the rows; the plate's customers
+            // are looked up once per search, through their index.
             if (sql.startsWith(QLatin1String("EXPLAIN")) || sql.startsWith(QLatin1String("PRAGMA")) ||
-                sql.startsWith(QLatin1String("SELECT max(rowid)")) || sql == k.sql)
-                continue;  // the layer's own look at the text, not a pass over the rows
+                sql.startsWith(QLatin1String("SELECT max(rowid)")) || sql == text ||
+                sql.contains(QLatin1String("SELECT id FROM khb WHERE khmc LIKE ? LIMIT ?")))
+                continue;
             SCOPED_TRACE(sql.toStdString());
             const QString steps = plan(*conn, sql).join(QStringLiteral("\n"));
             SCOPED_TRACE(steps.toStdString());
