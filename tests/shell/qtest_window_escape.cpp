@@ -49,6 +49,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QtTest>
 
 #include <functional>
@@ -88,6 +91,8 @@ private slots:
     void escape_answers_a_message_box_over_a_window_data();
     void escape_answers_a_message_box_over_a_window();
     void escape_cancels_a_file_dialog_over_a_window();
+    void escape_closes_qts_print_dialogs_data();
+    void escape_closes_qts_print_dialogs();
 
 private:
     // The window of a row, shown and active, with everything it needs in the shop.
@@ -312,6 +317,31 @@ void WindowEscapeTest::escape_cancels_a_file_dialog_over_a_window()
     });
     QCOMPARE(choose_save_file(w, QStringLiteral("导出"), shop_.dir().file(QStringLiteral("统计.xlsx"))), QString());
     QVERIFY(was_file_dialog);
+    QVERIFY(w && w->isVisible());
+}
+
+void WindowEscapeTest::escape_closes_qts_print_dialogs_data()
+{
+    QTest::addColumn<bool>("preview");
+    QTest::newRow("print preview") << true;
+    QTest::newRow("print dialog") << false;
+}
+
+// The print preview and the print dialog that the order windows open are Qt's: Esc closes them.
+void WindowEscapeTest::escape_closes_qts_print_dialogs()
+{
+    QFETCH(bool, preview);
+    QPointer<QWidget> w = open(QStringLiteral("服务单信息"));
+    QVERIFY(w);
+    QPrinter printer;
+    std::unique_ptr<QDialog> dialog(preview ? static_cast<QDialog*>(new QPrintPreviewDialog(&printer, w))
+                                            : new QPrintDialog(&printer, w));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused && focused->window() == dialog.get() ? focused : dialog.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
     QVERIFY(w && w->isVisible());
 }
 

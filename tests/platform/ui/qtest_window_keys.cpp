@@ -118,7 +118,8 @@ void WindowKeysTest::escape_closes_only_qts_own_dialogs_data()
     QTest::addColumn<Make>("make");
     QTest::addColumn<bool>("stays");
     QTest::newRow("window of the system") << Make([] { return new wf::test::SampleWindow; }) << true;
-    QTest::newRow("window class made from another") << Make([] { return new wf::test::SampleSubWindow; }) << true;
+    QTest::newRow("window class made from another")
+        << Make([] { return new wf::test::SampleSubWindow; }) << true;
     QTest::newRow("message box") << Make([] {
         return new QMessageBox(QMessageBox::Question, "t", "?", QMessageBox::Ok | QMessageBox::Cancel);
     }) << false;
