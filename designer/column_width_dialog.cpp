@@ -2,7 +2,6 @@
 
 #include "platform/report/report_grid.h"
 #include "platform/text/text.h"
-#include "platform/ui/window_keys.h"
 #include "ui_ColumnWidthDialog.h"
 
 #include <QCloseEvent>
@@ -21,7 +20,6 @@ ColumnWidthDialog::ColumnWidthDialog(ReportGrid* grid, QWidget* parent)
 {
     ui_->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    keep_open_on_escape(this);
     connect(ui_->组合框1, &QComboBox::currentIndexChanged, this, &ColumnWidthDialog::show_column_width);
     connect(ui_->编辑框1, &QLineEdit::textChanged, this, &ColumnWidthDialog::set_column_width);
     connect(ui_->按钮1, &QPushButton::clicked, this, &ColumnWidthDialog::undo_column_width);

@@ -84,7 +84,7 @@ int designer_main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     install_chinese_translations();
-    press_focused_buttons_on_enter();
+    install_window_keys();
     fit_windows_to_screen();
     QApplication::setQuitOnLastWindowClosed(true);  // closing the window ends the program
     QDir::setCurrent(run_directory());

@@ -70,7 +70,7 @@ int driver_check_main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     install_chinese_translations();
-    press_focused_buttons_on_enter();
+    install_window_keys();
     DriverCheckWindow window;
     window.show();
     QCoreApplication::processEvents();  // the text shows before the check begins

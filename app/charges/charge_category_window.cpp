@@ -5,7 +5,6 @@
 #include "app/widgets/input_box_window.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/window_keys.h"
 #include "ui_ChargeCategoryWindow.h"
 
 #include <QListWidget>
@@ -27,7 +26,6 @@ ChargeCategoryWindow::ChargeCategoryWindow(QWidget* owner)
       记录集1(std::make_unique<RecordSet>())
 {
     ui_->setupUi(this);
-    keep_open_on_escape(this);  // unsaved edits are dropped only by closing the window
     QToolBar* toolbar = ui_->工具条1;
     connect(toolbar, &QToolBar::actionTriggered, this, [this, toolbar](QAction* action) {
         on_category_toolbar(int(toolbar->actions().indexOf(action)));

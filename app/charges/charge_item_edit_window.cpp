@@ -9,7 +9,6 @@
 #include "platform/db/db.h"
 #include "platform/text/text.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/window_keys.h"
 #include "ui_ChargeItemEditWindow.h"
 
 #include <QMouseEvent>
@@ -22,7 +21,6 @@ ChargeItemEditWindow::ChargeItemEditWindow(QWidget* owner)
       记录集1(std::make_unique<RecordSet>())
 {
     ui_->setupUi(this);
-    keep_open_on_escape(this);  // what was typed is dropped only through 取消 or the title bar
     limit_gbk_length(ui_->编辑框1, 20);
     limit_gbk_length(ui_->编辑框2, 20);
     limit_gbk_length(ui_->编辑框3, 30);

@@ -8,7 +8,6 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/text/text.h"
-#include "platform/ui/window_keys.h"
 
 #include <QPushButton>
 
@@ -28,7 +27,6 @@ ServiceItemListWindow::ServiceItemListWindow(QWidget* owner)
       记录集1(std::make_unique<RecordSet>())
 {
     ui_->setupUi(this);
-    keep_open_on_escape(this);  // typed input is lost only through the window's own buttons
     if (app_state().shared_connection)
         记录集1->attach(*app_state().shared_connection);
     DataGrid* grid = ui_->高级表格1;

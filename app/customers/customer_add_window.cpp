@@ -6,7 +6,6 @@
 #include "platform/ui/dialogs.h"
 #include "app/customers/province_list.h"
 #include "ui_CustomerAddWindow.h"
-#include "platform/ui/window_keys.h"
 
 namespace wf {
 
@@ -15,7 +14,6 @@ CustomerAddWindow::CustomerAddWindow(QWidget* owner)
       记录集1(std::make_unique<RecordSet>(app_state().shared_connection))
 {
     ui_->setupUi(this);
-    keep_open_on_escape(this);  // typed input is lost only through the window's own buttons
 
     limit_customer_boxes(boxes(), 50);
 

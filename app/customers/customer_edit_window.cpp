@@ -6,7 +6,6 @@
 #include "platform/ui/dialogs.h"
 #include "platform/text/text.h"
 #include "ui_CustomerEditWindow.h"
-#include "platform/ui/window_keys.h"
 
 namespace wf {
 
@@ -15,7 +14,6 @@ CustomerEditWindow::CustomerEditWindow(QWidget* owner)
       记录集1(std::make_unique<RecordSet>(app_state().shared_connection))
 {
     ui_->setupUi(this);
-    keep_open_on_escape(this);  // typed input is lost only through the window's own buttons
     limit_customer_boxes(boxes(), 15);
 
     connect(ui_->超级按钮1, &QPushButton::clicked, this, &CustomerEditWindow::save_customer_changes);

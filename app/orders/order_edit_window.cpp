@@ -13,7 +13,6 @@
 #include "platform/grid/data_grid.h"
 #include "platform/text/text.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/window_keys.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -27,7 +26,6 @@ OrderEditWindow::OrderEditWindow(QWidget* owner)
       now_(&datetime_now)
 {
     ui_->setupUi(this);
-    keep_open_on_escape(this);  // typed changes are dropped only by closing the window
     if (end_if_not_administrator())
         return;
     AppState& st = app_state();

@@ -17,7 +17,6 @@
 #include "app/shell/session.h"
 #include "platform/text/text.h"
 #include "app/orders/work_order_save.h"
-#include "platform/ui/window_keys.h"
 
 #include <QDateTime>
 #include <QMouseEvent>
@@ -32,7 +31,6 @@ OrderEntryWindow::OrderEntryWindow(QWidget* owner)
       now_(&datetime_now)
 {
     ui_->setupUi(this);
-    keep_open_on_escape(this);  // typed input is lost only through the window's own buttons
     init_order_window();
 }
 

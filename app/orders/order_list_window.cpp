@@ -15,7 +15,6 @@
 #include "platform/grid/data_grid.h"
 #include "platform/text/text.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/window_keys.h"
 
 namespace wf {
 
@@ -31,7 +30,6 @@ OrderListWindow::OrderListWindow(QWidget* owner)
       now_(&shell_now)
 {
     ui_->setupUi(this);
-    keep_open_on_escape(this);  // the window closes through its title bar only
     // 自定义 starts from today, as the other period items do, not from the date boxes' own default.
     const QDate today = datetime_to_qt(now_()).date();
     ui_->日期框1->setDate(today);

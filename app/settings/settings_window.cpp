@@ -16,7 +16,6 @@
 #include "common/run_directory.h"
 #include "app/shell/session.h"
 #include "platform/text/text.h"
-#include "platform/ui/window_keys.h"
 
 #include <algorithm>
 
@@ -67,7 +66,6 @@ SettingsWindow::SettingsWindow(QWidget* owner)
     : QDialog(owner), ui_(std::make_unique<Ui::SettingsWindow>())
 {
     ui_->setupUi(this);
-    keep_open_on_escape(this);  // typed input is lost only through the window's own buttons
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     // Without a typed number, the paper box must show one of its items.
     ui_->组合框2->setInsertPolicy(QComboBox::NoInsert);

@@ -10,7 +10,6 @@
 #include "platform/db/db.h"
 #include "platform/text/text.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/window_keys.h"
 
 #include <QTreeWidget>
 
@@ -31,7 +30,6 @@ UserEditWindow::UserEditWindow(QTreeWidget* user_list, QWidget* owner)
     : QDialog(owner), ui_(std::make_unique<Ui::UserEditWindow>()), user_list_(user_list)
 {
     ui_->setupUi(this);
-    keep_open_on_escape(this);  // typed input is lost only through the window's own buttons
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     limit_gbk_length(ui_->编辑框1, 20);
     limit_gbk_length(ui_->编辑框2, 30);

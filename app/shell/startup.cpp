@@ -34,7 +34,7 @@ int program_entry(int argc, char** argv, const std::function<void()>& register_w
 {
     QApplication app(argc, argv);  // Qt's own start-up stands in for DPI awareness and GDI+
     install_chinese_translations();  // Qt's calendars and standard dialogs speak the program's language
-    press_focused_buttons_on_enter();
+    install_window_keys();
     fit_windows_to_screen();  // a window larger than the screen scrolls instead of overflowing
     QApplication::setQuitOnLastWindowClosed(true);
     QDir::setCurrent(run_directory());

@@ -10,7 +10,6 @@
 #include "platform/db/db.h"
 #include "platform/grid/list_grid.h"
 #include "platform/text/text.h"
-#include "platform/ui/window_keys.h"
 #include "platform/ui/dialogs.h"
 #include "ui_StatisticsWindow.h"
 
@@ -31,7 +30,6 @@ StatisticsWindow::StatisticsWindow(QWidget* owner)
     : QDialog(owner), ui_(std::make_unique<Ui::StatisticsWindow>())
 {
     ui_->setupUi(this);
-    keep_open_on_escape(this);  // the window closes through its title bar only
     ui_->时间组合框->setCurrentIndex(-1);
     ui_->图片框1->hide();
     const QDate today = datetime_to_qt(shell_now()).date();

@@ -4,35 +4,32 @@
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QPushButton>
+
+#include <cstring>
 
 namespace wf {
 
 namespace {
 
-class EscapeGuard : public QObject {
-public:
-    explicit EscapeGuard(QDialog* window) : QObject(window), window_(window) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // A key the focused control did not use is handed on to the window itself; that is
-        // where QDialog turns Esc into reject().
-        if (watched == window_ && event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            event->accept();
-            return true;
-        }
+// One of the system's own windows: a dialog class of ours somewhere between the dialog's own
+// class and QDialog. Qt's dialogs (QMessageBox, QFileDialog, QPrintDialog, ...) have none.
+bool is_system_dialog(const QObject* object)
+{
+    if (!qobject_cast<const QDialog*>(object))
         return false;
+    for (const QMetaObject* m = object->metaObject(); m && m != &QDialog::staticMetaObject;
+         m = m->superClass()) {
+        if (std::strncmp(m->className(), "wf::", 4) == 0)
+            return true;
     }
+    return false;
+}
 
-private:
-    QDialog* window_;
-};
-
-// Sees every key press of the program before the control it is meant for.
-class EnterPressesButton : public QObject {
+// Sees every key press of the program, at each widget it goes through: first the focused
+// control, then, when a control leaves it unused, its parents up to the window.
+class WindowKeys : public QObject {
 public:
     using QObject::QObject;
 
@@ -41,8 +38,17 @@ protected:
     {
         if (event->type() != QEvent::KeyPress)
             return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        // An Esc that reaches the dialog itself is one no control used; QDialog would turn it
+        // into reject().
+        if (key->matches(QKeySequence::Cancel)) {
+            if (!is_system_dialog(watched))
+                return false;
+            event->accept();
+            return true;
+        }
+
         auto* button = qobject_cast<QPushButton*>(watched);
-        const auto* key = static_cast<QKeyEvent*>(event);
         if (!button || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
             (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
@@ -57,18 +63,13 @@ protected:
 
 }  // namespace
 
-void keep_open_on_escape(QDialog* window)
-{
-    if (window) window->installEventFilter(new EscapeGuard(window));
-}
-
-void press_focused_buttons_on_enter()
+void install_window_keys()
 {
     QCoreApplication* app = QCoreApplication::instance();
-    const QString name = QStringLiteral("wf_enter_presses_button");
+    const QString name = QStringLiteral("wf_window_keys");
     if (!app || app->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
         return;
-    auto* filter = new EnterPressesButton(app);
+    auto* filter = new WindowKeys(app);
     filter->setObjectName(name);
     app->installEventFilter(filter);
 }

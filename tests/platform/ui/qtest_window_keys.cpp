@@ -1,28 +1,51 @@
-// Esc must not close a data-entry window, while Esc inside its controls keeps working; Enter
-// presses a focused button in any window, and a dialog's default button as before.
+// Esc closes none of the system's own windows, while Esc inside their controls keeps working and
+// Qt's own dialogs still cancel on it; Enter presses a focused button in any window, and a
+// dialog's default button as before.
 #include "platform/ui/window_keys.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+
+namespace wf::test {
+
+// A window of the system's own, as its windows are made: a dialog class of namespace wf.
+class SampleWindow : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+};
+
+// A window made from another window class of the system's.
+class SampleSubWindow : public SampleWindow {
+    Q_OBJECT
+public:
+    using SampleWindow::SampleWindow;
+};
+
+}  // namespace wf::test
 
 class WindowKeysTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { wf::press_focused_buttons_on_enter(); }
+    void initTestCase() { wf::install_window_keys(); }
     void enter_presses_the_focused_button_data();
     void enter_presses_the_focused_button();
     void held_enter_presses_once();
-    void escape_closes_only_unguarded_windows_data();
-    void escape_closes_only_unguarded_windows();
+    void escape_closes_only_qts_own_dialogs_data();
+    void escape_closes_only_qts_own_dialogs();
     void escape_still_closes_a_drop_down();
 };
 
@@ -89,36 +112,44 @@ void WindowKeysTest::held_enter_presses_once()
     QCOMPARE(spy.count(), 1);
 }
 
-void WindowKeysTest::escape_closes_only_unguarded_windows_data()
+void WindowKeysTest::escape_closes_only_qts_own_dialogs_data()
 {
-    QTest::addColumn<bool>("guarded");
-    QTest::newRow("plain dialog closes") << false;
-    QTest::newRow("guarded window stays") << true;
+    using Make = std::function<QDialog*()>;
+    QTest::addColumn<Make>("make");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("window of the system") << Make([] { return new wf::test::SampleWindow; }) << true;
+    QTest::newRow("window class made from another")
+        << Make([] { return new wf::test::SampleSubWindow; }) << true;
+    QTest::newRow("message box") << Make([] {
+        return new QMessageBox(QMessageBox::Question, "t", "?", QMessageBox::Ok | QMessageBox::Cancel);
+    }) << false;
+    QTest::newRow("file dialog") << Make([] { return new QFileDialog; }) << false;
+    QTest::newRow("text prompt") << Make([] { return new QInputDialog; }) << false;
+    QTest::newRow("Qt's bare dialog") << Make([] { return new QDialog; }) << false;
 }
 
-void WindowKeysTest::escape_closes_only_unguarded_windows()
+void WindowKeysTest::escape_closes_only_qts_own_dialogs()
 {
-    QFETCH(bool, guarded);
-    QDialog window;
-    auto* edit = new QLineEdit(&window);
-    (new QVBoxLayout(&window))->addWidget(edit);
-    if (guarded) wf::keep_open_on_escape(&window);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    using Make = std::function<QDialog*()>;
+    QFETCH(Make, make);
+    QFETCH(bool, stays);
+    std::unique_ptr<QDialog> window(make());
+    auto* edit = new QLineEdit(window.get());  // a field of the dialog's own, outside its layout
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     edit->setFocus();
     edit->setText(QStringLiteral("京A12345"));
     QTest::keyClick(edit, Qt::Key_Escape);
-    QCOMPARE(window.isVisible(), guarded);
+    QCOMPARE(window->isVisible(), stays);
     QCOMPARE(edit->text(), QStringLiteral("京A12345"));
 }
 
 void WindowKeysTest::escape_still_closes_a_drop_down()
 {
-    QDialog window;
+    wf::test::SampleWindow window;
     auto* combo = new QComboBox(&window);
     combo->addItems({QStringLiteral("现金"), QStringLiteral("微信")});
     (new QVBoxLayout(&window))->addWidget(combo);
-    wf::keep_open_on_escape(&window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     combo->showPopup();

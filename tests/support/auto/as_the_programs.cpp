@@ -1,6 +1,7 @@
 // Compiled into every test executable that links wf_test_support: its application object gets
-// what the three programs give theirs at start (Chinese for every text Qt writes, Enter pressing
-// a focused button), so windows are tested as a shop sees them, whatever the machine's language.
+// what the three programs give theirs at start (Chinese for every text Qt writes, the keys of
+// their windows: Enter presses a focused button, Esc closes none of the system's windows), so
+// windows are tested as a shop sees them, whatever the machine's language.
 #include "platform/ui/translations.h"
 #include "platform/ui/window_keys.h"
 
@@ -11,7 +12,7 @@ namespace {
 void as_the_programs()
 {
     wf::install_chinese_translations();
-    wf::press_focused_buttons_on_enter();
+    wf::install_window_keys();
 }
 
 }  // namespace
