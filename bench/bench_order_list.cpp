@@ -14,9 +14,10 @@
 // - Page1AfterConnect: page 1 on a connection made just before.
 // Counters: bare_ms is the cheapest bare SQLCipher statement that gives the same rows, measured
 // in the same process: each is tried led by the filter's index and with the orders walked by id
-// (the plate then checked on each order's customer), and the quicker counts; the label says
-// which ("index" or "walk"; count+page for page 1). ratio = record set / bare; peak_mib is how far
-// the peak resident memory rose during the case.
+// (the plate then checked on each order's customer), a period also with its orders picked by id,
+// and the quicker counts; the label says which ("index", "walk" or "ids in period"; count+page for
+// page 1). Bare statements read each column by its type. ratio = record set / bare; peak_mib is
+// how far the peak resident memory rose during the case.
 // Build with -DCMAKE_BUILD_TYPE=Release for figures worth comparing.
 #include "app/orders/order_query.h"
 #include "bench/bench_support.h"
@@ -166,9 +167,10 @@ wf::bench::BarePlan page_plan(const Case& c, bool walk, const QString& more, con
 wf::bench::Cheapest bare_page(const Case& c, const QString& more, const QVariantList& more_params, int offset,
                               int runs)
 {
-    return wf::bench::cheapest_ms(db(), {page_plan(c, false, more, more_params, offset),
-                                         page_plan(c, true, more, more_params, offset)},
-                                  runs);
+    std::vector<wf::bench::BarePlan> plans{page_plan(c, false, more, more_params, offset),
+                                           page_plan(c, true, more, more_params, offset)};
+    wf::bench::add_period_by_id_plan(plans, plans.front());
+    return wf::bench::cheapest_ms(db(), plans, runs);
 }
 
 // The exact count of one plan: over wxd alone through the filter's index, or per order with its
@@ -185,7 +187,9 @@ wf::bench::BarePlan count_plan(const Case& c, bool walk)
 
 wf::bench::Cheapest bare_count(const Case& c)
 {
-    return wf::bench::cheapest_ms(db(), {count_plan(c, false), count_plan(c, true)}, 3);
+    std::vector<wf::bench::BarePlan> plans{count_plan(c, false), count_plan(c, true)};
+    wf::bench::add_period_by_id_plan(plans, plans.front());
+    return wf::bench::cheapest_ms(db(), plans, 3);
 }
 
 // The key of record n of the list (untimed: the bare way to the next page knows it).
@@ -327,10 +331,12 @@ void Page1AfterConnect(benchmark::State& state)
     constexpr int kRuns = 5;
     wf::bench::Cheapest bare;
     bare.ms = -1.0;
-    for (const bool count_walks : {false, true}) {
-        for (const bool page_walks : {false, true}) {
-            const wf::bench::BarePlan count = count_plan(c, count_walks);
-            const wf::bench::BarePlan page = page_plan(c, page_walks, {}, {}, 0);
+    std::vector<wf::bench::BarePlan> counts{count_plan(c, false), count_plan(c, true)};
+    wf::bench::add_period_by_id_plan(counts, counts.front());
+    std::vector<wf::bench::BarePlan> pages{page_plan(c, false, {}, {}, 0), page_plan(c, true, {}, {}, 0)};
+    wf::bench::add_period_by_id_plan(pages, pages.front());
+    for (const wf::bench::BarePlan& count : counts) {
+        for (const wf::bench::BarePlan& page : pages) {
             QElapsedTimer b;
             b.start();
             for (int r = 0; r < kRuns; ++r) {

@@ -86,14 +86,9 @@ std::vector<wf::bench::BarePlan> bare_plans(const wf::StatisticsSql& q)
     QString walk = q.sql;
     walk.replace(QStringLiteral(" from wxd "), QStringLiteral(" from wxd not indexed "));
     std::vector<wf::bench::BarePlan> plans{{"as written", q.sql, q.params}, {"wxd not indexed", walk, q.params}};
-    const QString period = QStringLiteral("wxd.jdrq between ? and ?");
-    if (q.sql.contains(period)) {
-        QString by_id = q.sql;
-        by_id.replace(period, QStringLiteral("wxd.id IN (SELECT id FROM wxd WHERE jdrq BETWEEN ? AND ?)"));
-        plans.push_back({"id in period", by_id, q.params});
-    } else if (!q.params.isEmpty()) {
-        std::fprintf(stderr, "the period condition is not written as expected; no id-in-period plan\n");
-    }
+    wf::bench::add_period_by_id_plan(plans, plans.front());
+    if (!q.params.isEmpty() && plans.size() < 3)
+        std::fprintf(stderr, "the period condition is not written as expected: no ids-in-period plan\n");
     return plans;
 }
 

@@ -147,6 +147,16 @@ Cheapest cheapest_ms(sqlite3* db, const std::vector<BarePlan>& plans, int runs)
     return best;
 }
 
+void add_period_by_id_plan(std::vector<BarePlan>& plans, const BarePlan& plan)
+{
+    const QString period = QStringLiteral("wxd.jdrq BETWEEN ? AND ?");
+    if (!plan.sql.contains(period, Qt::CaseInsensitive)) return;
+    QString by_id = plan.sql;
+    by_id.replace(period, QStringLiteral("wxd.id IN (SELECT id FROM wxd WHERE jdrq BETWEEN ? AND ?)"),
+                  Qt::CaseInsensitive);
+    plans.push_back({"ids in period", by_id, plan.params});
+}
+
 namespace {
 
 // A "Vm...:" line of /proc/self/status in KiB; 0 when there is none.

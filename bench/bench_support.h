@@ -63,6 +63,11 @@ struct Cheapest {
 };
 Cheapest cheapest_ms(sqlite3* db, const std::vector<BarePlan>& plans, int runs);
 
+// One more plan for a statement over a period: its term "wxd.jdrq BETWEEN ? AND ?" (any case)
+// written as "wxd.id IN (SELECT id FROM wxd WHERE jdrq BETWEEN ? AND ?)", the orders of the
+// period picked by id, named "ids in period". Adds nothing when the statement has no such term.
+void add_period_by_id_plan(std::vector<BarePlan>& plans, const BarePlan& plan);
+
 // Times only what the user waits for in each iteration (the benchmark uses manual time), the
 // set-up of the iteration left out; mean_ms() is the mean over the iterations.
 class ManualTimer {

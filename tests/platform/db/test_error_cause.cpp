@@ -141,7 +141,7 @@ TEST(ErrorCause, ResultCodesMapToOneCauseEach)
         {SQLITE_FULL, DbFailure::full, kFull},
         {SQLITE_IOERR_WRITE, DbFailure::io, QStringLiteral("读写数据库文件时出错，请检查磁盘或网络连接。")},
         {SQLITE_NOTADB, DbFailure::damaged, QStringLiteral("数据库文件已损坏或无法识别。")},
-        {SQLITE_CORRUPT_INDEX, DbFailure::damaged, QStringLiteral("数据库文件已损坏或无法识别。")},
+        {SQLITE_CORRUPT_VTAB, DbFailure::damaged, QStringLiteral("数据库文件已损坏或无法识别。")},
         {SQLITE_CONSTRAINT_FOREIGNKEY, DbFailure::reference, kReferenceGone},
         {SQLITE_CONSTRAINT_UNIQUE, DbFailure::rule, kRefused},
         {SQLITE_CONSTRAINT_TRIGGER, DbFailure::rule, kRefused},
