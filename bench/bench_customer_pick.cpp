@@ -1,15 +1,17 @@
-// The order window's customer pick over 100,000 customers: typing only the province character
-// that starts every local plate lists every customer. Measures the real window, built and
-// filled, against the bare SQLCipher statement that reads the same rows. Targets for 100,000
-// matches: at most 5 times the bare statement and at most 30 MB of memory growth.
+// The order window's customer pick over 100,000 customers of one city: every plate begins with
+// 京A, so the shortest text the order window accepts (京A: more than two bytes) lists every
+// customer. Measures the real window, built and filled, against the bare SQLCipher statement
+// that reads the same rows. Targets for 100,000 matches: at most 5 times the bare statement and
+// at most 30 MB of memory growth.
 //
 // Counters: bare_ms = the quickest bare statement that steps every matching customer and reads
-// the listed columns (the plans tried and the one taken are in the label); ratio = window time
-// / bare time; rows = rows listed; mem_mib = the most the resident set grew while a window was
-// built and filled, after the page cache was warmed by the bare statements.
+// the listed columns by their types (the plans tried and the one taken are in the label);
+// ratio = window time / bare time; rows = rows listed; mem_mib = the most the resident set grew
+// while a window was built and filled, after the page cache was warmed by the bare statements.
 #include "bench/bench_support.h"
 #include "app/orders/customer_pick_window.h"
 #include "app/shell/app_state.h"
+#include "platform/text/text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +30,7 @@ wf::bench::Shop& shop()
     const QString fill = QStringLiteral(
         "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
         "INSERT INTO khb (khmc, qcxh, VIN, zsxm, lxdh) SELECT "
-        "'京' || char(65 + i % 26) || substr('0000' || i, -5), '大众捷达 ' || (i % 40), "
+        "'京A' || char(65 + i % 26) || substr('000' || i, -4), '大众捷达 ' || (i % 40), "
         "'LFV2A21K8E' || i, '客户' || i, '139' || substr('0000000' || i, -8) FROM c;")
                              .arg(kCustomers);
     return wf::bench::shop_once(fill, QStringLiteral("%1 customers").arg(kCustomers));
@@ -38,6 +40,11 @@ void pick(benchmark::State& state, const QString& text)
 {
     if (!shop().ok) {
         state.SkipWithError("no database");
+        return;
+    }
+    // The order entry window opens the pick only for a text of more than two bytes.
+    if (wf::gbk_length(text) <= 2) {
+        state.SkipWithError("the order entry window refuses this search text");
         return;
     }
     wf::AppState& st = wf::app_state();
@@ -74,10 +81,10 @@ void pick(benchmark::State& state, const QString& text)
     wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()), bare.ms);
 }
 
-// Every customer: the province character alone.
-void BM_CustomerPick_AllMatch(benchmark::State& state) { pick(state, QStringLiteral("京")); }
-// About 3,800 customers: one letter after the province and a digit.
-void BM_CustomerPick_Some(benchmark::State& state) { pick(state, QStringLiteral("京C1")); }
+// Every customer: the city's plate prefix.
+void BM_CustomerPick_AllMatch(benchmark::State& state) { pick(state, QStringLiteral("京A")); }
+// About 385 customers: the prefix, a letter and a digit.
+void BM_CustomerPick_Some(benchmark::State& state) { pick(state, QStringLiteral("京AC1")); }
 
 }  // namespace
 

@@ -14,9 +14,10 @@
 // - Page1AfterConnect: page 1 on a connection made just before.
 // Counters: bare_ms is the cheapest bare SQLCipher statement that gives the same rows, measured
 // in the same process: each is tried led by the filter's index and with the orders walked by id
-// (the plate then checked on each order's customer), and the quicker counts; the label says
-// which ("index" or "walk"; count+page for page 1). ratio = record set / bare; peak_mib is how far
-// the peak resident memory rose during the case.
+// (the plate then checked on each order's customer), a period also with its orders picked by id,
+// and the quicker counts; the label says which ("index", "walk" or "ids in period"; count+page for
+// page 1). Bare statements read each column by its type. ratio = record set / bare; peak_mib is
+// how far the peak resident memory rose during the case.
 // Build with -DCMAKE_BUILD_TYPE=Release for figures worth comparing.
 #include "app/orders/order_query.h"
 #include "bench/bench_support.h"
@@ -166,25 +167,29 @@ wf::bench::BarePlan page_plan(const Case& c, bool walk, const QString& more, con
 wf::bench::Cheapest bare_page(const Case& c, const QString& more, const QVariantList& more_params, int offset,
                               int runs)
 {
-    return wf::bench::cheapest_ms(db(), {page_plan(c, false, more, more_params, offset),
-                                         page_plan(c, true, more, more_params, offset)},
-                                  runs);
+    std::vector<wf::bench::BarePlan> plans{page_plan(c, false, more, more_params, offset),
+                                           page_plan(c, true, more, more_params, offset)};
+    wf::bench::add_period_by_id_plan(plans, plans.front());
+    return wf::bench::cheapest_ms(db(), plans, runs);
 }
 
-// The exact count: over wxd alone through the filter's index, or per order with its customer.
+// The exact count of one plan: over wxd alone through the filter's index, or per order with its
+// customer.
+wf::bench::BarePlan count_plan(const Case& c, bool walk)
+{
+    const Filter f = filter_of(c, walk);
+    return {walk ? "walk" : "index",
+            (walk ? QStringLiteral("SELECT count(*) FROM wxd LEFT JOIN khb ON wxd.kh_id=khb.id")
+                  : QStringLiteral("SELECT count(*) FROM wxd")) +
+                (f.terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + f.terms.join(QStringLiteral(" and "))),
+            f.params};
+}
+
 wf::bench::Cheapest bare_count(const Case& c)
 {
-    const Filter index = filter_of(c, false);
-    const Filter walk = filter_of(c, true);
-    auto where = [](const Filter& f) {
-        return f.terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + f.terms.join(QStringLiteral(" and "));
-    };
-    return wf::bench::cheapest_ms(
-        db(),
-        {{"index", QStringLiteral("SELECT count(*) FROM wxd") + where(index), index.params},
-         {"walk", QStringLiteral("SELECT count(*) FROM wxd LEFT JOIN khb ON wxd.kh_id=khb.id") + where(walk),
-          walk.params}},
-        3);
+    std::vector<wf::bench::BarePlan> plans{count_plan(c, false), count_plan(c, true)};
+    wf::bench::add_period_by_id_plan(plans, plans.front());
+    return wf::bench::cheapest_ms(db(), plans, 3);
 }
 
 // The key of record n of the list (untimed: the bare way to the next page knows it).
@@ -305,7 +310,7 @@ void Requery(benchmark::State& state)
 }
 
 // Page 1 on a connection made just before, which has read no page of the file yet; the bare
-// figure does the same on its own new connection, with the plans the warm Page1 found quicker.
+// figure does the same on its own new connection, by the cheaper forms of count and page.
 void Page1AfterConnect(benchmark::State& state)
 {
     if (!shop().ok) return state.SkipWithError("no database");
@@ -321,26 +326,34 @@ void Page1AfterConnect(benchmark::State& state)
         show_page(rs, 1);
         timed.stop();
     }
-    const wf::bench::Cheapest count_ms = bare_count(c);
-    const wf::bench::Cheapest page_ms = bare_page(c, {}, {}, 0, 3);
-    const bool count_walks = count_ms.which == QLatin1String("walk");
-    const Filter cf = filter_of(c, count_walks);
-    const QString count_sql =
-        (count_walks ? QStringLiteral("SELECT count(*) FROM wxd LEFT JOIN khb ON wxd.kh_id=khb.id")
-                     : QStringLiteral("SELECT count(*) FROM wxd")) +
-        (cf.terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + cf.terms.join(QStringLiteral(" and ")));
-    const wf::bench::BarePlan page = page_plan(c, page_ms.which == QLatin1String("walk"), {}, {}, 0);
-    QElapsedTimer b;
-    b.start();
+    // Each form of the count with each form of the page, on connections of their own: the
+    // cheaper pair counts, as on a warm connection.
     constexpr int kRuns = 5;
-    for (int r = 0; r < kRuns; ++r) {
-        wf::Connection fresh;
-        wf::connect_database(fresh, shop().path);
-        wf::bench::bare_ms(fresh.handle(), count_sql, cf.params, 1);
-        wf::bench::bare_ms(fresh.handle(), page.sql, page.params, 1);
+    wf::bench::Cheapest bare;
+    bare.ms = -1.0;
+    std::vector<wf::bench::BarePlan> counts{count_plan(c, false), count_plan(c, true)};
+    wf::bench::add_period_by_id_plan(counts, counts.front());
+    std::vector<wf::bench::BarePlan> pages{page_plan(c, false, {}, {}, 0), page_plan(c, true, {}, {}, 0)};
+    wf::bench::add_period_by_id_plan(pages, pages.front());
+    for (const wf::bench::BarePlan& count : counts) {
+        for (const wf::bench::BarePlan& page : pages) {
+            QElapsedTimer b;
+            b.start();
+            for (int r = 0; r < kRuns; ++r) {
+                wf::Connection fresh;
+                wf::connect_database(fresh, shop().path);
+                wf::bench::bare_ms(fresh.handle(), count.sql, count.params, 1);
+                wf::bench::bare_ms(fresh.handle(), page.sql, page.params, 1);
+            }
+            const double ms = double(b.nsecsElapsed()) / 1e6 / kRuns;
+            if (bare.ms < 0 || ms < bare.ms) {
+                bare.ms = ms;
+                bare.which = QString::fromLatin1(count.name) + u'+' + QString::fromLatin1(page.name);
+            }
+        }
     }
-    wf::bench::report_against_bare(state, timed.mean_ms(), double(b.nsecsElapsed()) / 1e6 / kRuns);
-    state.SetLabel(("bare: " + count_ms.which + u'+' + page_ms.which).toStdString());
+    wf::bench::report_against_bare(state, timed.mean_ms(), bare.ms);
+    state.SetLabel(("bare: " + bare.which).toStdString());
 }
 
 // Saving a charge line as the order windows do: open the whole table sfmx (a million lines),

@@ -9,7 +9,8 @@
 // Beside each figure the cheapest bare SQLCipher statement for the same rows, measured in the
 // same process: each statement is tried led by the filter's index (the plate through the
 // customers that match) and with the orders walked by id (the plate checked on each order's
-// customer), and the quicker counts; the label says which. Page 1's bare figure is the exact
+// customer), a period also with its orders picked by id ("ids in period"), and the quicker
+// counts; the label says which. Page 1's bare figure is the exact
 // count (count(*) without the joins, or per order with its customer) plus the first ten rows;
 // a page change's is the ten rows after the previous page's last key; a far jump's is the ten
 // rows at their OFFSET.
@@ -158,6 +159,7 @@ wf::bench::Cheapest bare_page(const Filter& f, qint64 after_key, int offset, int
                              QStringLiteral(" order by wxd.id desc limit 10 offset %1").arg(offset),
                          params});
     }
+    wf::bench::add_period_by_id_plan(plans, plans.front());
     return wf::bench::cheapest_ms(db(), plans, runs);
 }
 
@@ -165,12 +167,12 @@ wf::bench::Cheapest bare_count(const Filter& f)
 {
     const Terms index = terms_of(f, false);
     const Terms walk = terms_of(f, true);
-    return wf::bench::cheapest_ms(
-        db(),
-        {{"index", QStringLiteral("select count(*) from wxd") + index.where(), index.params},
-         {"walk", QStringLiteral("select count(*) from wxd left join khb on wxd.kh_id=khb.id") + walk.where(),
-          walk.params}},
-        3);
+    std::vector<wf::bench::BarePlan> plans{
+        {"index", QStringLiteral("select count(*) from wxd") + index.where(), index.params},
+        {"walk", QStringLiteral("select count(*) from wxd left join khb on wxd.kh_id=khb.id") + walk.where(),
+         walk.params}};
+    wf::bench::add_period_by_id_plan(plans, plans.front());
+    return wf::bench::cheapest_ms(db(), plans, 3);
 }
 
 // ---- the window -----------------------------------------------------------------------------

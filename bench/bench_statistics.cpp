@@ -2,13 +2,17 @@
 // (StatisticsWindow::query_income_statistics: open, count, read every row into the grid, the
 // total row and the label) over 200,000 orders with 400,000 charge lines: one year (about
 // 30,000 orders) and all time. With --wf_million also all time over 1,000,000 orders (its data
-// takes a while to make).
+// takes a while to make). The *_FirstOfSession cases are a shop's first 查找 after the computer
+// started: a fresh connection and the database file dropped from the system's page cache first
+// (cached_after_drop says how much of the file stayed cached), beside the bare statement run the
+// same way; their mem_mib includes the pages the connection caches.
 //
 // Targets: a year and all time each at most twice the bare statement; all time at most 200
 // bytes of memory growth per order shown; 1,000,000 orders all time in at most 200 MB.
 //
 // Counters: rows = orders shown; bare_ms = the quickest bare SQLCipher statement that steps the
-// same rows and reads every column (the plans tried and the one taken are in the label);
+// same rows and reads every column by its type (the plans tried and the one taken are in the
+// label: as written, walking wxd by id, and for a period its orders picked by id);
 // ratio = window time / bare time; query_ms = the record set alone (open, count, read every
 // row's texts, no grid); clear_ms = emptying the grid after the last run; mem_mib and
 // bytes_per_row = the most the resident set grew while a fresh window ran the query once,
@@ -36,8 +40,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -88,6 +95,20 @@ double resident_mib()
                              : 0;
 }
 
+// The bare statements for the rows of q: the window's text as written, walking wxd in key order
+// instead of through an index, and for a period the orders of the period picked by id; the
+// quicker is the bar.
+std::vector<wf::bench::BarePlan> bare_plans(const wf::StatisticsSql& q)
+{
+    QString walk = q.sql;
+    walk.replace(QStringLiteral(" from wxd "), QStringLiteral(" from wxd not indexed "));
+    std::vector<wf::bench::BarePlan> plans{{"as written", q.sql, q.params}, {"wxd not indexed", walk, q.params}};
+    wf::bench::add_period_by_id_plan(plans, plans.front());
+    if (!q.params.isEmpty() && plans.size() < 3)
+        std::fprintf(stderr, "the period condition is not written as expected: no ids-in-period plan\n");
+    return plans;
+}
+
 int orders_shown(const wf::StatisticsWindow& window)
 {
     const auto* grid = window.findChild<QAbstractItemView*>(QStringLiteral("高级表格1"));
@@ -95,25 +116,31 @@ int orders_shown(const wf::StatisticsWindow& window)
     return rows > 0 ? rows - 1 : 0;  // less the total row
 }
 
-void statistics(benchmark::State& state, int orders, const QString& from, const QString& to)
+// The shop of `orders` orders with an administrator logged in (the statistics are theirs only);
+// null, the case skipped, when it could not be made.
+wf::bench::Shop* administrator_shop(benchmark::State& state, int orders)
 {
     wf::bench::Shop& s = shop(orders);
     if (!s.ok) {
         state.SkipWithError("no database");
-        return;
+        return nullptr;
     }
-    wf::AppState& st = wf::app_state();
-    st.shared_connection = s.conn.get();
-    st.current_user_role = wf::seal_credential(QStringLiteral("12025-01-01 08:00:00"));
+    wf::app_state().current_user_role = wf::seal_credential(QStringLiteral("12025-01-01 08:00:00"));
+    return &s;
+}
+
+void statistics(benchmark::State& state, int orders, const QString& from, const QString& to)
+{
+    wf::bench::Shop* shop_made = administrator_shop(state, orders);
+    if (!shop_made) return;
+    wf::bench::Shop& s = *shop_made;
+    wf::app_state().shared_connection = s.conn.get();
     sqlite3* db = s.conn->handle();
 
     // The bare statement: the window's text as written, and walking wxd in key order instead of
     // through an index; the quicker is the bar. The first round warms the page cache.
     const wf::StatisticsSql q = wf::statistics_sql(from, to, QString());
-    QString walk = q.sql;
-    walk.replace(QStringLiteral(" from wxd "), QStringLiteral(" from wxd not indexed "));
-    const std::vector<wf::bench::BarePlan> plans{{"as written", q.sql, q.params},
-                                                 {"wxd not indexed", walk, q.params}};
+    const std::vector<wf::bench::BarePlan> plans = bare_plans(q);
     wf::bench::cheapest_ms(db, plans, 1);
     const wf::bench::Cheapest bare = wf::bench::cheapest_ms(db, plans, 3);
 
@@ -183,12 +210,91 @@ void statistics(benchmark::State& state, int orders, const QString& from, const 
     wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()), bare.ms);
 }
 
+// The first query of a session: a connection made just before, whose page cache is empty, and
+// the database file dropped from the operating system's cache, so that every page comes from the
+// disk. Only the query is timed (not connecting, nor opening the window). Beside it the bare
+// statement, each plan run the same way; memory includes the pages the connection caches.
+void statistics_first_of_session(benchmark::State& state, int orders, const QString& from, const QString& to)
+{
+    wf::bench::Shop* shop_made = administrator_shop(state, orders);
+    if (!shop_made) return;
+    wf::bench::Shop& s = *shop_made;
+    wf::AppState& st = wf::app_state();
+    double cached = 0;  // the most of the file still cached after a drop
+
+    const wf::StatisticsSql q = wf::statistics_sql(from, to, QString());
+    const std::vector<wf::bench::BarePlan> plans = bare_plans(q);
+    constexpr int kBareRuns = 3;
+    wf::bench::Cheapest bare;
+    bare.ms = -1.0;
+    for (const wf::bench::BarePlan& plan : plans) {
+        double total = 0;
+        for (int r = 0; r < kBareRuns; ++r) {
+            wf::Connection fresh;
+            if (!wf::connect_database(fresh, s.path)) {
+                state.SkipWithError("connect failed");
+                return;
+            }
+            cached = std::max(cached, wf::bench::drop_file_cache(s.path));
+            total += wf::bench::bare_ms(fresh.handle(), plan.sql, plan.params, 1);
+        }
+        if (bare.ms < 0 || total / kBareRuns < bare.ms) {
+            bare.ms = total / kBareRuns;
+            bare.which = QString::fromLatin1(plan.name);
+        }
+    }
+
+    wf::bench::ManualTimer timed(state);
+    double grown = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        wf::Connection fresh;
+        if (!wf::connect_database(fresh, s.path)) {
+            state.SkipWithError("connect failed");
+            return;
+        }
+        st.shared_connection = &fresh;
+        {
+            wf::StatisticsWindow window;
+            cached = std::max(cached, wf::bench::drop_file_cache(s.path));
+            wf::bench::PeakRss rss;
+            rss.reset();
+            timed.start();
+            const bool ok = window.query_income_statistics(from, to, QString());
+            timed.stop();
+            if (!ok) {
+                st.shared_connection = nullptr;
+                state.SkipWithError("query failed");
+                return;
+            }
+            grown = std::max(grown, rss.growth_bytes());
+            rows = orders_shown(window);
+        }
+        st.shared_connection = nullptr;
+    }
+    state.counters["rows"] = rows;
+    state.counters["mem_mib"] = grown / (1024.0 * 1024.0);
+    state.counters["cached_after_drop"] = cached;
+    state.SetLabel(QStringLiteral("bare: %1 of %2").arg(bare.which).arg(plans.size()).toStdString());
+    wf::bench::report_against_bare(state, timed.mean_ms(), bare.ms);
+}
+
 void BM_Statistics_OneYear(benchmark::State& state) { statistics(state, 200000, kFrom, kTo); }
+void BM_Statistics_OneYear_FirstOfSession(benchmark::State& state)
+{
+    statistics_first_of_session(state, 200000, kFrom, kTo);
+}
+void BM_Statistics_AllTime_FirstOfSession(benchmark::State& state)
+{
+    statistics_first_of_session(state, 200000, QString(), QString());
+}
 void BM_Statistics_AllTime(benchmark::State& state) { statistics(state, 200000, QString(), QString()); }
 void BM_Statistics_AllTime_1M(benchmark::State& state) { statistics(state, 1000000, QString(), QString()); }
 
 BENCHMARK(BM_Statistics_OneYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Statistics_AllTime)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Statistics_OneYear_FirstOfSession)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Statistics_AllTime_FirstOfSession)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 

@@ -8,7 +8,11 @@
 
 #include <QStringList>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -67,11 +71,51 @@ sqlite3_stmt* prepare_bare(sqlite3* db, const QByteArray& text, const QVariantLi
     return st;
 }
 
+namespace {
+
+// How a column is read: by its declared type, as the record set reads it (a date-time is held
+// as text); a column without one (an expression) by the type of each value.
+enum class ColumnRead { integer, real, text, bytes, by_value };
+
+ColumnRead column_read(sqlite3_stmt* st, int c)
+{
+    const char* declared = sqlite3_column_decltype(st, c);
+    if (!declared) return ColumnRead::by_value;
+    const QByteArray type = QByteArray(declared).toUpper();
+    if (type.contains("INT") || type.contains("BOOL")) return ColumnRead::integer;
+    if (type.contains("DOUB") || type.contains("REAL") || type.contains("FLOA")) return ColumnRead::real;
+    if (type.contains("BLOB")) return ColumnRead::bytes;
+    return ColumnRead::text;
+}
+
+void read_value(sqlite3_stmt* st, int c, ColumnRead how)
+{
+    if (how == ColumnRead::by_value) {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER: how = ColumnRead::integer; break;
+        case SQLITE_FLOAT: how = ColumnRead::real; break;
+        case SQLITE_BLOB: how = ColumnRead::bytes; break;
+        case SQLITE_NULL: return;
+        default: how = ColumnRead::text; break;
+        }
+    }
+    switch (how) {
+    case ColumnRead::integer: benchmark::DoNotOptimize(sqlite3_column_int64(st, c)); break;
+    case ColumnRead::real: benchmark::DoNotOptimize(sqlite3_column_double(st, c)); break;
+    case ColumnRead::bytes: benchmark::DoNotOptimize(sqlite3_column_blob(st, c)); break;
+    default: benchmark::DoNotOptimize(sqlite3_column_text(st, c)); break;
+    }
+}
+
+}  // namespace
+
 void read_rows(sqlite3_stmt* st)
 {
     const int n = sqlite3_column_count(st);
+    std::vector<ColumnRead> reads(size_t(std::max(n, 0)));
+    for (int c = 0; c < n; ++c) reads[size_t(c)] = column_read(st, c);
     while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < n; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        for (int c = 0; c < n; ++c) read_value(st, c, reads[size_t(c)]);
     }
 }
 
@@ -101,6 +145,16 @@ Cheapest cheapest_ms(sqlite3* db, const std::vector<BarePlan>& plans, int runs)
     }
     if (best.ms < 0.0) best.ms = 0.0;
     return best;
+}
+
+void add_period_by_id_plan(std::vector<BarePlan>& plans, const BarePlan& plan)
+{
+    const QString period = QStringLiteral("wxd.jdrq BETWEEN ? AND ?");
+    if (!plan.sql.contains(period, Qt::CaseInsensitive)) return;
+    QString by_id = plan.sql;
+    by_id.replace(period, QStringLiteral("wxd.id IN (SELECT id FROM wxd WHERE jdrq BETWEEN ? AND ?)"),
+                  Qt::CaseInsensitive);
+    plans.push_back({"ids in period", by_id, plan.params});
 }
 
 namespace {
@@ -133,6 +187,33 @@ double PeakRss::growth_mib() const
 {
     const long peak = status_kib("VmHWM:");
     return peak > base_kib_ ? double(peak - base_kib_) / 1024.0 : 0.0;
+}
+
+double drop_file_cache(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY);
+    if (fd < 0) return -1.0;
+    // Only clean pages can be dropped.
+    ::fsync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    double cached = -1.0;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        void* map = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED) {
+            const long page = ::sysconf(_SC_PAGESIZE);
+            const size_t pages = (size_t(info.st_size) + size_t(page) - 1) / size_t(page);
+            std::vector<unsigned char> resident(pages);
+            if (::mincore(map, size_t(info.st_size), resident.data()) == 0)
+                cached = double(std::count_if(resident.begin(), resident.end(),
+                                              [](unsigned char r) { return r & 1; })) /
+                         double(pages);
+            ::munmap(map, size_t(info.st_size));
+        }
+    }
+    ::close(fd);
+    return cached;
 }
 
 void print_data_sizes(Shop& shop, const QStringList& tables)

@@ -41,11 +41,12 @@ Shop& shop_once(const QString& fill, const QString& what);
 // they are stored, anything else as text); the caller finalizes it.
 sqlite3_stmt* prepare_bare(sqlite3* db, const QByteArray& text, const QVariantList& params);
 
-// Steps every row of the statement and reads every column as text.
+// Steps every row of the statement and reads every column by its declared type (integers,
+// doubles, texts, bytes; a column without one by the type of each value).
 void read_rows(sqlite3_stmt* st);
 
 // A bare statement: prepared, `params` bound (integers as integers, anything else as text),
-// every row stepped and every column read, finalized; `runs` times. The mean in milliseconds.
+// every row stepped and every column read (read_rows), finalized; `runs` times. The mean in milliseconds.
 double bare_ms(sqlite3* db, const QString& sql, const QVariantList& params, int runs);
 
 // Several bare statements that give the same rows by different plans (led by an index, or
@@ -61,6 +62,11 @@ struct Cheapest {
     QString which;
 };
 Cheapest cheapest_ms(sqlite3* db, const std::vector<BarePlan>& plans, int runs);
+
+// One more plan for a statement over a period: its term "wxd.jdrq BETWEEN ? AND ?" (any case)
+// written as "wxd.id IN (SELECT id FROM wxd WHERE jdrq BETWEEN ? AND ?)", the orders of the
+// period picked by id, named "ids in period". Adds nothing when the statement has no such term.
+void add_period_by_id_plan(std::vector<BarePlan>& plans, const BarePlan& plan);
 
 // Times only what the user waits for in each iteration (the benchmark uses manual time), the
 // set-up of the iteration left out; mean_ms() is the mean over the iterations.
@@ -94,6 +100,11 @@ public:
 private:
     long base_kib_ = 0;
 };
+
+// Drops the operating system's cached pages of the file (written out first), so that the next
+// read of it comes from the disk, as a shop's first query after the computer started. The share
+// of its pages still cached afterwards, 0 to 1 (-1 when it cannot tell).
+double drop_file_cache(const QString& path);
 
 // Says on stderr how many rows each table named holds, as the benchmark really uses them.
 void print_data_sizes(Shop& shop, const QStringList& tables);

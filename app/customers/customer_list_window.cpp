@@ -19,7 +19,6 @@ namespace wf {
 
 namespace {
 
-const QColor kHeaderColour(216, 226, 226);
 constexpr int kColumns = 8;
 
 }  // namespace
@@ -75,7 +74,7 @@ void CustomerListWindow::setup_customer_grid()
                                 QStringLiteral("客户姓名"), QStringLiteral("联系方式")};
     for (int c = 0; c < kColumns; ++c) {
         grid->set_text(0, c, titles[c]);
-        grid->set_background(0, c, kHeaderColour);
+        grid->set_background(0, c, kGridHeaderColour);
     }
     grid->load_column_widths(QStringLiteral("grd5"), {50, 80, 120, 120, 100, 100, 120, 100});
 }

@@ -163,7 +163,7 @@ void ChargeLineGrid::setup()
     QList<int> widths;
     for (int c = 0; c < options_.column_count; ++c) {
         grid->set_text(0, c, defs[c].title);
-        grid->set_background(0, c, QColor(216, 226, 226));
+        grid->set_background(0, c, kGridHeaderColour);
         widths.append(defs[c].default_width);
     }
     grid->load_column_widths(options_.width_section, widths);

@@ -84,13 +84,14 @@ void CustomerPickWindow::search_customers_by_plate()
             const int qcxh = rs.field_index(QStringLiteral("qcxh"));
             const int vin = rs.field_index(QStringLiteral("VIN"));
             const int zsxm = rs.field_index(QStringLiteral("zsxm"));
+            // The texts go from the record set into the rows as bytes, without a QString each.
+            QByteArray scratch[4];
+            char number[kNumberChars];
             while (!rs.eof()) {
-                const QString number = format_customer_number(static_cast<int>(rs.integer(id)));
-                const QString plate = rs.text(khmc);
-                const QString model = rs.text(qcxh);
-                const QString vin_text = rs.text(vin);
-                const QString owner = rs.text(zsxm);
-                rows.append({number, plate, model, vin_text, owner});
+                const int number_size = format_customer_number(static_cast<int>(rs.integer(id)), number);
+                rows.append_utf8({QByteArrayView(number, number_size), rs.text_utf8(khmc, &scratch[0]),
+                                  rs.text_utf8(qcxh, &scratch[1]), rs.text_utf8(vin, &scratch[2]),
+                                  rs.text_utf8(zsxm, &scratch[3])});
                 rs.move_next();
             }
             found = rows.size();

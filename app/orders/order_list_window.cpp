@@ -20,7 +20,6 @@ namespace wf {
 
 namespace {
 
-const QColor kHeaderColour(216, 226, 226);
 constexpr int kColumns = 9;
 
 }  // namespace
@@ -82,7 +81,7 @@ void OrderListWindow::setup_order_list_grid()
                                 QStringLiteral("支付方式"), QStringLiteral("开单时间"), QStringLiteral("备注")};
     for (int c = 0; c < kColumns; ++c) {
         grid->set_text(0, c, titles[c]);
-        grid->set_background(0, c, kHeaderColour);
+        grid->set_background(0, c, kGridHeaderColour);
     }
     grid->load_column_widths(QStringLiteral("grd3"), {50, 80, 200, 150, 100, 100, 100, 200, 100});
 }

@@ -65,7 +65,7 @@ void OrderViewWindow::setup_order_view_grid()
     const QVector<ChargeColumnDef>& defs = charge_columns();
     for (int c = 0; c < 8; ++c) {
         grid->set_text(0, c, defs[c].title);
-        grid->set_background(0, c, QColor(216, 226, 226));
+        grid->set_background(0, c, kGridHeaderColour);
         grid->set_col_width(c, text_to_int(ini_read_string(file, QStringLiteral("grd1"), QString::number(c + 1),
                                                           QString::number(defs[c].default_width))));
     }

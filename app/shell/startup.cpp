@@ -66,33 +66,49 @@ LoginWindow* run_startup()
     return login;
 }
 
-QString database_problem(const Connection& conn)
+namespace {
+
+// What start-up says of a database it cannot use: each text ends with what to do before the
+// program is run again.
+QString startup_problem(DbFailure failure)
 {
     const QString file = QDir::toNativeSeparators(QStringLiteral("db/db.accdb"));
+    switch (failure) {
+    case DbFailure::busy:
+        return QStringLiteral("数据库文件正被其他程序使用（已锁定）。请关闭正在使用它的程序，"
+                              "或等它完成后重新运行本程序。");
+    case DbFailure::read_only:
+    case DbFailure::cannot_open:
+        return QStringLiteral("数据库文件 %1（或它所在的 db 文件夹）是只读的，任何数据都无法保存。"
+                              "请取消只读属性，或让当前用户可以写入它，然后重新运行本程序。")
+            .arg(file);
+    case DbFailure::full:
+        return QStringLiteral("磁盘空间不足。请腾出空间后重新运行本程序。");
+    case DbFailure::damaged:
+        return QStringLiteral("数据库文件 %1 已损坏或无法识别。请先另存这个文件，再把 backup "
+                              "文件夹中最近的备份复制为 %1，然后重新运行本程序。")
+            .arg(file);
+    default:
+        return QStringLiteral("读写数据库文件时出错。请检查磁盘后重新运行本程序。");
+    }
+}
+
+}  // namespace
+
+QString database_problem(const Connection& conn)
+{
     if (conn.is_open()) {
         // SQLite opens a file it may not write read-only without a word; the journal of every
         // save is written beside it in the db folder.
         const bool read_only = sqlite3_db_readonly(conn.handle(), "main") == 1 ||
                                !QFileInfo(QFileInfo(conn.path()).absolutePath()).isWritable();
-        if (!read_only)
-            return QString();
-        return QStringLiteral("数据库文件 %1（或它所在的 db 文件夹）是只读的，任何数据都无法保存。"
-                              "请取消只读属性，或让当前用户可以写入它，然后重新运行本程序。")
-            .arg(file);
+        return read_only ? startup_problem(DbFailure::read_only) : QString();
     }
-    switch (conn.error_code()) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return QStringLiteral("数据库文件正被其他程序使用（已锁定）。请关闭正在使用它的程序，"
-                              "或等它完成后重新运行本程序。");
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-        return QStringLiteral("数据库文件 %1 已损坏或无法识别。请先另存这个文件，再把 backup "
-                              "文件夹中最近的备份复制为 %1，然后重新运行本程序。")
-            .arg(file);
-    default:
-        return QString();
-    }
+    // Any other failure to open (a missing file, a wrong password) leaves the caller's message.
+    const DbFailure failure = db_failure(conn.error_code());
+    if (failure == DbFailure::busy || failure == DbFailure::damaged)
+        return startup_problem(failure);
+    return QString();
 }
 
 QString schema_upgrade_problem(const SchemaUpgrade& upgrade)
@@ -101,26 +117,7 @@ QString schema_upgrade_problem(const SchemaUpgrade& upgrade)
         return QStringLiteral("数据库的结构与本程序不符，无法自动补齐（%1）。请把 db 文件夹中的数据库文件"
                               "交给软件维护人员处理。")
             .arg(upgrade.unmendable.join(QStringLiteral("、")));
-    switch (upgrade.error_code) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return QStringLiteral("数据库文件正被其他程序使用（已锁定）。请关闭正在使用它的程序，"
-                              "或等它完成后重新运行本程序。");
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("数据库文件（或它所在的 db 文件夹）是只读的。请取消只读属性，"
-                              "或让当前用户可以写入它，然后重新运行本程序。");
-    case SQLITE_FULL:
-        return QStringLiteral("磁盘空间不足。请腾出空间后重新运行本程序。");
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return QStringLiteral("数据库文件已损坏。请先另存这个文件，再把 backup 文件夹中最近的备份"
-                              "复制为 db/db.accdb，然后重新运行本程序。");
-    default:
-        return QStringLiteral("读写数据库文件时出错。请检查磁盘后重新运行本程序。");
-    }
+    return startup_problem(db_failure(upgrade.error_code));
 }
 
 void program_exit() { free_global_variables(); }

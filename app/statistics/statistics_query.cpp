@@ -5,7 +5,6 @@
 #include "platform/text/text.h"
 
 #include <charconv>
-#include <cstring>
 
 namespace wf {
 
@@ -59,28 +58,6 @@ QStringList StatisticsRowReader::row(const RecordSet& rs) const
             rs.text(bz_)};
 }
 
-namespace {
-
-// format_order_number as bytes: the number, padded with zeros to four digits below 1000.
-QByteArrayView order_number_utf8(qint64 id, char (&buffer)[32])
-{
-    const int n = int(id);
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    const int size = int(end - digits);
-    if (n >= 1000) {
-        std::memcpy(buffer, digits, size_t(size));
-        return QByteArrayView(buffer, size);
-    }
-    // "000" + the number, its last four characters.
-    std::memcpy(buffer, "000", 3);
-    std::memcpy(buffer + 3, digits, size_t(size));
-    const int total = 3 + size;
-    return QByteArrayView(buffer + total - 4, 4);
-}
-
-}  // namespace
-
 void StatisticsRowReader::append_row(const RecordSet& rs, CompactRows& rows) const
 {
     // The texts go from the record set into the rows as bytes: a hundred thousand orders would
@@ -88,8 +65,8 @@ void StatisticsRowReader::append_row(const RecordSet& rs, CompactRows& rows) con
     char number[16];
     const int number_size =
         int(std::to_chars(number, number + sizeof number, rs.position() + 1).ptr - number);
-    char order[32];
-    const QByteArrayView order_text = order_number_utf8(rs.integer(id_), order);
+    char order[kNumberChars];
+    const int order_size = format_order_number(int(rs.integer(id_)), order);
     const QByteArrayView plate = rs.text_utf8(khmc_, &scratch_[0]);
     const QByteArrayView model = rs.text_utf8(qcxh_, &scratch_[1]);
     const QByteArrayView vin = rs.text_utf8(vin_, &scratch_[2]);
@@ -103,8 +80,9 @@ void StatisticsRowReader::append_row(const RecordSet& rs, CompactRows& rows) con
     char amount[kMoneyChars];
     const int amount_size = format_money(rs.number(hj_), amount);
     const QByteArrayView remark = rs.text_utf8(bz_, &scratch_[3]);
-    rows.append_utf8({QByteArrayView(number, number_size), order_text, plate, model, vin,
-                      QByteArrayView(last_day_text_), QByteArrayView(amount, amount_size), remark});
+    rows.append_utf8({QByteArrayView(number, number_size), QByteArrayView(order, order_size), plate,
+                      model, vin, QByteArrayView(last_day_text_), QByteArrayView(amount, amount_size),
+                      remark});
 }
 
 QString statistics_count_text(int n, double total)

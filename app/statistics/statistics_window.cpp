@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kColumns = 8;
 constexpr int kAmountColumn = 6;
-const QColor kHeaderColour(216, 226, 226);
 const QColor kAmountColour(0, 255, 0);
 
 }  // namespace
@@ -64,7 +63,7 @@ void StatisticsWindow::setup_statistics_grid()
         grid->set_text(0, c, titles[c]);
     grid->load_column_widths(QStringLiteral("grd9"), {50, 80, 200, 150, 150, 100, 100, 100});
     for (int c = 0; c <= grid->col_count() - 2; ++c)
-        grid->set_background(0, c, kHeaderColour);
+        grid->set_background(0, c, kGridHeaderColour);
 
     set_list_grid_font(grid);
     // Money reads right-aligned, the total row's too.

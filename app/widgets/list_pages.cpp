@@ -124,10 +124,9 @@ void setup_list_grid(DataGrid* grid, const QStringList& titles, const QString& s
     grid->set_row_height(28);
     grid->set_col_count(int(titles.size()));
     set_list_grid_font(grid);
-    const QColor header(216, 226, 226);
     for (int c = 0; c < titles.size(); ++c) {
         grid->set_text(0, c, titles[c]);
-        grid->set_background(0, c, header);
+        grid->set_background(0, c, kGridHeaderColour);
     }
     grid->load_column_widths(section, widths);
 }

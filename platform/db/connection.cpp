@@ -111,6 +111,60 @@ constexpr int kNotWritable = 3251;
 
 }  // namespace
 
+DbFailure db_failure(int code)
+{
+    switch (code) {
+    case SQLITE_OK: return DbFailure::none;
+    case kNoCurrentRecord: return DbFailure::record_gone;
+    case kNotOpen: return DbFailure::not_open;
+    case kNoSuchField:
+    case kNotWritable: return DbFailure::program;
+    case SQLITE_CONSTRAINT_FOREIGNKEY: return DbFailure::reference;
+    default: break;
+    }
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return DbFailure::busy;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return DbFailure::read_only;
+    case SQLITE_CANTOPEN: return DbFailure::cannot_open;
+    case SQLITE_FULL: return DbFailure::full;
+    case SQLITE_IOERR: return DbFailure::io;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return DbFailure::damaged;
+    case SQLITE_CONSTRAINT: return DbFailure::rule;
+    case SQLITE_MISUSE: return DbFailure::misuse;
+    case SQLITE_ABORT: return DbFailure::aborted;
+    default: return DbFailure::other;
+    }
+}
+
+QString error_cause(int code)
+{
+    switch (db_failure(code)) {
+    case DbFailure::none: return QString();
+    case DbFailure::busy: return QStringLiteral("另一台电脑或程序正在使用数据库，请稍后再试。");
+    case DbFailure::read_only:
+        return QStringLiteral("数据库文件是只读的，无法写入。请取消只读属性，或让当前用户可以写入它。");
+    case DbFailure::cannot_open:
+        return QStringLiteral("无法打开数据库文件或它的临时文件，请检查 db 文件夹是否存在并可以写入。");
+    case DbFailure::full: return QStringLiteral("磁盘已满，请腾出磁盘空间后再试。");
+    case DbFailure::io: return QStringLiteral("读写数据库文件时出错，请检查磁盘或网络连接。");
+    case DbFailure::damaged: return QStringLiteral("数据库文件已损坏或无法识别。");
+    case DbFailure::reference: return QStringLiteral("相关的记录已被其他用户删除，或仍有其他记录引用它。");
+    case DbFailure::rule: return QStringLiteral("数据不符合数据库的规则，没有保存。");
+    case DbFailure::misuse: return QStringLiteral("程序内部错误（数据库使用不当），数据没有保存。");
+    case DbFailure::aborted: return QStringLiteral("数据库操作被中止，数据没有保存。");
+    case DbFailure::record_gone: return QStringLiteral("要修改的记录已不存在，可能已被其他用户删除。");
+    case DbFailure::not_open: return QStringLiteral("数据库没有打开。");
+    case DbFailure::program:
+        return QStringLiteral("程序内部错误（数据库字段或写入方式不符），数据没有保存。");
+    case DbFailure::other: break;
+    }
+    return QStringLiteral("数据库操作失败（错误代码 %1）。").arg(code);
+}
+
 QString Connection::error_cause() const
 {
     if (errors_.empty()) return QString();
@@ -119,43 +173,9 @@ QString Connection::error_cause() const
 
 QString Connection::cause_of(int native) const
 {
-    switch (native) {
-    case kNoCurrentRecord:
-        return QStringLiteral("要修改的记录已不存在，可能已被其他用户删除。");
-    case kNotOpen:
-        return QStringLiteral("数据库没有打开。");
-    case kNoSuchField:
-    case kNotWritable:
-        return QStringLiteral("程序内部错误（数据库字段或写入方式不符），数据没有保存。");
-    default: break;
-    }
-    switch (native & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return QStringLiteral("另一台电脑或程序正在使用数据库，请稍后再试。");
-    case SQLITE_FULL:
-        return QStringLiteral("磁盘已满，请腾出磁盘空间后再试。");
-    case SQLITE_READONLY:
-        return QStringLiteral("数据库文件是只读的，无法写入。请取消只读属性，或让当前用户可以写入它。");
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("无法打开数据库文件或它的临时文件，请检查 db 文件夹是否存在并可以写入。");
-    case SQLITE_IOERR:
-        return QStringLiteral("读写数据库文件时出错，请检查磁盘或网络连接。");
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-        return QStringLiteral("数据库文件已损坏或无法识别。");
-    case SQLITE_CONSTRAINT:
-        if (native == SQLITE_CONSTRAINT_FOREIGNKEY)
-            return QStringLiteral("相关的记录已被其他用户删除，或仍有其他记录引用它。");
-        return QStringLiteral("数据不符合数据库的规则，没有保存。");
-    case SQLITE_MISUSE:
-        return db_ ? QStringLiteral("程序内部错误（数据库使用不当），数据没有保存。")
-                   : QStringLiteral("数据库没有打开。");
-    case SQLITE_ABORT:
-        return QStringLiteral("数据库操作被中止，数据没有保存。");
-    default:
-        return QStringLiteral("数据库操作失败（错误代码 %1）。").arg(native);
-    }
+    // A closed connection is misused only in that it is not open.
+    if (!db_ && db_failure(native) == DbFailure::misuse) return wf::error_cause(kNotOpen);
+    return wf::error_cause(native);
 }
 
 bool Connection::transaction_lost()

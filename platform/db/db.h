@@ -27,6 +27,30 @@ namespace wf {
 
 class RecordSet;
 
+// The one reading of the database's failures that every message about them goes by: an SQLite
+// result code (primary or extended) or one of the record set's own error numbers, as a kind.
+enum class DbFailure {
+    none,         // SQLITE_OK
+    busy,         // another computer or program holds the file (BUSY, LOCKED)
+    read_only,    // the file or its folder may not be written (READONLY, PERM, AUTH)
+    cannot_open,  // the file or one of its temporary files cannot be opened (CANTOPEN)
+    full,         // the disk is full (FULL)
+    io,           // reading or writing the file failed (IOERR)
+    damaged,      // not a database, or a damaged one (NOTADB, CORRUPT)
+    reference,    // a referenced record is gone or still referenced (CONSTRAINT_FOREIGNKEY)
+    rule,         // any other CONSTRAINT
+    misuse,       // MISUSE
+    aborted,      // ABORT
+    record_gone,  // the record to be changed is no longer there
+    not_open,     // no open database
+    program,      // a field that is not there, or not written that way
+    other,
+};
+DbFailure db_failure(int code);
+// The failure as a short Chinese cause for the user, after a window's own message
+// ("另一台电脑或程序正在使用数据库，请稍后再试。", ...); empty for SQLITE_OK.
+QString error_cause(int code);
+
 // Page size of the databases this build creates: larger pages are fewer to decipher on a scan.
 // Databases made with SQLCipher's default of 1024 bytes open all the same.
 inline constexpr int kCipherPageSize = 4096;

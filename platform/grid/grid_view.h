@@ -54,6 +54,8 @@ extern template class GridView<QTableWidget>;
 extern template class GridView<QTableView>;
 
 inline const QColor kGridRowColour{255, 255, 255};
+// The header row of every list grid.
+inline const QColor kGridHeaderColour{216, 226, 226};
 inline const QColor kGridHighlightColour{145, 175, 247};
 
 // The row colours of either grid (see paint_grid_row in data_grid.h): `colour` on columns

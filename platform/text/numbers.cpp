@@ -174,16 +174,42 @@ QString format_money(double value)
     return QString::fromLatin1(buffer, size);
 }
 
+namespace {
+
+// The number; below 1000 the last four characters of "000" followed by the number (0007, 00-5).
+int four_digit_number(int n, char (&buffer)[kNumberChars])
+{
+    char digits[kNumberChars];
+    const int size = int(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    if (n >= 1000) {
+        std::memcpy(buffer, digits, size_t(size));
+        return size;
+    }
+    if (size >= 4) {
+        std::memcpy(buffer, digits + size - 4, 4);
+        return 4;
+    }
+    std::memset(buffer, '0', 4);
+    std::memcpy(buffer + 4 - size, digits, size_t(size));
+    return 4;
+}
+
+}  // namespace
+
+int format_order_number(int n, char (&buffer)[kNumberChars]) { return four_digit_number(n, buffer); }
+
+int format_customer_number(int n, char (&buffer)[kNumberChars]) { return four_digit_number(n, buffer); }
+
 QString format_order_number(int n)
 {
-    if (n >= 1000) return QString::number(n);
-    return (QStringLiteral("000") + QString::number(n)).right(4);
+    char buffer[kNumberChars];
+    return QString::fromLatin1(buffer, format_order_number(n, buffer));
 }
 
 QString format_customer_number(int n)
 {
-    if (n >= 1000) return QString::number(n);
-    return (QStringLiteral("0000") + QString::number(n)).right(4);
+    char buffer[kNumberChars];
+    return QString::fromLatin1(buffer, format_customer_number(n, buffer));
 }
 
 }  // namespace wf

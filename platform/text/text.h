@@ -63,6 +63,11 @@ double text_to_datetime(const QString& text);
 QString format_order_number(int n);
 QString format_timestamp(double days, bool time_colons);
 QString format_customer_number(int n);
+// The order and customer numbers as ASCII bytes into buffer, for a caller that keeps bytes; the
+// number written.
+inline constexpr int kNumberChars = 16;
+int format_order_number(int n, char (&buffer)[kNumberChars]);
+int format_customer_number(int n, char (&buffer)[kNumberChars]);
 
 // The pinyin initial of a GB2312 character under a reading number (1 = first reading):
 // "zh", "ch", "sh", a single consonant, or the vowel part for syllables without one ("e", "ao");

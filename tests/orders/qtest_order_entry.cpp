@@ -87,6 +87,7 @@ private slots:
     void plate_search_length();
     void pick_loads_customer();
     void pick_lists_every_match();
+    void pick_shows_stored_values_as_texts();
     void view_more_data();
     void view_more();
     void unknown_plate_added_into_order();
@@ -616,6 +617,33 @@ void OrderEntryTest::pick_loads_customer()
 
     QTest::mouseClick(ui->重新开单按钮, Qt::LeftButton);
     QVERIFY(!ui->重新开单按钮->isVisible());
+}
+
+// Values a database edited elsewhere may hold: no value, an empty text, numbers written into text
+// fields, a customer number past 9999; each cell shows the field's text.
+void OrderEntryTest::pick_shows_stored_values_as_texts()
+{
+    QVERIFY(shop_.conn().execute(
+        QStringLiteral("insert into khb (id, khmc, qcxh, VIN, zsxm) values (12345, '闽D7', 2024, 1.5, NULL)")));
+    QVERIFY(shop_.conn().execute(
+        QStringLiteral("insert into khb (id, khmc, qcxh, VIN, zsxm) values (12346, '闽D8', '', NULL, '李四')")));
+    open_window();
+    window_->ui()->查找编辑框->setText(QStringLiteral("闽D"));
+    ModalDriver driver([](QWidget* modal) {
+        auto* pick = qobject_cast<CustomerPickWindow*>(modal);
+        QVERIFY(pick);
+        auto* g = pick->findChild<ListGrid*>(QStringLiteral("高级表格1"));
+        QCOMPARE(g->row_count(), 3);
+        const QStringList first = {"12345", "闽D7", "2024", "1.5", ""};
+        const QStringList second = {"12346", "闽D8", "", "", "李四"};
+        for (int c = 0; c < 5; ++c) {
+            QCOMPARE(g->text(1, c), first[c]);
+            QCOMPARE(g->text(2, c), second[c]);
+        }
+        pick->reject();
+    });
+    QTest::mouseClick(window_->ui()->查找按钮, Qt::LeftButton);
+    QVERIFY(driver.done());
 }
 
 void OrderEntryTest::pick_lists_every_match()

@@ -5,6 +5,7 @@
 #include "app/shell/login_window.h"
 #include "app/shell/main_window.h"
 #include "app/shell/startup.h"
+#include "db/create_database.h"
 #include "platform/db/db.h"
 #include "tests/support/earlier_database.h"
 #include "tests/support/file_flags.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace wf;
@@ -52,6 +54,8 @@ private slots:
     void main_window_names_the_cause();
     void older_schema_at_login_data();
     void older_schema_at_login();
+    void upgrade_failure_texts_data();
+    void upgrade_failure_texts();
 
 private:
     // Makes the database file one this process cannot write; false when this machine does not
@@ -210,4 +214,30 @@ void DatabaseProblemsTest::older_schema_at_login()
 }
 
 QTEST_MAIN(DatabaseProblemsTest)
+// A failure of the upgrade is named as start-up names the same failure of the file.
+void DatabaseProblemsTest::upgrade_failure_texts_data()
+{
+    const QString io = QStringLiteral("读写数据库文件时出错。请检查磁盘后重新运行本程序。");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("busy") << int(SQLITE_BUSY) << kBusy;
+    QTest::newRow("locked") << int(SQLITE_LOCKED) << kBusy;
+    QTest::newRow("read-only") << int(SQLITE_READONLY) << kReadOnly;
+    QTest::newRow("cannot open") << int(SQLITE_CANTOPEN) << kReadOnly;
+    QTest::newRow("damaged") << int(SQLITE_CORRUPT) << kDamaged;
+    QTest::newRow("not a database") << int(SQLITE_NOTADB) << kDamaged;
+    QTest::newRow("disk full") << int(SQLITE_FULL) << QStringLiteral("磁盘空间不足。请腾出空间后重新运行本程序。");
+    QTest::newRow("io") << int(SQLITE_IOERR) << io;
+    QTest::newRow("no code") << 0 << io;
+}
+
+void DatabaseProblemsTest::upgrade_failure_texts()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    SchemaUpgrade upgrade;
+    upgrade.error_code = code;
+    QCOMPARE(schema_upgrade_problem(upgrade), text);
+}
+
 #include "qtest_database_problems.moc"

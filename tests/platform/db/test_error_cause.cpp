@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 #include <functional>
 
 using namespace wf;
@@ -117,6 +119,38 @@ TEST(ErrorCause, EachFailureNamesItsCauseInChinese)
         EXPECT_EQ(mine.error_cause(), k.cause) << mine.error_text().toStdString();
         EXPECT_FALSE(mine.error_cause().contains(latin));
         theirs.close();
+    }
+}
+
+// The cause goes by the kind of failure, extended codes included: the connection's causes and
+// the start-up's texts read the codes through this one mapping.
+TEST(ErrorCause, ResultCodesMapToOneCauseEach)
+{
+    const struct {
+        int code;
+        DbFailure failure;
+        QString cause;
+    } cases[] = {
+        {SQLITE_OK, DbFailure::none, QString()},
+        {SQLITE_BUSY, DbFailure::busy, kBusy},
+        {SQLITE_BUSY_SNAPSHOT, DbFailure::busy, kBusy},
+        {SQLITE_LOCKED_SHAREDCACHE, DbFailure::busy, kBusy},
+        {SQLITE_READONLY, DbFailure::read_only, kReadOnly},
+        {SQLITE_READONLY_DBMOVED, DbFailure::read_only, kReadOnly},
+        {SQLITE_PERM, DbFailure::read_only, kReadOnly},
+        {SQLITE_FULL, DbFailure::full, kFull},
+        {SQLITE_IOERR_WRITE, DbFailure::io, QStringLiteral("读写数据库文件时出错，请检查磁盘或网络连接。")},
+        {SQLITE_NOTADB, DbFailure::damaged, QStringLiteral("数据库文件已损坏或无法识别。")},
+        {SQLITE_CORRUPT_VTAB, DbFailure::damaged, QStringLiteral("数据库文件已损坏或无法识别。")},
+        {SQLITE_CONSTRAINT_FOREIGNKEY, DbFailure::reference, kReferenceGone},
+        {SQLITE_CONSTRAINT_UNIQUE, DbFailure::rule, kRefused},
+        {SQLITE_CONSTRAINT_TRIGGER, DbFailure::rule, kRefused},
+        {SQLITE_ERROR, DbFailure::other, QStringLiteral("数据库操作失败（错误代码 1）。")},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.code);
+        EXPECT_EQ(db_failure(k.code), k.failure);
+        EXPECT_EQ(error_cause(k.code), k.cause);
     }
 }
 

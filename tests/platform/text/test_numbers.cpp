@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -276,11 +277,16 @@ TEST(FormatNumbers, OrderAndCustomerNumbers)
     const std::pair<int, const char*> cases[] = {
         {1, "0001"},    {7, "0007"},     {42, "0042"},        {123, "0123"},
         {999, "0999"},  {1000, "1000"},  {12345, "12345"},    {123456, "123456"},
-        {0, "0000"},
+        {0, "0000"},    {-5, "00-5"},    {-100, "-100"},      {-1000, "1000"},
+        {-12345, "2345"}, {INT_MIN, "3648"}, {INT_MAX, "2147483647"},
     };
     for (const auto& [n, expected] : cases) {
         EXPECT_EQ(wf::format_order_number(n), expected) << n;
         EXPECT_EQ(wf::format_customer_number(n), expected) << n;
+        // The byte forms write the same characters.
+        char buffer[wf::kNumberChars];
+        EXPECT_EQ(std::string(buffer, size_t(wf::format_order_number(n, buffer))), expected) << n;
+        EXPECT_EQ(std::string(buffer, size_t(wf::format_customer_number(n, buffer))), expected) << n;
     }
 }
 
