@@ -67,6 +67,8 @@ void CustomerPickWindow::search_customers_by_plate()
     grid->set_row_count(1);
 
     int found = 0;
+    bool read_failed = false;
+    QString failure_cause;
     {
         RecordSet& rs = *记录集1;
         // Plates that contain the text (bound; % and _ keep their LIKE meaning).
@@ -97,7 +99,23 @@ void CustomerPickWindow::search_customers_by_plate()
             found = rows.size();
             grid->set_rows(std::move(rows));
         }
+        // A search that could not be read (another computer holding the database) found
+        // nothing either way: it is no reason to add the customer once more.
+        read_failed = rs.failed();
+        failure_cause = rs.failure_cause();
         rs.close();
+    }
+    if (read_failed) {
+        grid->set_row_count(1);
+        if (!isVisible())
+            place_unshown_window();
+        QString text = QStringLiteral("查询出错");
+        if (!failure_cause.isEmpty())
+            text += QStringLiteral("\r\n") + failure_cause;
+        show_message(this, text, QStringLiteral("错误"), Icon::information);
+        closed_ = true;
+        reject();
+        return;
     }
     if (found > 0)
         return;

@@ -18,6 +18,7 @@
 #include "app/orders/print_work_order.h"
 #include "platform/report/report_preview.h"
 #include "platform/report/report_render.h"
+#include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
 #include "app/charges/service_item_list_window.h"
 #include "app/shell/session.h"
@@ -92,6 +93,7 @@ private slots:
     void view_more();
     void unknown_plate_added_into_order();
     void unknown_plate_declined();
+    void pick_on_a_held_file_is_reported();
     void header_fields();
 
     void edit_needs_customer();
@@ -768,6 +770,41 @@ void OrderEntryTest::unknown_plate_added_into_order()
     QVERIFY(app_state().new_customer_plate.isEmpty());
     QVERIFY(!app_state().new_customer_target);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void OrderEntryTest::pick_on_a_held_file_is_reported()
+{
+    // Another program holds the file while a plate is looked up: the search could not be read,
+    // which is no "not found", so no add window is offered and nothing is stored.
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    ui->查找编辑框->setText(QStringLiteral("京A12"));
+    shop_.conn().set_busy_timeout(0);
+    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    test::wait_for_user();
+    QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("查询出错\r\n另一台电脑或程序正在使用数据库，请稍后再试。"));
+        QTest::mouseClick(ui->查找按钮, Qt::LeftButton);
+    }
+    QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(app_state().order_customer_id, 0);
+    QVERIFY(!app_state().new_customer_target);
+    QCOMPARE(count("khb"), 3);
+
+    // Once the file is free the same search lists both customers.
+    int rows = -1;
+    ModalDriver driver([&rows](QWidget* modal) {
+        auto* pick = qobject_cast<CustomerPickWindow*>(modal);
+        QVERIFY(pick);
+        rows = pick->findChild<ListGrid*>(QStringLiteral("高级表格1"))->row_count() - 1;
+        pick->reject();
+    });
+    QTest::mouseClick(ui->查找按钮, Qt::LeftButton);
+    QVERIFY(driver.done());
+    QCOMPARE(rows, 2);
 }
 
 void OrderEntryTest::unknown_plate_declined()
