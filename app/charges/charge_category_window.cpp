@@ -44,7 +44,9 @@ void ChargeCategoryWindow::reload_category_list()
     QListWidget* list = ui_->列表框1;
     list->clear();
     QVector<ChargeCategory> categories;
-    load_categories(categories);
+    QString cause;
+    if (!load_categories(categories, &cause))
+        show_message(this, query_failure_text(cause), QStringLiteral("错误"), Icon::information);
     for (const ChargeCategory& category : std::as_const(categories)) {
         auto* item = new QListWidgetItem(category.flmc, list);
         item->setData(kIdRole, category.id);

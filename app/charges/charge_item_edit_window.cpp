@@ -30,13 +30,17 @@ ChargeItemEditWindow::ChargeItemEditWindow(QWidget* owner)
     AppState& st = app_state();
     if (st.shared_connection)
         记录集1->attach(*st.shared_connection);
-    fill_categories();
+    const bool categories_read = fill_categories();
     modify_ = st.item_edit_mode == 1;
     item_id_ = st.item_edit_id;
     if (modify_) {
         ui_->超级按钮1->setText(QStringLiteral("保存"));
         setWindowTitle(st.item_edit_caption);
-        load_charge_item(item_id_);
+        // The failed read has been reported once; the item is not read in the same breath.
+        if (categories_read)
+            load_charge_item(item_id_);
+        else
+            read_whole_ = false;
     }
     ui_->编辑框1->installEventFilter(this);
     ui_->编辑框5->installEventFilter(this);
@@ -48,15 +52,19 @@ ChargeItemEditWindow::ChargeItemEditWindow(QWidget* owner)
 
 ChargeItemEditWindow::~ChargeItemEditWindow() = default;
 
-void ChargeItemEditWindow::fill_categories()
+bool ChargeItemEditWindow::fill_categories()
 {
     QComboBox* combo = ui_->组合框1;
     combo->clear();
     QVector<ChargeCategory> categories;
-    load_categories(categories);
+    QString cause;
+    const bool read = load_categories(categories, &cause);
     for (const ChargeCategory& category : std::as_const(categories))
         combo->addItem(category.flmc, category.id);
     combo->setCurrentIndex(-1);
+    if (!read)
+        show_message(this, query_failure_text(cause), QStringLiteral("错误"), Icon::information);
+    return read;
 }
 
 void ChargeItemEditWindow::load_charge_item(int id)
@@ -66,6 +74,11 @@ void ChargeItemEditWindow::load_charge_item(int id)
     if (rs.open_table(QStringLiteral("sfxmlb"), QStringLiteral("id = ?"), {id}))
         item = read_charge_item(rs);
     rs.close();
+    read_whole_ = !rs.failed();
+    if (!read_whole_) {
+        show_message(this, query_failure_text(rs.failure_cause()), QStringLiteral("错误"), Icon::information);
+        return;
+    }
     ui_->编辑框1->setText(item.xmmc);
     const int index = ui_->组合框1->findData(item.flid);
     if (index >= 0)
@@ -81,6 +94,15 @@ void ChargeItemEditWindow::update_quick_code() { ui_->编辑框2->setText(pinyin
 
 bool ChargeItemEditWindow::save_charge_item()
 {
+    if (modify_ && !read_whole_) {
+        // Boxes the load could not fill would be stored as blanks over the item.
+        show_message(this,
+                     QStringLiteral("修改收费项目失败！下面是错误信息！\r\n") +
+                         QStringLiteral("打开窗口时没有完整读出该收费项目，本次修改没有保存。"
+                                        "请关闭窗口后重新打开再修改。"),
+                     QStringLiteral("保存失败"), Icon::error);
+        return false;
+    }
     if (without_spaces(ui_->编辑框1->text()).isEmpty()) {
         show_message(this, QStringLiteral("收费项目名称不能为空"), QStringLiteral("错误"), Icon::error);
         return false;

@@ -26,8 +26,9 @@ public:
     Ui::ChargeItemEditWindow* ui() const { return ui_.get(); }
     bool ended() const { return ended_; }
 
-    // 组合框1 = every category in list order, none selected.
-    void fill_categories();
+    // 组合框1 = every category in list order, none selected. False, after saying so, when the
+    // categories could not be read whole (the combo is then empty).
+    bool fill_categories();
     void load_charge_item(int id);
     // 编辑框2 = the quick-entry code of the name, whatever it held.
     void update_quick_code();
@@ -45,6 +46,8 @@ private:
     std::unique_ptr<RecordSet> 记录集1;
     bool modify_ = false;
     int item_id_ = 0;
+    // Modify mode: the item was read whole when the window opened, so its boxes may be saved.
+    bool read_whole_ = true;
     bool ended_ = false;
 };
 

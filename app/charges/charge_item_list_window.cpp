@@ -49,9 +49,11 @@ ChargeItemListWindow::ChargeItemListWindow(QWidget* owner)
     }
     if (app_state().shared_connection)
         记录集1->attach(*app_state().shared_connection);
-    fill_category_filter();
+    const bool categories_read = fill_category_filter();
     setup_charge_item_grid();
-    query_charge_items(0);
+    // Without the categories' names the items are not listed.
+    if (categories_read)
+        query_charge_items(0);
     {
         const QSignalBlocker blocker(ui_->组合框1);
         ui_->组合框1->setCurrentIndex(0);
@@ -77,7 +79,7 @@ ChargeItemListWindow::~ChargeItemListWindow()
         记录集1->close();
 }
 
-void ChargeItemListWindow::fill_category_filter()
+bool ChargeItemListWindow::fill_category_filter()
 {
     QComboBox* filter = ui_->组合框1;
     // Filling is no choice of the user's: the list stays as it is.
@@ -85,10 +87,14 @@ void ChargeItemListWindow::fill_category_filter()
     filter->clear();
     filter->addItem(QStringLiteral("- 查看全部 -"), 0);
     QVector<ChargeCategory> categories;
-    load_categories(categories);
+    QString cause;
+    const bool read = load_categories(categories, &cause);
     for (const ChargeCategory& category : std::as_const(categories))
         filter->addItem(category.flmc, category.id);
     filter->setCurrentIndex(0);
+    if (!read)
+        show_message(this, query_failure_text(cause), QStringLiteral("错误"), Icon::information);
+    return read;
 }
 
 void ChargeItemListWindow::setup_charge_item_grid()
@@ -125,6 +131,7 @@ void ChargeItemListWindow::query_charge_items(int category)
     clear_grid_data();
     if (!rs.open_sql(query.sql, query.params)) {
         rs.close();
+        show_message(this, query_failure_text(rs.failure_cause()), QStringLiteral("错误"), Icon::information);
         return;
     }
     const int count = rs.record_count();
@@ -165,6 +172,11 @@ void ChargeItemListWindow::show_charge_item_page(int page)
         grid->set_text(row, kIdColumn, QString::number(item.id));
     }
     rs.close();
+    if (rs.failed()) {
+        // No part of a page that broke off is shown.
+        clear_grid_data();
+        show_message(this, query_failure_text(rs.failure_cause()), QStringLiteral("错误"), Icon::information);
+    }
 }
 
 int ChargeItemListWindow::filter_category() const
@@ -271,7 +283,10 @@ void ChargeItemListWindow::open_categories_from_list()
 
 void ChargeItemListWindow::reload_categories_and_list(int category)
 {
-    fill_category_filter();
+    if (!fill_category_filter()) {
+        clear_grid_data();
+        return;
+    }
     const int index = category > 0 ? ui_->组合框1->findData(category) : -1;
     if (index > 0) {
         const QSignalBlocker blocker(ui_->组合框1);

@@ -25,7 +25,8 @@ public:
     Ui::ChargeItemListWindow* ui() const { return ui_.get(); }
 
     // The filter: "- 查看全部 -" (data 0), then every category in list order; index 0 selected.
-    void fill_category_filter();
+    // False, after saying so, when the categories could not be read whole.
+    bool fill_category_filter();
     // Lists the items of a category (0: all) and shows the first page.
     void query_charge_items(int category);
     void show_charge_item_page(int page);

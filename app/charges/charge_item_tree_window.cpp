@@ -5,6 +5,7 @@
 #include "app/shell/app_state.h"
 #include "platform/db/db.h"
 #include "platform/text/text.h"
+#include "platform/ui/dialogs.h"
 
 #include <QTreeWidget>
 
@@ -57,10 +58,19 @@ void ChargeItemTreeWindow::fill_charge_item_tree()
     if (!st.shared_connection)
         return;
     RecordSet rs(st.shared_connection);
-    load_charge_items(rs, st.charge_tree_charge_items);
-
     QVector<ChargeCategory> categories;
-    load_categories(categories);
+    QString cause;
+    bool read = load_charge_items(rs, st.charge_tree_charge_items);
+    if (!read)
+        cause = rs.failure_cause();
+    else
+        read = load_categories(categories, &cause);
+    if (!read) {
+        // Nothing of a list that broke off is offered for picking.
+        st.charge_tree_charge_items.clear();
+        show_message(this, query_failure_text(cause), QStringLiteral("错误"), Icon::information);
+        return;
+    }
     for (const ChargeCategory& category : std::as_const(categories)) {
         auto* node = new QTreeWidgetItem(tree, QStringList(category.flmc));
         node->setData(0, kNodeIdRole, category.id);

@@ -5,20 +5,32 @@
 
 namespace wf {
 
-void load_categories(QVector<ChargeCategory>& categories)
+bool load_categories(QVector<ChargeCategory>& categories, QString* cause)
 {
     categories.clear();
+    if (cause)
+        cause->clear();
     Connection* connection = app_state().shared_connection;
-    if (!connection)
-        return;
+    if (!connection) {
+        if (cause)
+            *cause = QStringLiteral("数据库没有打开。");
+        return false;
+    }
     RecordSet rs(connection);
-    if (!rs.open_sql(QStringLiteral("select * from xmfl order by px asc")))
-        return;
-    while (!rs.eof()) {
-        categories.append({int(rs.integer(QStringLiteral("id"))), rs.text(QStringLiteral("flmc"))});
-        rs.move_next();
+    if (rs.open_sql(QStringLiteral("select * from xmfl order by px asc"))) {
+        while (!rs.eof()) {
+            categories.append({int(rs.integer(QStringLiteral("id"))), rs.text(QStringLiteral("flmc"))});
+            rs.move_next();
+        }
     }
     rs.close();
+    if (!rs.failed())
+        return true;
+    // No part of a list that broke off is offered as the whole list.
+    categories.clear();
+    if (cause)
+        *cause = rs.failure_cause();
+    return false;
 }
 
 ChargeItem read_charge_item(RecordSet& rs)
@@ -35,16 +47,28 @@ ChargeItem read_charge_item(RecordSet& rs)
     return item;
 }
 
-void load_charge_items(RecordSet& rs, QVector<ChargeItem>& cache)
+bool load_charge_items(RecordSet& rs, QVector<ChargeItem>& cache)
 {
     cache.clear();
-    if (!rs.open_table(QStringLiteral("sfxmlb")))
-        return;
-    while (!rs.eof()) {
-        cache.append(read_charge_item(rs));
-        rs.move_next();
+    if (rs.open_table(QStringLiteral("sfxmlb"))) {
+        while (!rs.eof()) {
+            cache.append(read_charge_item(rs));
+            rs.move_next();
+        }
     }
     rs.close();
+    if (!rs.failed())
+        return true;
+    cache.clear();
+    return false;
+}
+
+QString query_failure_text(const QString& cause)
+{
+    QString text = QStringLiteral("查询出错");
+    if (!cause.isEmpty())
+        text += QStringLiteral("\r\n") + cause;
+    return text;
 }
 
 const ChargeItem* find_charge_item(const QVector<ChargeItem>& cache, int id)

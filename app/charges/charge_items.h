@@ -18,14 +18,19 @@ struct ChargeCategory {
     QString flmc;  // name
 };
 
-// Every category in px order, read on the shared connection. Emptied first; a failed read
-// leaves it empty.
-void load_categories(QVector<ChargeCategory>& categories);
+// Every category in px order, read on the shared connection. Emptied first; a read that failed
+// or broke off leaves it empty and gives false, with the read's Chinese cause in *cause.
+bool load_categories(QVector<ChargeCategory>& categories, QString* cause = nullptr);
 
 // The item at the record set's current record of sfxmlb, every field.
 ChargeItem read_charge_item(RecordSet& rs);
-// Fills the cache from sfxmlb in table order; a failed read leaves it empty.
-void load_charge_items(RecordSet& rs, QVector<ChargeItem>& cache);
+// Fills the cache from sfxmlb in table order; a read that failed or broke off leaves it empty
+// and gives false (rs.failure_cause() names why).
+bool load_charge_items(RecordSet& rs, QVector<ChargeItem>& cache);
+
+// What a list says when its read failed or broke off: "查询出错", then the cause on a line of
+// its own when there is one.
+QString query_failure_text(const QString& cause);
 // The first cached item with this id, or nullptr.
 const ChargeItem* find_charge_item(const QVector<ChargeItem>& cache, int id);
 

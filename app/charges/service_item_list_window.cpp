@@ -2,6 +2,7 @@
 
 #include "ui_ServiceItemListWindow.h"
 
+#include "app/charges/charge_items.h"
 #include "app/charges/service_item_store.h"
 #include "app/shell/app_state.h"
 #include "platform/grid/data_grid.h"
@@ -61,16 +62,22 @@ void ServiceItemListWindow::load_service_items()
     DataGrid* grid = ui_->高级表格1;
     grid->set_row_count(1);
     RecordSet& rs = *记录集1;
-    if (!rs.open_table(QStringLiteral("fwxm")))
-        return;
-    while (!rs.eof()) {
-        const int row = grid->append_row();
-        grid->set_text(row, kIdColumn, QString::number(rs.integer(QStringLiteral("id"))));
-        grid->set_text(row, kNameColumn, rs.text(QStringLiteral("xmmc")));
-        grid->set_checked(row, kFlagColumn, rs.logical(QStringLiteral("bybj")));
-        rs.move_next();
+    if (rs.open_table(QStringLiteral("fwxm"))) {
+        while (!rs.eof()) {
+            const int row = grid->append_row();
+            grid->set_text(row, kIdColumn, QString::number(rs.integer(QStringLiteral("id"))));
+            grid->set_text(row, kNameColumn, rs.text(QStringLiteral("xmmc")));
+            grid->set_checked(row, kFlagColumn, rs.logical(QStringLiteral("bybj")));
+            rs.move_next();
+        }
     }
     rs.close();
+    if (rs.failed()) {
+        // No part of a list that broke off is shown as the list.
+        grid->set_row_count(1);
+        show_message(this, query_failure_text(rs.failure_cause()), QStringLiteral("错误"),
+                     Icon::information);
+    }
 }
 
 void ServiceItemListWindow::add_service_item_row()

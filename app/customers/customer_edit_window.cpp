@@ -34,12 +34,21 @@ CustomerBoxes CustomerEditWindow::boxes() const
 
 void CustomerEditWindow::load_customer_edit()
 {
-    load_customer_boxes(this, *记录集1, QStringLiteral("SELECT * FROM khb  where id=?"),
+    read_whole_ = load_customer_boxes(this, *记录集1, QStringLiteral("SELECT * FROM khb  where id=?"),
                         app_state().edit_customer_id, boxes());
 }
 
 void CustomerEditWindow::save_customer_changes()
 {
+    if (!read_whole_) {
+        // Boxes the load could not fill would be stored as blanks over the customer.
+        show_message(this,
+                     QStringLiteral("修改客户失败！\r\n") +
+                         QStringLiteral("打开窗口时没有完整读出该客户的资料，本次修改没有保存。"
+                                        "请关闭窗口后重新打开再修改。"),
+                     QStringLiteral("错误"), Icon::error);
+        return;
+    }
     if (!check_plate_given(this, boxes())) return;
 
     QString error;

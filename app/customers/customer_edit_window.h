@@ -31,6 +31,9 @@ private:
 
     std::unique_ptr<Ui::CustomerEditWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;
+    // The customer was read whole when the window opened: only then may its boxes be saved
+    // over the stored customer.
+    bool read_whole_ = false;
 };
 
 }  // namespace wf

@@ -51,16 +51,19 @@ bool check_plate_given(QWidget* window, const CustomerBoxes& boxes)
     return false;
 }
 
-void load_customer_boxes(QWidget* window, RecordSet& rs, const QString& sql, int id,
+bool load_customer_boxes(QWidget* window, RecordSet& rs, const QString& sql, int id,
                          const CustomerBoxes& boxes)
 {
     Customer c;
     if (!read_customer(rs, sql, id, &c)) {
-        show_message(window, QStringLiteral("查询客户信息出错！"), QStringLiteral("错误"),
-                     Icon::information);
-        return;
+        QString text = QStringLiteral("查询客户信息出错！");
+        const QString cause = rs.failure_cause();
+        if (!cause.isEmpty()) text += QStringLiteral("\r\n") + cause;
+        show_message(window, text, QStringLiteral("错误"), Icon::information);
+        return false;
     }
     show_customer_boxes(boxes, c);
+    return true;
 }
 
 }  // namespace wf

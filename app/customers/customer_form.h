@@ -34,8 +34,9 @@ void limit_customer_boxes(const CustomerBoxes& boxes, int model_bytes);
 bool check_plate_given(QWidget* window, const CustomerBoxes& boxes);
 
 // Fills the boxes with customer id read through sql (a select ending in "id=?"). A failed query
-// is reported and leaves the boxes as they are; an id without a record empties them.
-void load_customer_boxes(QWidget* window, RecordSet& rs, const QString& sql, int id,
+// or read is reported with its cause and leaves the boxes as they are (false); an id without a
+// record empties them.
+bool load_customer_boxes(QWidget* window, RecordSet& rs, const QString& sql, int id,
                          const CustomerBoxes& boxes);
 
 }  // namespace wf

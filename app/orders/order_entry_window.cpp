@@ -13,6 +13,7 @@
 #include "app/orders/order_header_fields.h"
 #include "app/orders/print_work_order.h"
 #include "app/customers/province_list.h"
+#include "app/charges/charge_items.h"
 #include "app/charges/service_item_list_window.h"
 #include "app/shell/session.h"
 #include "platform/text/text.h"
@@ -68,8 +69,16 @@ void OrderEntryWindow::init_order_window()
 
     header_ = new OrderHeaderFields(ui_->服务项目组合框, ui_->图片框1, ui_->公里数编辑框,
                                     ui_->保养建议组合框, ui_->下次保养公里数标签, this);
-    fill_service_items(*记录集1, ui_->服务项目组合框);
-    load_charge_items(*记录集1, st.order_entry_charge_items);
+    // The service items and the charge items that quick entry offers; a read that broke off
+    // offers nothing of them and says so.
+    bool read = fill_service_items(*记录集1, ui_->服务项目组合框);
+    QString cause = 记录集1->failure_cause();
+    if (read) {
+        read = load_charge_items(*记录集1, st.order_entry_charge_items);
+        cause = 记录集1->failure_cause();
+    }
+    if (!read)
+        show_message(this, query_failure_text(cause), QStringLiteral("错误"), Icon::information);
     ui_->修改服务项目按钮->setEnabled(is_administrator());
 
     province_ = new ProvincePicker(ui_->查找编辑框, ui_->省列表框, this);
@@ -206,7 +215,9 @@ void OrderEntryWindow::open_service_items()
         ServiceItemListWindow items(nullptr);
         items.exec();
     }
-    fill_service_items(*记录集1, ui_->服务项目组合框);
+    if (!fill_service_items(*记录集1, ui_->服务项目组合框))
+        show_message(this, query_failure_text(记录集1->failure_cause()), QStringLiteral("错误"),
+                     Icon::information);
 }
 
 bool OrderEntryWindow::check_order_cell_edit(int, int col)

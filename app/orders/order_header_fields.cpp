@@ -50,6 +50,9 @@ bool fill_service_items(RecordSet& rs, QComboBox* combo)
         }
     }
     rs.close();
+    // No part of a list that broke off is offered as the list.
+    if (rs.failed())
+        combo->clear();
     combo->setCurrentIndex(-1);
     return !rs.failed();
 }

@@ -29,7 +29,7 @@ int selected_interval(const QComboBox* combo);
 
 // Fills the combo with one item per fwxm record in table order: text xmmc, data 1 when bybj is
 // set, else 0. Nothing is selected afterwards. False when the items could not all be read (rs
-// holds the cause); the combo then holds those read before the failure.
+// holds the cause); the combo is then empty.
 bool fill_service_items(RecordSet& rs, QComboBox* combo);
 
 // Makes an editable combo count only a selected list item: typing text that is not exactly an

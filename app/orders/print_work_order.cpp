@@ -84,16 +84,19 @@ void show_preview(const ReportGrid& filled)
     units.preview.show(owner, app_state().print_settings.printer_name);
 }
 
-// The order's header values; false when the query does not give exactly one order.
-bool read_order(Connection* connection, int order_id, PrintFill& fill)
+// The order's header values; false when the query does not give exactly one order, with *cause
+// set when the read itself failed (empty for an order that is not there).
+bool read_order(Connection* connection, int order_id, PrintFill& fill, QString* cause)
 {
     if (!connection) return false;
     RecordSet rs(connection);
     if (!rs.open_sql(QStringLiteral(" select * from wxd left join khb on khb.id =wxd.kh_id "
                                     "where wxd.id=?"),
                      {order_id}) ||
-        rs.record_count() != 1)
+        rs.record_count() != 1) {
+        *cause = rs.failure_cause();
         return false;
+    }
     fill.plate = rs.text(QStringLiteral("khmc"));
     fill.car_model = rs.text(QStringLiteral("qcxh"));
     fill.vin = rs.text(QStringLiteral("VIN"));
@@ -106,30 +109,40 @@ bool read_order(Connection* connection, int order_id, PrintFill& fill)
                                                   rs.integer(QStringLiteral("xcby")));
     fill.order_remark = rs.text(QStringLiteral("wxd.bz"));
     fill.operator_name = rs.text(QStringLiteral("czy"));
-    return true;
+    // A record counted but not read gives empty fields: no order to print.
+    *cause = rs.failure_cause();
+    return !rs.failed();
 }
 
-// The order's charge lines in the order the database gives them; false when they cannot be read.
-bool read_lines(Connection* connection, int order_id, PrintFill& fill)
+// The order's charge lines in the order the database gives them; false, with *cause, when they
+// cannot be read whole.
+bool read_lines(Connection* connection, int order_id, PrintFill& fill, QString* cause)
 {
     if (!connection) return false;
     RecordSet rs(connection);
-    if (!rs.open_table(QStringLiteral("sfmx"), QStringLiteral("wxd_id=?"), {order_id})) return false;
+    if (!rs.open_table(QStringLiteral("sfmx"), QStringLiteral("wxd_id=?"), {order_id})) {
+        *cause = rs.failure_cause();
+        return false;
+    }
     for (; !rs.eof(); rs.move_next()) {
         fill.lines.append(charge_line(rs.text(QStringLiteral("sfxm")), rs.text(QStringLiteral("xh")),
                                       rs.number(QStringLiteral("sl")), rs.text(QStringLiteral("dw")),
                                       rs.number(QStringLiteral("dj")), rs.number(QStringLiteral("je")),
                                       rs.text(QStringLiteral("bz"))));
     }
-    return true;
+    *cause = rs.failure_cause();
+    return !rs.failed();
 }
 
 }  // namespace
 
-OrderRead read_work_order(Connection* connection, int order_id, PrintFill& fill)
+OrderRead read_work_order(Connection* connection, int order_id, PrintFill& fill, QString* cause)
 {
-    if (!read_order(connection, order_id, fill)) return OrderRead::NoOrder;
-    if (!read_lines(connection, order_id, fill)) return OrderRead::NoLines;
+    QString ignored;
+    if (!cause) cause = &ignored;
+    cause->clear();
+    if (!read_order(connection, order_id, fill, cause)) return OrderRead::NoOrder;
+    if (!read_lines(connection, order_id, fill, cause)) return OrderRead::NoLines;
     return OrderRead::Ok;
 }
 
@@ -148,12 +161,16 @@ void print_work_order(int order_id)
 
     PrintFill fill;
     take_print_settings(fill, st);
-    switch (read_work_order(st.shared_connection, order_id, fill)) {
+    QString cause;
+    const auto with_cause = [&cause](const QString& text) {
+        return cause.isEmpty() ? text : text + QStringLiteral("\r\n") + cause;
+    };
+    switch (read_work_order(st.shared_connection, order_id, fill, &cause)) {
     case OrderRead::NoOrder:
-        fail(QStringLiteral("维修单数据未能成功获取！"));
+        fail(with_cause(QStringLiteral("维修单数据未能成功获取！")));
         return;
     case OrderRead::NoLines:
-        fail(QStringLiteral("收费明细未能成功获取！"));
+        fail(with_cause(QStringLiteral("收费明细未能成功获取！")));
         return;
     case OrderRead::Ok:
         break;

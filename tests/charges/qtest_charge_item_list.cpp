@@ -6,12 +6,14 @@
 #include "app/charges/charge_item_list_window.h"
 #include "app/charges/charge_item_tree_window.h"
 #include "app/charges/charge_windows.h"
+#include "app/charges/service_item_list_window.h"
 #include "app/shell/navigation.h"
 #include "app/widgets/input_box_window.h"
 #include "common/ini.h"
 #include "common/run_directory.h"
 #include "platform/grid/data_grid.h"
 #include "tests/charges/charge_test_util.h"
+#include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/widget_helpers.h"
 #include "ui_ChargeCategoryWindow.h"
@@ -19,6 +21,7 @@
 #include "ui_ChargeItemListWindow.h"
 #include "ui_ChargeItemTreeWindow.h"
 #include "ui_InputBoxWindow.h"
+#include "ui_ServiceItemListWindow.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>
@@ -28,6 +31,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 using namespace wf;
 using charges_test::Shop;
@@ -55,6 +59,8 @@ private slots:
     void categories_changed_while_modifying();
     void category_window_lists_all_anew();
     void opened_from_the_main_window();
+    void read_broken_off_lists_nothing_data();
+    void read_broken_off_lists_nothing();
 
 private:
     std::unique_ptr<test::ModalWatchdog> watchdog_;
@@ -626,6 +632,98 @@ void ChargeItemListTest::opened_from_the_main_window()
     QVERIFY(open_destination(Destination::ChargeItemList, nullptr));
     QVERIFY(driver.done());
     set_opener(Destination::ChargeItemList, nullptr);
+}
+
+void ChargeItemListTest::read_broken_off_lists_nothing_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char* window : {"item list", "categories", "item editor", "item editor modify", "item tree",
+                               "service items"})
+        QTest::newRow(window) << QString::fromLatin1(window);
+}
+
+void ChargeItemListTest::read_broken_off_lists_nothing()
+{
+    // Another program holds the file while the window reads its list: the window says so once,
+    // with the cause, and offers nothing of the list; the item editor does not store its empty
+    // boxes over the item it could not read.
+    QFETCH(QString, window);
+    Shop shop;
+    const int oil = shop.add_category(QStringLiteral("机油"), 1);
+    const int item = shop.add_item(QStringLiteral("长城机油"), oil, 45, QStringLiteral("4L"));
+    QVERIFY(item > 0);
+    QVERIFY(shop.conn().execute(QStringLiteral("insert into fwxm (xmmc, bybj) values ('常规保养', 1)")));
+    AppState& st = app_state();
+    if (window == QLatin1String("item editor modify")) {
+        st.item_edit_mode = 1;
+        st.item_edit_id = item;
+        st.item_edit_caption = QStringLiteral("修改收费项目");
+    }
+    shop.conn().set_busy_timeout(0);
+    test::OtherProgram other(shop.dir().database_path(), shop.conn().cipher_page_size());
+    QVERIFY(other.ok());
+    test::wait_for_user();
+    QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+
+    std::unique_ptr<QDialog> dialog;
+    std::function<int()> offered;  // entries of the list the window offers
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("查询出错\r\n另一台电脑或程序正在使用数据库，请稍后再试。"));
+        if (window == QLatin1String("item list")) {
+            auto* w = new ChargeItemListWindow;
+            dialog.reset(w);
+            offered = [w] {
+                const DataGrid* grid = w->ui()->高级表格1;
+                int n = w->ui()->组合框1->count() - 1;  // past "- 查看全部 -"
+                for (int r = 1; r < grid->row_count(); ++r)
+                    n += grid->text(r, 7).isEmpty() ? 0 : 1;
+                return n;
+            };
+        } else if (window == QLatin1String("categories")) {
+            auto* w = new ChargeCategoryWindow(nullptr);
+            dialog.reset(w);
+            offered = [w] { return int(w->ui()->列表框1->count()); };
+        } else if (window.startsWith(QLatin1String("item editor"))) {
+            auto* w = new ChargeItemEditWindow;
+            dialog.reset(w);
+            offered = [w] { return w->ui()->组合框1->count() + (w->ui()->编辑框1->text().isEmpty() ? 0 : 1); };
+        } else if (window == QLatin1String("item tree")) {
+            auto* w = new ChargeItemTreeWindow(nullptr, {});
+            dialog.reset(w);
+            w->show();
+            offered = [w] {
+                return w->ui()->树型框1->topLevelItemCount() + int(app_state().charge_tree_charge_items.size());
+            };
+        } else {
+            auto* w = new ServiceItemListWindow;
+            dialog.reset(w);
+            offered = [w] { return w->ui()->高级表格1->row_count() - 1; };
+        }
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+    }
+    QCOMPARE(offered(), 0);
+    QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+
+    if (window == QLatin1String("item editor modify")) {
+        auto* w = static_cast<ChargeItemEditWindow*>(dialog.get());
+        w->show();
+        w->ui()->编辑框1->setText(QStringLiteral("改过的名字"));
+        {
+            test::ScriptedDialogs dialogs;
+            dialogs.answer(Answer::ok);
+            QVERIFY(!w->save_charge_item());
+            QCOMPARE(dialogs.boxes().size(), 1);
+            QVERIFY2(dialogs.box(0).text.startsWith(QStringLiteral("修改收费项目失败！下面是错误信息！\r\n")),
+                     qPrintable(dialogs.box(0).text));
+            QCOMPARE(dialogs.box(0).title, QStringLiteral("保存失败"));
+        }
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->ui()->编辑框1->text(), QStringLiteral("改过的名字"));
+        QCOMPARE(shop.rows(QStringLiteral("select xmmc, ggxh, dj from sfxmlb")),
+                 QStringList{QStringLiteral("长城机油|4L|45.00000000")});
+    }
 }
 
 QTEST_MAIN(ChargeItemListTest)

@@ -3,6 +3,7 @@
 #include "app/customers/customer_edit_window.h"
 #include "tests/customers/customer_test_util.h"
 #include "app/customers/customer_view_window.h"
+#include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui_CustomerEditWindow.h"
 #include "ui_CustomerViewWindow.h"
@@ -10,6 +11,8 @@
 
 #include <QLineEdit>
 #include <QtTest>
+
+#include <memory>
 
 using namespace wf;
 using customers_test::Shop;
@@ -34,6 +37,7 @@ private slots:
     void failed_save_rolls_back_and_keeps_values();
     void customer_gone_before_save_data();
     void customer_gone_before_save();
+    void customer_not_read_is_not_saved_over();
 
     void delete_refused_while_orders_exist();
     void delete_without_orders();
@@ -110,9 +114,13 @@ void CustomerEditTest::load_failure_reported()
     app_state().view_customer_id = app_state().edit_customer_id;
     QVERIFY(shop.conn().execute("alter table khb rename to khb_gone"));
     test::ScriptedDialogs dialogs;
-    dialogs.expect("查询客户信息出错！").expect("查询客户信息出错！");
+    dialogs.answer(Answer::ok).answer(Answer::ok);
     CustomerEditWindow edit;
     CustomerViewWindow view;
+    QCOMPARE(dialogs.boxes().size(), 2);
+    for (const auto& box : dialogs.boxes())
+        QVERIFY2(box.text.startsWith(QStringLiteral("查询客户信息出错！\r\n")) && box.text.size() > 11,
+                 qPrintable(box.text));
     QCOMPARE(dialogs.boxes().value(0).title, QStringLiteral("错误"));
     QCOMPARE(dialogs.boxes().value(0).icon, Icon::information);
     QCOMPARE(edit.ui()->车牌号码编辑框->text(), QString());
@@ -376,6 +384,44 @@ void CustomerEditTest::delete_without_id_does_nothing()
     QVERIFY(dialogs.boxes().isEmpty());
     QVERIFY(window.isVisible());
     QCOMPARE(shop.count("select count(*) from khb"), 1);
+}
+
+void CustomerEditTest::customer_not_read_is_not_saved_over()
+{
+    // Another program holds the file while the window reads the customer: the window says so
+    // with the cause, and 保存 refuses to store the boxes it could not fill over the customer,
+    // keeping what was typed.
+    Shop shop;
+    const int id = app_state().edit_customer_id = add_full_customer(shop);
+    shop.conn().set_busy_timeout(0);
+    test::OtherProgram other(shop.dir().database_path(), shop.conn().cipher_page_size());
+    QVERIFY(other.ok());
+    test::wait_for_user();
+    QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+    std::unique_ptr<CustomerEditWindow> window;
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("查询客户信息出错！\r\n另一台电脑或程序正在使用数据库，请稍后再试。"));
+        window = std::make_unique<CustomerEditWindow>();
+    }
+    QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    window->show();
+    auto* ui = window->ui();
+    QCOMPARE(ui->备注编辑框->text(), QString());
+    ui->车牌号码编辑框->setText(QStringLiteral("京C7"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        test::ScriptedDialogs dialogs;
+        dialogs.answer(Answer::ok);
+        QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
+        customers_test::check_failure_box(dialogs, QStringLiteral("修改客户失败！\r\n"),
+                                          QStringLiteral("没有完整读出"));
+    }
+    QVERIFY(window->isVisible());
+    QCOMPARE(ui->车牌号码编辑框->text(), QStringLiteral("京C7"));
+    QCOMPARE(shop.field(id, "khmc"), QVariant("京A12345"));
+    QCOMPARE(shop.field(id, "bz"), QVariant("老客户"));
+    QCOMPARE(shop.field(id, "lxdh"), QVariant("13800000000"));
+    QVERIFY(!shop.conn().in_transaction());
 }
 
 QTEST_MAIN(CustomerEditTest)

@@ -75,6 +75,7 @@ class OrderEntryTest : public QObject {
 private slots:
     void init();
     void cleanup();
+    void items_not_read_are_not_offered();
 
     void opens_empty();
     void unit_texts();
@@ -1819,6 +1820,26 @@ void OrderEntryTest::screenshot()
     QTest::keyClicks(editor, QStringLiteral("by"));
     QVERIFY(ui->列表框1->isVisible());
     QVERIFY(window_->grab().save(dir + QStringLiteral("/order_entry.png")));
+}
+
+void OrderEntryTest::items_not_read_are_not_offered()
+{
+    // Another program holds the file while the window reads its service items and charge items:
+    // the window says so with the cause and offers none of them.
+    shop_.conn().set_busy_timeout(0);
+    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    QVERIFY(other.ok());
+    test::wait_for_user();
+    QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("查询出错\r\n另一台电脑或程序正在使用数据库，请稍后再试。"));
+        open_window();
+        QCOMPARE(dialogs.boxes().value(0).title, QStringLiteral("错误"));
+    }
+    QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    QCOMPARE(window_->ui()->服务项目组合框->count(), 0);
+    QVERIFY(app_state().order_entry_charge_items.isEmpty());
 }
 
 QTEST_MAIN(OrderEntryTest)

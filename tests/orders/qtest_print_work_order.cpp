@@ -10,6 +10,7 @@
 #include "platform/report/report_grid.h"
 #include "platform/report/report_preview.h"
 #include "platform/report/report_render.h"
+#include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
 #include "common/stored_secret.h"
 #include "common/template_file.h"
@@ -270,8 +271,14 @@ void PrintWorkOrderTest::refusals_data()
                                 << QStringLiteral("你还没有设置打印机，请先设置打印机！") << QStringLiteral("提示");
     QTest::newRow("no such order") << "" << 999 << QStringLiteral("维修单数据未能成功获取！")
                                    << QStringLiteral("打印失败");
-    QTest::newRow("lines cannot be read") << "drop sfmx" << 7 << QStringLiteral("收费明细未能成功获取！")
-                                          << QStringLiteral("打印失败");
+    QTest::newRow("lines cannot be read")
+        << "drop sfmx" << 7 << QStringLiteral("收费明细未能成功获取！\r\n数据库操作失败（错误代码 1）。")
+        << QStringLiteral("打印失败");
+    // Another program holds the file: the order is not printed as one without values.
+    QTest::newRow("order held elsewhere")
+        << "held" << 7
+        << QStringLiteral("维修单数据未能成功获取！\r\n另一台电脑或程序正在使用数据库，请稍后再试。")
+        << QStringLiteral("打印失败");
     QTest::newRow("template missing")
         << "template missing" << 7 << template_file_error_text(TemplateFileStatus::Missing, missing)
         << QStringLiteral("打印失败");
@@ -300,6 +307,14 @@ void PrintWorkOrderTest::refusals()
     };
     if (setup == QLatin1String("no printer")) st.print_settings.printer_name.clear();
     if (setup == QLatin1String("drop sfmx")) QVERIFY(shop_.conn().execute(QStringLiteral("drop table sfmx")));
+    std::unique_ptr<test::OtherProgram> other;
+    if (setup == QLatin1String("held")) {
+        shop_.conn().set_busy_timeout(0);
+        other = std::make_unique<test::OtherProgram>(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+        QVERIFY(other->ok());
+        test::wait_for_user();
+        QCOMPARE(other->run("BEGIN EXCLUSIVE"), SQLITE_OK);
+    }
     if (setup == QLatin1String("template missing")) st.template_path = QStringLiteral("/no/such/folder/muban.db");
     if (setup == QLatin1String("other password")) {
         write_raw(encode_template(default_template(), QByteArray("another password")));
@@ -325,6 +340,7 @@ void PrintWorkOrderTest::refusals()
         QCOMPARE(dialogs.box(0).icon, Icon::information);
     }
     QVERIFY(!print_preview().dialog());
+    if (other) QCOMPARE(other->run("COMMIT"), SQLITE_OK);
 
     // Order 0 does nothing at all.
     test::ScriptedDialogs none;
