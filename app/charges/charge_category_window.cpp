@@ -6,6 +6,7 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "ui_ChargeCategoryWindow.h"
+#include "app/widgets/query_failure.h"
 
 #include <QListWidget>
 #include <QToolBar>
@@ -46,7 +47,7 @@ void ChargeCategoryWindow::reload_category_list()
     QVector<ChargeCategory> categories;
     QString cause;
     if (!load_categories(categories, &cause))
-        show_message(this, query_failure_text(cause), QStringLiteral("错误"), Icon::information);
+        show_query_failure(this, cause);
     for (const ChargeCategory& category : std::as_const(categories)) {
         auto* item = new QListWidgetItem(category.flmc, list);
         item->setData(kIdRole, category.id);

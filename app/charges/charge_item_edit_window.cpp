@@ -10,6 +10,7 @@
 #include "platform/text/text.h"
 #include "platform/ui/dialogs.h"
 #include "ui_ChargeItemEditWindow.h"
+#include "app/widgets/query_failure.h"
 
 #include <QMouseEvent>
 
@@ -63,7 +64,7 @@ bool ChargeItemEditWindow::fill_categories()
         combo->addItem(category.flmc, category.id);
     combo->setCurrentIndex(-1);
     if (!read)
-        show_message(this, query_failure_text(cause), QStringLiteral("错误"), Icon::information);
+        show_query_failure(this, cause);
     return read;
 }
 
@@ -76,7 +77,7 @@ void ChargeItemEditWindow::load_charge_item(int id)
     rs.close();
     read_whole_ = !rs.failed();
     if (!read_whole_) {
-        show_message(this, query_failure_text(rs.failure_cause()), QStringLiteral("错误"), Icon::information);
+        show_query_failure(this, rs.failure_cause());
         return;
     }
     ui_->编辑框1->setText(item.xmmc);

@@ -12,6 +12,7 @@
 #include "platform/text/text.h"
 #include "platform/ui/dialogs.h"
 #include "ui_ChargeItemListWindow.h"
+#include "app/widgets/query_failure.h"
 
 #include <QSignalBlocker>
 
@@ -93,7 +94,7 @@ bool ChargeItemListWindow::fill_category_filter()
         filter->addItem(category.flmc, category.id);
     filter->setCurrentIndex(0);
     if (!read)
-        show_message(this, query_failure_text(cause), QStringLiteral("错误"), Icon::information);
+        show_query_failure(this, cause);
     return read;
 }
 
@@ -131,7 +132,7 @@ void ChargeItemListWindow::query_charge_items(int category)
     clear_grid_data();
     if (!rs.open_sql(query.sql, query.params)) {
         rs.close();
-        show_message(this, query_failure_text(rs.failure_cause()), QStringLiteral("错误"), Icon::information);
+        show_query_failure(this, rs.failure_cause());
         return;
     }
     const int count = rs.record_count();
@@ -175,7 +176,7 @@ void ChargeItemListWindow::show_charge_item_page(int page)
     if (rs.failed()) {
         // No part of a page that broke off is shown.
         clear_grid_data();
-        show_message(this, query_failure_text(rs.failure_cause()), QStringLiteral("错误"), Icon::information);
+        show_query_failure(this, rs.failure_cause());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/db/db.h"
 #include "platform/text/text.h"
 #include "platform/ui/dialogs.h"
+#include "app/widgets/query_failure.h"
 
 #include <QTreeWidget>
 
@@ -68,7 +69,7 @@ void ChargeItemTreeWindow::fill_charge_item_tree()
     if (!read) {
         // Nothing of a list that broke off is offered for picking.
         st.charge_tree_charge_items.clear();
-        show_message(this, query_failure_text(cause), QStringLiteral("错误"), Icon::information);
+        show_query_failure(this, cause);
         return;
     }
     for (const ChargeCategory& category : std::as_const(categories)) {

@@ -63,14 +63,6 @@ bool load_charge_items(RecordSet& rs, QVector<ChargeItem>& cache)
     return false;
 }
 
-QString query_failure_text(const QString& cause)
-{
-    QString text = QStringLiteral("查询出错");
-    if (!cause.isEmpty())
-        text += QStringLiteral("\r\n") + cause;
-    return text;
-}
-
 const ChargeItem* find_charge_item(const QVector<ChargeItem>& cache, int id)
 {
     for (const ChargeItem& item : cache) {

@@ -28,9 +28,6 @@ ChargeItem read_charge_item(RecordSet& rs);
 // and gives false (rs.failure_cause() names why).
 bool load_charge_items(RecordSet& rs, QVector<ChargeItem>& cache);
 
-// What a list says when its read failed or broke off: "查询出错", then the cause on a line of
-// its own when there is one.
-QString query_failure_text(const QString& cause);
 // The first cached item with this id, or nullptr.
 const ChargeItem* find_charge_item(const QVector<ChargeItem>& cache, int id);
 

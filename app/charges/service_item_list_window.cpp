@@ -9,6 +9,7 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/text/text.h"
+#include "app/widgets/query_failure.h"
 
 #include <QPushButton>
 
@@ -75,8 +76,7 @@ void ServiceItemListWindow::load_service_items()
     if (rs.failed()) {
         // No part of a list that broke off is shown as the list.
         grid->set_row_count(1);
-        show_message(this, query_failure_text(rs.failure_cause()), QStringLiteral("错误"),
-                     Icon::information);
+        show_query_failure(this, rs.failure_cause());
     }
 }
 

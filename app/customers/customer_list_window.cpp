@@ -14,6 +14,7 @@
 #include "app/shell/session.h"
 #include "platform/text/text.h"
 #include "ui_CustomerListWindow.h"
+#include "app/widgets/query_failure.h"
 
 namespace wf {
 
@@ -127,11 +128,7 @@ void CustomerListWindow::show_read_failure()
 {
     // No part of a result that broke off is shown.
     clear_grid_data();
-    QString text = QStringLiteral("查询出错");
-    const QString cause = 记录集1->failure_cause();
-    if (!cause.isEmpty())
-        text += QStringLiteral("\r\n") + cause;
-    show_message(this, text, QStringLiteral("错误"), Icon::information);
+    show_query_failure(this, 记录集1->failure_cause());
 }
 
 void CustomerListWindow::on_search()

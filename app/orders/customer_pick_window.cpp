@@ -13,6 +13,7 @@
 #include "app/widgets/row_highlight.h"
 #include "app/shell/session.h"
 #include "platform/text/text.h"
+#include "app/widgets/query_failure.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -109,10 +110,7 @@ void CustomerPickWindow::search_customers_by_plate()
         grid->set_row_count(1);
         if (!isVisible())
             place_unshown_window();
-        QString text = QStringLiteral("查询出错");
-        if (!failure_cause.isEmpty())
-            text += QStringLiteral("\r\n") + failure_cause;
-        show_message(this, text, QStringLiteral("错误"), Icon::information);
+        show_query_failure(this, failure_cause);
         closed_ = true;
         reject();
         return;

@@ -18,6 +18,7 @@
 #include "app/shell/session.h"
 #include "platform/text/text.h"
 #include "app/orders/work_order_save.h"
+#include "app/widgets/query_failure.h"
 
 #include <QDateTime>
 #include <QMouseEvent>
@@ -78,7 +79,7 @@ void OrderEntryWindow::init_order_window()
         cause = 记录集1->failure_cause();
     }
     if (!read)
-        show_message(this, query_failure_text(cause), QStringLiteral("错误"), Icon::information);
+        show_query_failure(this, cause);
     ui_->修改服务项目按钮->setEnabled(is_administrator());
 
     province_ = new ProvincePicker(ui_->查找编辑框, ui_->省列表框, this);
@@ -216,8 +217,7 @@ void OrderEntryWindow::open_service_items()
         items.exec();
     }
     if (!fill_service_items(*记录集1, ui_->服务项目组合框))
-        show_message(this, query_failure_text(记录集1->failure_cause()), QStringLiteral("错误"),
-                     Icon::information);
+        show_query_failure(this, 记录集1->failure_cause());
 }
 
 bool OrderEntryWindow::check_order_cell_edit(int, int col)

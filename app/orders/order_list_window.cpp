@@ -15,6 +15,7 @@
 #include "platform/grid/data_grid.h"
 #include "platform/text/text.h"
 #include "platform/ui/dialogs.h"
+#include "app/widgets/query_failure.h"
 
 namespace wf {
 
@@ -154,11 +155,7 @@ void OrderListWindow::show_read_failure()
 {
     // No part of a result that broke off is shown.
     clear_rows();
-    QString text = QStringLiteral("查询出错");
-    const QString cause = 记录集1->failure_cause();
-    if (!cause.isEmpty())
-        text += QStringLiteral("\r\n") + cause;
-    show_message(this, text, QStringLiteral("错误"), Icon::information);
+    show_query_failure(this, 记录集1->failure_cause());
 }
 
 void OrderListWindow::on_search()

@@ -12,6 +12,7 @@
 #include "platform/text/text.h"
 #include "platform/ui/dialogs.h"
 #include "ui_StatisticsWindow.h"
+#include "app/widgets/query_failure.h"
 
 #include <QCoreApplication>
 
@@ -134,11 +135,7 @@ bool StatisticsWindow::query_income_statistics(const QString& from, const QStrin
 
 void StatisticsWindow::show_read_failure()
 {
-    QString text = QStringLiteral("查询出错");
-    const QString cause = 记录集1->failure_cause();
-    if (!cause.isEmpty())
-        text += QStringLiteral("\r\n") + cause;
-    show_message(this, text, QStringLiteral("错误"), Icon::information);
+    show_query_failure(this, 记录集1->failure_cause());
 }
 
 void add_statistics_total_row(ListGrid* grid)
