@@ -87,12 +87,11 @@ bool read_print_settings(Connection& conn, PrintSettings* settings)
     return true;
 }
 
-double read_order_edit_hours(Connection& conn)
+bool read_order_edit_hours(Connection& conn, double* hours)
 {
     RecordSet rs(&conn);
-    if (rs.open_table(QStringLiteral("sz")) && !rs.eof())
-        return rs.number(0);  // by position: the first field
-    return 0;
+    *hours = rs.open_table(QStringLiteral("sz")) && !rs.eof() ? rs.number(0) : 0;  // the first field
+    return !rs.failed();
 }
 
 void load_logged_in_user(MainWindow* window)
@@ -124,8 +123,11 @@ void load_print_settings()
 void load_settings(MainWindow* window)
 {
     AppState& st = app_state();
-    // No record reads as 0.
-    st.order_edit_hours = st.shared_connection ? read_order_edit_hours(*st.shared_connection) : 0;
+    // No record reads as 0. A read that failed (another computer holding the file) keeps the
+    // hours already known: those of the last load or of the settings window's own save.
+    double hours = 0;
+    if (!st.shared_connection || read_order_edit_hours(*st.shared_connection, &hours))
+        st.order_edit_hours = hours;
 
     const QString cfg = cfg_path();
     const QString set = QStringLiteral("SET");

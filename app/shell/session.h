@@ -20,8 +20,9 @@ int find_login_user(Connection& conn, const QString& name, const QString& passwo
 bool read_user(Connection& conn, int id, QString* name, QString* role);
 // The first record of dyjsz; false (settings left as they are) when the table is empty.
 bool read_print_settings(Connection& conn, PrintSettings* settings);
-// The first field of the first record of sz; 0 when there is none.
-double read_order_edit_hours(Connection& conn);
+// The first field of the first record of sz into hours; 0 when there is none. False when the
+// table could not be read (hours then 0 too).
+bool read_order_edit_hours(Connection& conn, double* hours);
 
 // Reads the name and sealed role of app_state().current_user_id and, when a main window is
 // given, adapts it to the role: 设置, 客户资料导出 and 统计分析 only for administrators, and

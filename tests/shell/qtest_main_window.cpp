@@ -10,6 +10,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/navigation.h"
 #include "common/run_directory.h"
+#include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
 #include "app/shell/session.h"
 #include "tests/shell/shell_test_util.h"
@@ -97,6 +98,7 @@ private slots:
     void print_settings_loaded();
     void order_edit_hours_data();
     void order_edit_hours();
+    void order_edit_hours_kept_when_unreadable();
     void blank_line_note_data();
     void blank_line_note();
     void settings_defaults_without_cfg();
@@ -479,6 +481,32 @@ void MainWindowTest::order_edit_hours()
     conn.close();
     QVERIFY(open_main());
     QCOMPARE(app_state().order_edit_hours, expected);
+}
+
+void MainWindowTest::order_edit_hours_kept_when_unreadable()
+{
+    // Loaded again (as when the settings window closes) while another computer holds the file:
+    // the hours already known stay; the default is only for a table that holds none.
+    Connection conn;
+    QVERIFY(connect_database(conn, run_->database_path()));
+    RecordSet sz(&conn);
+    QVERIFY(sz.open_table(QStringLiteral("sz")));
+    const QString first = sz.field_name(0);
+    sz.close();
+    QVERIFY(conn.execute(QStringLiteral("delete from sz")));
+    QVERIFY(conn.execute(QStringLiteral("insert into sz (%1) values (?)").arg(first), {24.0}));
+    conn.close();
+    MainWindow* main = open_main();
+    QVERIFY(main);
+    QCOMPARE(app_state().order_edit_hours, 24.0);
+
+    app_state().shared_connection->set_busy_timeout(0);
+    test::OtherProgram other(run_->database_path(), app_state().shared_connection->cipher_page_size());
+    test::wait_for_user();
+    QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+    load_settings(main);
+    QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    QCOMPARE(app_state().order_edit_hours, 24.0);
 }
 
 void MainWindowTest::blank_line_note_data()
