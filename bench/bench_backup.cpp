@@ -29,20 +29,7 @@ namespace {
 wf::bench::Shop& shop()
 {
     constexpr int kOrders = 200000;
-    const QString fill = QStringLiteral(
-        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
-        "INSERT INTO khb (khmc, qcxh, VIN, zsxm, lxdh) SELECT '京A' || substr('0000' || i, -5), "
-        "'model ' || (i % 40), 'LFV2A21K8E' || i, 'owner ' || i, '1390000' || substr('0000' || i, -4) FROM c;"
-        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %2) "
-        "INSERT INTO wxd (kh_id, jdrq, bz, fwxm, zffs, czy) "
-        "SELECT 1 + (i * 7919) % %1, date('2024-12-31', '-' || (2435 - i * 2435 / %2) || ' days') || ' 00:00:00', "
-        "'remark ' || i, '维修', '现金', 'admin' FROM c;"
-        "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < %2 * 2 - 1) "
-        "INSERT INTO sfmx (wxd_id, sfxm, sl, dw, dj, je) SELECT 1 + i / 2, '机油', 1 + (i % 3), '升', 45.5, "
-        "round((1 + (i % 3)) * 45.5, 2) FROM c;")
-                             .arg(kOrders / 10)
-                             .arg(kOrders);
-    return wf::bench::shop_once(fill, QStringLiteral("%1 orders, %2 charge lines").arg(kOrders).arg(kOrders * 2));
+    return wf::bench::shop_once(wf::bench::orders_fill(kOrders, 2, 2435), wf::bench::what_orders(kOrders, 2));
 }
 
 // Watches the event loop's turns: the longest gap between two of them since start().

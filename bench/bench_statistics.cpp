@@ -62,24 +62,9 @@ wf::bench::Shop& shop(int orders)
     std::unique_ptr<wf::bench::Shop>& made = shops[orders];
     if (!made) {
         made = std::make_unique<wf::bench::Shop>();
-        const int customers = orders / 10;
-        const QString fill = QStringLiteral(
-            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
-            "INSERT INTO khb (khmc, qcxh, VIN, zsxm, lxdh) SELECT '京A' || substr('0000' || i, -5), "
-            "'model ' || (i % 40), 'LFV2A21K8E' || i, 'owner ' || i, '1390000' || substr('0000' || i, -4) FROM c;"
-            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %2) "
-            "INSERT INTO wxd (kh_id, jdrq, bz, fwxm, zffs, czy) "
-            "SELECT 1 + (i * 7919) % %1, date('2024-12-31', '-' || (%4 - i * %4 / %2) || ' days') || ' 00:00:00', "
-            "'remark ' || i, '维修', '现金', 'admin' FROM c;"
-            "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < %2 * %3 - 1) "
-            "INSERT INTO sfmx (wxd_id, sfxm, sl, dw, dj, je) SELECT 1 + i / %3, '机油', 1 + (i % 3), '升', 45.5, "
-            "round((1 + (i % 3)) * 45.5, 2) FROM c;")
-                                 .arg(customers)
-                                 .arg(orders)
-                                 .arg(kLinesPerOrder)
-                                 .arg(kDays);
-        const QString what = QStringLiteral("%1 orders, %2 charge lines").arg(orders).arg(orders * kLinesPerOrder);
-        made->ok = wf::bench::open_shop(*made) && wf::bench::fill_shop(*made, fill, what);
+        made->ok = wf::bench::open_shop(*made) &&
+                   wf::bench::fill_shop(*made, wf::bench::orders_fill(orders, kLinesPerOrder, kDays),
+                                        wf::bench::what_orders(orders, kLinesPerOrder));
     }
     return *made;
 }

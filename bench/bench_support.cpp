@@ -235,6 +235,30 @@ void report_against_bare(benchmark::State& state, double ours_ms, double bare_ms
     state.counters["ratio"] = bare_ms > 0 ? ours_ms / bare_ms : 0.0;
 }
 
+QString orders_fill(int orders, int lines_per_order, int days)
+{
+    return QStringLiteral(
+               "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
+               "INSERT INTO khb (khmc, qcxh, VIN, zsxm, lxdh) SELECT '京A' || substr('0000' || i, -5), "
+               "'model ' || (i % 40), 'LFV2A21K8E' || i, 'owner ' || i, '1390000' || substr('0000' || i, -4) FROM c;"
+               "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %2) "
+               "INSERT INTO wxd (kh_id, jdrq, bz, fwxm, zffs, czy) "
+               "SELECT 1 + (i * 7919) % %1, date('2024-12-31', '-' || (%4 - i * %4 / %2) || ' days') || ' 00:00:00', "
+               "'remark ' || i, '维修', '现金', 'admin' FROM c;"
+               "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < %2 * %3 - 1) "
+               "INSERT INTO sfmx (wxd_id, sfxm, sl, dw, dj, je) SELECT 1 + i / %3, '机油', 1 + (i % 3), '升', 45.5, "
+               "round((1 + (i % 3)) * 45.5, 2) FROM c;")
+        .arg(orders / 10)
+        .arg(orders)
+        .arg(lines_per_order)
+        .arg(days);
+}
+
+QString what_orders(int orders, int lines_per_order)
+{
+    return QStringLiteral("%1 orders, %2 charge lines").arg(orders).arg(orders * lines_per_order);
+}
+
 Shop& shop_once(const QString& fill, const QString& what)
 {
     static Shop shop;

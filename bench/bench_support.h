@@ -37,6 +37,12 @@ bool fill_shop(Shop& shop, const QString& script, const QString& what);
 // later calls return it as it is. Its `ok` is false (said on stderr) when that failed.
 Shop& shop_once(const QString& fill, const QString& what);
 
+// The fill of a shop of `orders` orders with `lines_per_order` charge lines each, one customer for
+// every ten orders (plates 京A00001 on), the order dates spread evenly over the `days` days up to
+// 2024-12-31; what_orders() names it for fill_shop.
+QString orders_fill(int orders, int lines_per_order, int days);
+QString what_orders(int orders, int lines_per_order);
+
 // A bare statement with `params` bound from parameter 1 (NULL, integers as integers, dates as
 // they are stored, anything else as text); the caller finalizes it.
 sqlite3_stmt* prepare_bare(sqlite3* db, const QByteArray& text, const QVariantList& params);

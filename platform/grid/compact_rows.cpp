@@ -8,12 +8,20 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace wf {
 
 namespace {
 
 constexpr qsizetype kBlockSize = 256 * 1024;
+// A store past this size goes on in large blocks, each of one huge page where the system has
+// them: a list of a hundred thousand rows then takes a handful of page faults instead of
+// thousands, each of which costs as much as writing the page.
+constexpr qsizetype kLargeFrom = 2 * 1024 * 1024;
+constexpr qsizetype kLargeBlockSize = 2 * 1024 * 1024;
 constexpr qsizetype kMaxVarint = 5;  // a 32-bit length
 // From this size on, a store that goes gives its memory back to the system.
 constexpr qsizetype kGiveBackBytes = 4 * 1024 * 1024;
@@ -53,6 +61,18 @@ int varint_size(quint32 value)
     return n;
 }
 
+// At least the bytes a text takes as UTF-8: every unit from U+0800 on, surrogates too, is
+// counted as three bytes (a pair takes four, a lone one a three-byte replacement).
+qsizetype utf8_size(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+    }
+    return bytes;
+}
+
 }  // namespace
 
 void CompactRows::reserve(int rows)
@@ -61,12 +81,52 @@ void CompactRows::reserve(int rows)
         rows_.reserve(size_t(rows));
 }
 
+void CompactRows::BlockFree::operator()(char* block) const
+{
+#if defined(__linux__)
+    if (mapped > 0) {
+        munmap(block, size_t(mapped));  // back to the system at once
+        return;
+    }
+#endif
+    delete[] block;
+}
+
+CompactRows::Block CompactRows::new_block(qsizetype size, bool large)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (large && size == kLargeBlockSize) {
+        // Mapped with room to spare, then cut to a block on a huge-page boundary.
+        const size_t span = size_t(2 * kLargeBlockSize);
+        void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw != MAP_FAILED) {
+            const auto start = reinterpret_cast<quintptr>(raw);
+            const quintptr aligned = (start + quintptr(kLargeBlockSize) - 1) & ~quintptr(kLargeBlockSize - 1);
+            const size_t head = size_t(aligned - start);
+            const size_t tail = span - head - size_t(kLargeBlockSize);
+            if (head > 0)
+                munmap(raw, head);
+            if (tail > 0)
+                munmap(reinterpret_cast<char*>(aligned) + kLargeBlockSize, tail);
+            char* block = reinterpret_cast<char*>(aligned);
+            madvise(block, size_t(kLargeBlockSize), MADV_HUGEPAGE);  // a hint; refused is fine
+            return Block(block, BlockFree{kLargeBlockSize});
+        }
+    }
+#else
+    Q_UNUSED(large);
+#endif
+    // Left unfilled: every byte read is written first.
+    return Block(new char[size_t(size)], BlockFree{});
+}
+
 char* CompactRows::room(qsizetype bytes)
 {
     if (blocks_.empty() || block_used_ + bytes > block_size_) {
         // A row longer than a block gets a block of its own size.
-        const qsizetype size = std::max(kBlockSize, bytes);
-        blocks_.push_back(std::make_unique<char[]>(size_t(size)));
+        const bool large = blocks_bytes_ >= kLargeFrom;
+        const qsizetype size = std::max(large ? kLargeBlockSize : kBlockSize, bytes);
+        blocks_.push_back(new_block(size, large));
         block_size_ = size;
         block_used_ = 0;
         blocks_bytes_ += size;
@@ -79,6 +139,12 @@ const char* CompactRows::write_row(const QStringView* cells, qsizetype count)
     qsizetype most = kMaxVarint;
     for (qsizetype c = 0; c < count; ++c)
         most += kMaxVarint + cells[c].size() * 3;  // UTF-8 needs at most 3 bytes per UTF-16 unit
+    if (most > kBlockSize) {
+        // A long row gets a block of its own size: the size it really needs, not three times it.
+        most = kMaxVarint;
+        for (qsizetype c = 0; c < count; ++c)
+            most += kMaxVarint + utf8_size(cells[c]);
+    }
     char* const start = room(most);
     char* out = put_varint(start, quint32(count));
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
@@ -192,7 +258,7 @@ void CompactRows::clear()
 {
     const bool large = bytes_held() >= kGiveBackBytes;
     std::vector<const char*>().swap(rows_);
-    std::vector<std::unique_ptr<char[]>>().swap(blocks_);
+    std::vector<Block>().swap(blocks_);
     block_used_ = block_size_ = blocks_bytes_ = 0;
     if (large)
         give_back_freed_memory();
@@ -267,7 +333,7 @@ void CompactRows::set_text(int row, int col, const QString& text)
 qsizetype CompactRows::bytes_held() const
 {
     return blocks_bytes_ + qsizetype(rows_.capacity() * sizeof(const char*)) +
-           qsizetype(blocks_.capacity() * sizeof(std::unique_ptr<char[]>));
+           qsizetype(blocks_.capacity() * sizeof(Block));
 }
 
 // glibc keeps freed memory for later allocations; the blocks of a large list and whatever the

@@ -62,8 +62,16 @@ private:
     const char* write_row(const QStringView* cells, qsizetype count);
     const char* write_row_utf8(const QByteArrayView* cells, qsizetype count);
 
+    // A block and how it goes back: from the allocator, or mapped on its own (mapped bytes).
+    struct BlockFree {
+        qsizetype mapped = 0;
+        void operator()(char* block) const;
+    };
+    using Block = std::unique_ptr<char[], BlockFree>;
+    static Block new_block(qsizetype size, bool large);
+
     std::vector<const char*> rows_;  // null: a row without texts
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<Block> blocks_;
     qsizetype block_used_ = 0;
     qsizetype block_size_ = 0;
     qsizetype blocks_bytes_ = 0;

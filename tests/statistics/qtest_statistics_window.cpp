@@ -31,26 +31,6 @@ using customers_test::Shop;
 
 namespace {
 
-// Between two chunks of the window's read: when a statement starts after `after_rows` rows were
-// stepped, another program runs `sql` once.
-struct BetweenChunks {
-    test::OtherProgram* other = nullptr;
-    const char* sql = nullptr;
-    int after_rows = 0;
-    int rows = 0;
-    int result = -1;  // the other program's result code; -1 before it ran
-};
-
-int between_chunks(unsigned type, void* context, void*, void*)
-{
-    auto* b = static_cast<BetweenChunks*>(context);
-    if (type == SQLITE_TRACE_ROW)
-        ++b->rows;
-    else if (type == SQLITE_TRACE_STMT && b->result < 0 && b->rows >= b->after_rows)
-        b->result = b->other->run(b->sql);
-    return 0;
-}
-
 double at(int y, int m, int d) { return datetime_from_qt(QDateTime(QDate(y, m, d), QTime(9, 15))); }
 
 const QColor kGreen(0, 255, 0);
@@ -208,8 +188,8 @@ private slots:
         open();
         test::OtherProgram other(shop_->dir().database_path(), conn.cipher_page_size());
         QVERIFY(other.ok());
-        BetweenChunks between{&other, "DELETE FROM wxd WHERE id > 2000", 16};
-        sqlite3_trace_v2(conn.handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, between_chunks, &between);
+        test::BetweenChunks between{&other, "DELETE FROM wxd WHERE id > 2000", 16};
+        sqlite3_trace_v2(conn.handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, test::between_chunks, &between);
         {
             test::ScriptedDialogs dialogs;  // no box
             QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);

@@ -55,6 +55,27 @@ private:
     bool ok_ = false;
 };
 
+// Between two chunks of a read: installed as a trace callback (SQLITE_TRACE_STMT |
+// SQLITE_TRACE_ROW) on this program's connection, it lets another program run `sql` once, when a
+// statement starts after `after_rows` rows were stepped.
+struct BetweenChunks {
+    OtherProgram* other = nullptr;
+    const char* sql = nullptr;
+    int after_rows = 0;
+    int rows = 0;
+    int result = -1;  // the other program's result code; -1 before it ran
+};
+
+inline int between_chunks(unsigned type, void* context, void*, void*)
+{
+    auto* b = static_cast<BetweenChunks*>(context);
+    if (type == SQLITE_TRACE_ROW)
+        ++b->rows;
+    else if (type == SQLITE_TRACE_STMT && b->result < 0 && b->rows >= b->after_rows)
+        b->result = b->other->run(b->sql);
+    return 0;
+}
+
 // This program's event loop runs until it is about to wait for the user: one user action ends.
 inline void wait_for_user()
 {

@@ -16,6 +16,7 @@
 using namespace wf;
 using wf::test::FreshDatabase;
 using wf::test::must_execute;
+using wf::test::BetweenChunks;
 using wf::test::OtherProgram;
 
 namespace {
@@ -25,26 +26,6 @@ constexpr int kOrders = 3000;
 const QString kByKey = QStringLiteral(
     "select wxd.id, wxd.jdrq, wxd.bz, khb.khmc, sfmx_hj.hj from wxd left join sfmx_hj on sfmx_hj.wxd_id = wxd.id "
     "left join khb on wxd.kh_id = khb.id order by wxd.id");
-
-// Between two chunks of a read: when a statement starts after `after_rows` rows were stepped,
-// another program runs `sql` once.
-struct BetweenChunks {
-    OtherProgram* other = nullptr;
-    const char* sql = nullptr;
-    int after_rows = 0;
-    int rows = 0;
-    int result = -1;  // the other program's result code; -1 before it ran
-};
-
-int between_chunks(unsigned type, void* context, void*, void*)
-{
-    auto* b = static_cast<BetweenChunks*>(context);
-    if (type == SQLITE_TRACE_ROW)
-        ++b->rows;
-    else if (type == SQLITE_TRACE_STMT && b->result < 0 && b->rows >= b->after_rows)
-        b->result = b->other->run(b->sql);
-    return 0;
-}
 
 class ConsistentReads : public ::testing::Test {
 protected:
@@ -81,7 +62,7 @@ TEST_F(ConsistentReads, OneUserActionReadsOneStateWhileAnotherProgramDeletes)
     OtherProgram other(db.path, conn.cipher_page_size());
     ASSERT_TRUE(other.ok());
     BetweenChunks b{&other, "DELETE FROM wxd WHERE id > 2000", 16};
-    sqlite3_trace_v2(conn.handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, between_chunks, &b);
+    sqlite3_trace_v2(conn.handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, test::between_chunks, &b);
     RecordSet rs(&conn);
     ASSERT_TRUE(rs.open_sql(kByKey));
     const std::vector<qint64> ids = read_on(rs);

@@ -85,6 +85,40 @@ TEST(CompactRows, ManyRowsAcrossBlocksAndResize)
     EXPECT_EQ(rows.text(0, 0), QStringLiteral("again"));
 }
 
+// A store past a few megabytes goes on in large blocks of another kind: rows on both sides of
+// that change, a row longer than a large block and one that fills most of one read back
+// exactly, and the memory held stays near the texts' size.
+TEST(CompactRows, LargeStoresGoOnInLargeBlocks)
+{
+    const QString three_mib = repeated(u"0123456789abcdef", 192 * 1024);
+    const QString one_mib = repeated(u"0123456789abcdef", 64 * 1024);
+    // Each lone surrogate becomes a three-byte replacement character.
+    const QString lone_surrogates(300 * 1024, QChar(0xD800));
+    auto row = [](int i) { return QStringList{QString::number(i), QStringLiteral("京A%1 备注").arg(i)}; };
+    CompactRows rows;
+    constexpr int kRows = 200000;  // about 6 MB of rows
+    for (int i = 0; i < kRows; ++i) {
+        if (i == 150000)
+            rows.append({QStringView(three_mib)});
+        else if (i == 150001)
+            rows.append({QStringView(one_mib), QStringView(u"after")});
+        else if (i == 150002)
+            rows.append({QStringView(lone_surrogates)});
+        else
+            rows.append(row(i));
+    }
+    EXPECT_EQ(rows.text(150000, 0), three_mib);
+    EXPECT_EQ(rows.row_texts(150001), (QStringList{one_mib, "after"}));
+    EXPECT_EQ(rows.text(150002, 0), QString(300 * 1024, QChar(0xFFFD)));
+    for (int i = 0; i < kRows; ++i) {
+        if (i >= 150000 && i <= 150002) continue;
+        ASSERT_EQ(rows.row_texts(i), row(i)) << i;
+    }
+    EXPECT_LT(rows.bytes_held(), qsizetype(kRows) * 40 + 4 * 1024 * 1024 + 3 * 1024 * 1024);
+    rows.clear();
+    EXPECT_EQ(rows.bytes_held(), 0);
+}
+
 TEST(CompactRows, SingleCellsAreReplaced)
 {
     CompactRows rows;
