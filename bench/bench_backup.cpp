@@ -13,6 +13,7 @@
 // Build with -DCMAKE_BUILD_TYPE=Release (or RelWithDebInfo) for figures worth comparing.
 #include "app/shell/backup.h"
 #include "bench/bench_support.h"
+#include "bench/bench_windows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -160,13 +161,4 @@ BENCHMARK(BM_Backup_OffWindowThread)->Unit(benchmark::kMillisecond)->Iterations(
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return wf::bench::run_window_benchmarks(argc, argv); }

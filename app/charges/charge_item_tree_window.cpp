@@ -5,7 +5,6 @@
 #include "app/shell/app_state.h"
 #include "platform/db/db.h"
 #include "platform/text/text.h"
-#include "platform/ui/dialogs.h"
 #include "app/widgets/query_failure.h"
 
 #include <QTreeWidget>

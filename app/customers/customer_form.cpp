@@ -4,6 +4,7 @@
 #include "platform/text/text.h"
 #include "platform/ui/dialogs.h"
 #include "app/widgets/gbk_length_limit.h"
+#include "app/widgets/query_failure.h"
 
 #include <QLineEdit>
 
@@ -56,10 +57,8 @@ bool load_customer_boxes(QWidget* window, RecordSet& rs, const QString& sql, int
 {
     Customer c;
     if (!read_customer(rs, sql, id, &c)) {
-        QString text = QStringLiteral("查询客户信息出错！");
-        const QString cause = rs.failure_cause();
-        if (!cause.isEmpty()) text += QStringLiteral("\r\n") + cause;
-        show_message(window, text, QStringLiteral("错误"), Icon::information);
+        show_message(window, with_cause(QStringLiteral("查询客户信息出错！"), rs.failure_cause()),
+                     QStringLiteral("错误"), Icon::information);
         return false;
     }
     show_customer_boxes(boxes, c);

@@ -43,35 +43,23 @@ OrderEditWindow::OrderEditWindow(QWidget* owner)
 
     header_ = new OrderHeaderFields(ui_->服务项目组合框, ui_->图片框1, ui_->公里数编辑框, ui_->保养建议组合框,
                                     ui_->下次保养公里数标签, this);
-    // Each read must come whole; the first that fails gives the cause shown.
-    QString failure;
-    auto note = [&](bool read, auto cause) {
-        if (!read && failure.isEmpty()) {
-            failure = cause();
-            if (failure.isEmpty())
-                failure = QStringLiteral("数据库操作失败。");
-        }
-    };
-    auto window_cause = [this] { return 记录集1->failure_cause(); };
-    note(fill_service_items(*记录集1, ui_->服务项目组合框), window_cause);
+    OrderLoadFailure failure;
+    failure.note(fill_service_items(*记录集1, ui_->服务项目组合框), *记录集1);
     // Read before the fields: a change saved elsewhere in between then shows as a change at the
     // save, never the other way round.
     Connection* conn = st.shared_connection;
-    note(conn && read_work_order_version(*conn, st.edit_order_id, &loaded_),
-         [conn] { return conn ? conn->error_cause() : QStringLiteral("数据库没有打开。"); });
-    note(load_work_order_header(form_, st.edit_order_id), window_cause);
-    note(load_work_order_lines(form_, st.edit_order_id), window_cause);
+    const bool version_read = conn && read_work_order_version(*conn, st.edit_order_id, &loaded_);
+    failure.note(version_read, conn ? conn->error_cause() : QStringLiteral("数据库没有打开。"));
+    failure.note(load_work_order_header(form_, st.edit_order_id), *记录集1);
+    failure.note(load_work_order_lines(form_, st.edit_order_id), *记录集1);
     // A load that broke off (another computer held the database) shows less than is stored, or
     // blanks; saving it would write that over the order, so the save is refused.
-    unread_cause_ = failure;
-    if (!failure.isEmpty())
+    unread_cause_ = failure.cause;
+    if (!failure.cause.isEmpty())
         loaded_ = WorkOrderVersion{};
-    load_charge_items(*记录集1, st.order_edit_charge_items);
-    note(!记录集1->failed(), window_cause);
+    failure.note(load_charge_items(*记录集1, st.order_edit_charge_items), *记录集1);
     st.deleted_line_ids.clear();
-    if (!failure.isEmpty())
-        show_message(this, QStringLiteral("读取服务单失败！下面是错误信息！\r\n") + failure, QStringLiteral("错误"),
-                     Icon::stop);
+    failure.show(this);
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("删除菜单"));

@@ -5,6 +5,7 @@
 #include "platform/db/db.h"
 #include "platform/grid/data_grid.h"
 #include "platform/text/text.h"
+#include "platform/ui/dialogs.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -171,6 +172,25 @@ bool load_work_order_lines(const OrderForm& form, int id)
     form.合计金额小写标签->setText(total_figure_label(sum));
     form.项目数标签->setText(QStringLiteral("（共 %1 项）").arg(grid->row_count() - 1));
     return !rs.failed();
+}
+
+void OrderLoadFailure::note(bool read, const QString& read_cause)
+{
+    if (read || !cause.isEmpty())
+        return;
+    cause = read_cause.isEmpty() ? QStringLiteral("数据库操作失败。") : read_cause;
+}
+
+void OrderLoadFailure::note(bool read, const RecordSet& rs)
+{
+    note(read, rs.failure_cause());
+}
+
+void OrderLoadFailure::show(QWidget* window) const
+{
+    if (!cause.isEmpty())
+        show_message(window, QStringLiteral("读取服务单失败！下面是错误信息！\r\n") + cause, QStringLiteral("错误"),
+                     Icon::stop);
 }
 
 }  // namespace wf

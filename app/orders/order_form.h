@@ -94,4 +94,17 @@ bool load_work_order_header(const OrderForm& form, int id);
 // holds the cause): the grid then shows only those read before the failure.
 bool load_work_order_lines(const OrderForm& form, int id);
 
+// The reads of an order window as it opens, each of which must come whole: the cause of the
+// first that failed is the one the window shows.
+struct OrderLoadFailure {
+    QString cause;  // empty while every read came whole
+
+    // Notes a read that has ended; a failed one without a cause of its own gets a general one.
+    void note(bool read, const QString& read_cause);
+    // The same with the cause of the record set the read went through.
+    void note(bool read, const RecordSet& rs);
+    // "读取服务单失败！下面是错误信息！" and the cause; nothing when every read came whole.
+    void show(QWidget* window) const;
+};
+
 }  // namespace wf

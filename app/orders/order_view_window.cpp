@@ -13,7 +13,6 @@
 #include "platform/db/db.h"
 #include "platform/grid/data_grid.h"
 #include "platform/text/text.h"
-#include "platform/ui/dialogs.h"
 
 namespace wf {
 
@@ -27,20 +26,15 @@ OrderViewWindow::OrderViewWindow(QWidget* owner)
 
     for (QLineEdit* edit : {ui_->车牌号码编辑框, ui_->汽车型号编辑框, ui_->VIN编辑框, ui_->客户姓名编辑框})
         apply_numeric_edit_style(edit);
-    QString failure;
-    if (!fill_service_items(*记录集1, ui_->服务项目组合框))
-        failure = 记录集1->failure_cause();
+    OrderLoadFailure failure;
+    failure.note(fill_service_items(*记录集1, ui_->服务项目组合框), *记录集1);
     setup_order_view_grid();
 
     const int id = app_state().view_order_id;
-    if (!load_work_order_header(form_, id) && failure.isEmpty())
-        failure = 记录集1->failure_cause();
-    if (!load_work_order_lines(form_, id) && failure.isEmpty())
-        failure = 记录集1->failure_cause();
+    failure.note(load_work_order_header(form_, id), *记录集1);
+    failure.note(load_work_order_lines(form_, id), *记录集1);
     // What could not be read is not shown as if the order had nothing there.
-    if (!failure.isEmpty())
-        show_message(this, QStringLiteral("读取服务单失败！下面是错误信息！\r\n") + failure, QStringLiteral("错误"),
-                     Icon::stop);
+    failure.show(this);
 
     connect(ui_->打印超级按钮1, &QPushButton::clicked, this, &OrderViewWindow::on_print);
     connect(ui_->高级表格1, &DataGrid::current_cell_moved, this,

@@ -10,6 +10,7 @@
 #include "common/stored_secret.h"
 #include "common/template_file.h"
 #include "platform/text/text.h"
+#include "app/widgets/query_failure.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -162,15 +163,12 @@ void print_work_order(int order_id)
     PrintFill fill;
     take_print_settings(fill, st);
     QString cause;
-    const auto with_cause = [&cause](const QString& text) {
-        return cause.isEmpty() ? text : text + QStringLiteral("\r\n") + cause;
-    };
     switch (read_work_order(st.shared_connection, order_id, fill, &cause)) {
     case OrderRead::NoOrder:
-        fail(with_cause(QStringLiteral("维修单数据未能成功获取！")));
+        fail(with_cause(QStringLiteral("维修单数据未能成功获取！"), cause));
         return;
     case OrderRead::NoLines:
-        fail(with_cause(QStringLiteral("收费明细未能成功获取！")));
+        fail(with_cause(QStringLiteral("收费明细未能成功获取！"), cause));
         return;
     case OrderRead::Ok:
         break;

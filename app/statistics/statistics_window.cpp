@@ -10,7 +10,6 @@
 #include "platform/db/db.h"
 #include "platform/grid/list_grid.h"
 #include "platform/text/text.h"
-#include "platform/ui/dialogs.h"
 #include "ui_StatisticsWindow.h"
 #include "app/widgets/query_failure.h"
 

@@ -4,13 +4,12 @@
 
 namespace wf {
 
-QString query_failure_text(const QString& cause)
+QString with_cause(const QString& text, const QString& cause)
 {
-    QString text = QStringLiteral("查询出错");
-    if (!cause.isEmpty())
-        text += QStringLiteral("\r\n") + cause;
-    return text;
+    return cause.isEmpty() ? text : text + QStringLiteral("\r\n") + cause;
 }
+
+QString query_failure_text(const QString& cause) { return with_cause(QStringLiteral("查询出错"), cause); }
 
 void show_query_failure(QWidget* owner, const QString& cause)
 {

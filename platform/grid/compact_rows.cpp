@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -25,7 +26,6 @@ constexpr qsizetype kLargeBlockSize = 2 * 1024 * 1024;
 constexpr qsizetype kMaxVarint = 5;  // a 32-bit length
 // From this size on, a store that goes gives its memory back to the system.
 constexpr qsizetype kGiveBackBytes = 4 * 1024 * 1024;
-
 
 char* put_varint(char* out, quint32 value)
 {
@@ -227,27 +227,17 @@ void CompactRows::resize(int rows)
     rows_.resize(size_t(rows), nullptr);
 }
 
-CompactRows::CompactRows(CompactRows&& other) noexcept
-    : rows_(std::move(other.rows_)), blocks_(std::move(other.blocks_)), block_used_(other.block_used_),
-      block_size_(other.block_size_), blocks_bytes_(other.blocks_bytes_)
-{
-    other.rows_.clear();
-    other.blocks_.clear();
-    other.block_used_ = other.block_size_ = other.blocks_bytes_ = 0;
-}
+CompactRows::CompactRows(CompactRows&& other) noexcept { *this = std::move(other); }
 
 CompactRows& CompactRows::operator=(CompactRows&& other) noexcept
 {
     if (this != &other) {
         clear();
-        rows_ = std::move(other.rows_);
-        blocks_ = std::move(other.blocks_);
-        block_used_ = other.block_used_;
-        block_size_ = other.block_size_;
-        blocks_bytes_ = other.blocks_bytes_;
-        other.rows_.clear();
-        other.blocks_.clear();
-        other.block_used_ = other.block_size_ = other.blocks_bytes_ = 0;
+        rows_ = std::exchange(other.rows_, {});
+        blocks_ = std::exchange(other.blocks_, {});
+        block_used_ = std::exchange(other.block_used_, 0);
+        block_size_ = std::exchange(other.block_size_, 0);
+        blocks_bytes_ = std::exchange(other.blocks_bytes_, 0);
     }
     return *this;
 }
