@@ -19,14 +19,17 @@ function(wf_add_gtest name)
                        DISCOVERY_MODE PRE_TEST)
 endfunction()
 
-# wf_add_qttest(NAME SOURCES a.cpp LIBS x y): one QtTest executable, one ctest entry.
+# wf_add_qttest(NAME SOURCES a.cpp LIBS x y): one QtTest executable, one ctest entry. Each run
+# writes what a person may look at (PDFs, workbooks) into a folder of its own, WF_TEST_OUTPUT, so
+# runs that ctest starts side by side (the same program under two locales) never share a file.
 function(wf_add_qttest name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} Qt6::Test)
   target_compile_definitions(${name} PRIVATE WF_SOURCE_DIR="${CMAKE_SOURCE_DIR}" WF_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${WF_TEST_ENV}" TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${WF_TEST_ENV};WF_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output/${name}"
+                       TIMEOUT 300)
 endfunction()
 
 # wf_add_test_folder(PREFIX p_ TESTS test_a.cpp qtest_b.cpp LIBS x y): every test_*.cpp named
@@ -54,6 +57,8 @@ function(wf_test_under_locales name)
     string(MAKE_C_IDENTIFIER "${locale}" suffix)
     wf_test_env(env ${locale})
     add_test(NAME ${name}.LANG_${suffix} COMMAND ${name})
-    set_tests_properties(${name}.LANG_${suffix} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    set_tests_properties(${name}.LANG_${suffix} PROPERTIES
+                         ENVIRONMENT "${env};WF_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output/${name}.LANG_${suffix}"
+                         TIMEOUT 300)
   endforeach()
 endfunction()

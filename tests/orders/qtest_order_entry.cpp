@@ -1567,9 +1567,7 @@ void OrderEntryTest::saved_order_prints_to_pdf()
     QPrintPreviewDialog* preview = print_preview().dialog();
     QVERIFY(preview);
     QVERIFY(preview->isVisible());
-    const QString out_dir = QStringLiteral(WF_BINARY_DIR "/test-output");
-    QVERIFY(QDir().mkpath(out_dir));
-    const QString pdf = out_dir + QStringLiteral("/order_entry_saved_order.pdf");
+    const QString pdf = test::test_output_dir() + QStringLiteral("/order_entry_saved_order.pdf");
     const bool rendered = render_report_to_pdf(print_grid(), pdf);
     preview->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

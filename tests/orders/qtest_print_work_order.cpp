@@ -176,9 +176,7 @@ void PrintWorkOrderTest::prints_seeded_order_to_pdf()
     QCOMPARE(print_preview().printer()->pageLayout().pageSize().id(), QPageSize::A4);  // paper index 2
 
     // The same renderer to PDF, kept in the build folder for a person to look at.
-    const QString out_dir = QStringLiteral(WF_BINARY_DIR "/test-output");
-    QVERIFY(QDir().mkpath(out_dir));
-    const QString pdf = out_dir + QStringLiteral("/print_work_order.pdf");
+    const QString pdf = test::test_output_dir() + QStringLiteral("/print_work_order.pdf");
     int pages = 0;
     QVERIFY(render_report_to_pdf(grid, pdf, &pages));
     QCOMPARE(pages, 1);
@@ -204,8 +202,7 @@ void PrintWorkOrderTest::long_order_repeats_the_headings_on_every_page()
     const ReportGrid& grid = print_grid();
     QCOMPARE(grid.row_count(), rows::kRowCount + 39);
 
-    const QString pdf = QStringLiteral(WF_BINARY_DIR "/test-output/print_work_order_40_lines.pdf");
-    QVERIFY(QDir().mkpath(QFileInfo(pdf).absolutePath()));
+    const QString pdf = test::test_output_dir() + QStringLiteral("/print_work_order_40_lines.pdf");
     int pages = 0;
     QVERIFY(render_report_to_pdf(grid, pdf, &pages));
     QCOMPARE(pages, 2);

@@ -76,6 +76,29 @@ inline int between_chunks(unsigned type, void* context, void*, void*)
     return 0;
 }
 
+// A read that breaks off part way: installed as a trace callback (SQLITE_TRACE_ROW) on this
+// program's connection, it interrupts the connection once, right after the `after_rows`-th row
+// was stepped, so the next step of that read fails (SQLITE_INTERRUPT) as an I/O error or a
+// damaged page would, after the rows before it were read whole:
+//     BreakAtRow b{conn.handle(), 20};
+//     sqlite3_trace_v2(conn.handle(), SQLITE_TRACE_ROW, break_at_row, &b);
+struct BreakAtRow {
+    sqlite3* db = nullptr;
+    int after_rows = 1;
+    int rows = 0;
+    bool broke = false;
+};
+
+inline int break_at_row(unsigned type, void* context, void*, void*)
+{
+    auto* b = static_cast<BreakAtRow*>(context);
+    if (type == SQLITE_TRACE_ROW && !b->broke && ++b->rows >= b->after_rows) {
+        b->broke = true;
+        sqlite3_interrupt(b->db);
+    }
+    return 0;
+}
+
 // This program's event loop runs until it is about to wait for the user: one user action ends.
 inline void wait_for_user()
 {

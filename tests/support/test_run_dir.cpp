@@ -4,6 +4,7 @@
 #include "common/run_directory.h"
 #include "tests/support/test_failure.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -11,6 +12,15 @@
 #include "db/create_database.h"
 
 namespace wf::test {
+
+QString test_output_dir()
+{
+    QString dir = qEnvironmentVariable("WF_TEST_OUTPUT");
+    if (dir.isEmpty())
+        dir = QStringLiteral(WF_TEST_BINARY_DIR "/test-output/") + QCoreApplication::applicationName();
+    QDir().mkpath(dir);
+    return dir;
+}
 
 namespace {
 

@@ -11,6 +11,11 @@ namespace wf::test {
 inline const QString kTestAdminName = QStringLiteral("admin");
 inline const QString kTestAdminPassword = QStringLiteral("admin123");
 
+// The folder this test run writes what a person may look at into (PDFs, workbooks): its own
+// under ctest (WF_TEST_OUTPUT), so two runs side by side never overwrite each other's files;
+// made when missing. Run by hand: build/test-output/<program name>.
+QString test_output_dir();
+
 class TestRunDir {
 public:
     struct Options {
