@@ -7,6 +7,7 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "app/widgets/numeric_edit.h"
+#include "app/widgets/query_failure.h"
 #include "app/widgets/row_highlight.h"
 
 #include <QAbstractButton>
@@ -376,18 +377,23 @@ void ChargeLineGrid::quick_pick_search(const QString& text)
     list->raise();
     if (!units_.record_set)
         return;
-    // A search that fails to run leaves the list shown and empty.
     RecordSet& rs = *units_.record_set;
-    if (!rs.open_sql(quick_pick_sql(), {quick_pick_parameter(text)}))
-        return;
-    while (!rs.eof()) {
-        auto* item = new QListWidgetItem(
-            quick_pick_item_text(rs.text(QStringLiteral("xmmc")), rs.text(QStringLiteral("ggxh"))));
-        item->setData(Qt::UserRole, rs.integer(QStringLiteral("id")));
-        list->addItem(item);
-        rs.move_next();
+    if (rs.open_sql(quick_pick_sql(), {quick_pick_parameter(text)})) {
+        while (!rs.eof()) {
+            auto* item = new QListWidgetItem(
+                quick_pick_item_text(rs.text(QStringLiteral("xmmc")), rs.text(QStringLiteral("ggxh"))));
+            item->setData(Qt::UserRole, rs.integer(QStringLiteral("id")));
+            list->addItem(item);
+            rs.move_next();
+        }
     }
     rs.close();
+    // A search that could not be read whole offers nothing: the list stays shown and empty, and
+    // the window says why.
+    if (rs.failed()) {
+        list->clear();
+        show_query_failure(units_.window, rs.failure_cause());
+    }
 }
 
 void ChargeLineGrid::pick_quick_item()

@@ -78,8 +78,11 @@ void OrderEntryWindow::init_order_window()
         read = load_charge_items(*记录集1, st.order_entry_charge_items);
         cause = 记录集1->failure_cause();
     }
-    if (!read)
+    if (!read) {
+        // The cache of an earlier 开单 window would offer items deleted since.
+        st.order_entry_charge_items.clear();
         show_query_failure(this, cause);
+    }
     ui_->修改服务项目按钮->setEnabled(is_administrator());
 
     province_ = new ProvincePicker(ui_->查找编辑框, ui_->省列表框, this);

@@ -10,6 +10,7 @@
 #include "platform/ui/dialogs.h"
 #include "common/bounded_file.h"
 #include "common/ini.h"
+#include "common/temp_files.h"
 #include "app/shell/main_window.h"
 #include "app/shell/navigation.h"
 #include "app/orders/print_settings.h"
@@ -18,6 +19,10 @@
 #include "platform/text/text.h"
 
 #include <algorithm>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -44,10 +49,51 @@ void register_settings_window()
     });
 }
 
-SaveResult write_order_edit_hours(RecordSet& rs, double hours)
+QString write_basic_settings(RecordSet& rs, double hours, const QString& cfg_file, const QString& picture)
 {
-    // The table is read and written by position.
-    return write_single_record(rs, QStringLiteral("sz"), [hours](RecordSet& r) { r.set_number(0, hours); });
+    Connection* connection = rs.connection();
+    if (!connection)
+        return QStringLiteral("数据库未连接");
+    // What cfg.data holds now, to be put back should the commit fail. A file that cannot be read
+    // whole is not written either (ini_write_string refuses it).
+    const bool existed = QFileInfo::exists(cfg_file);
+    const BoundedRead earlier = existed ? read_bounded_file(cfg_file, kIniFileLimit) : BoundedRead{};
+
+    auto database_cause = [connection] {
+        const QString cause = connection->error_cause();
+        return cause.isEmpty() ? QStringLiteral("数据库操作失败，数据没有保存。") : cause;
+    };
+    Transaction transaction(*connection);
+    if (!transaction.begun())
+        return database_cause();
+    {
+        // The table is read and written by position.
+        RecordSetGuard guard(rs);
+        const bool written = rs.open_table(QStringLiteral("sz")) && (rs.record_count() > 0 || rs.add_new()) &&
+                             rs.set_number(0, hours) && rs.update();
+        if (!written)
+            return database_cause();
+    }
+    QString cause;
+    if (!ini_write_string(cfg_file, QStringLiteral("SET"), QStringLiteral("HYTP"), picture, &cause))
+        return QStringLiteral("cfg.data无法写入：") + cause;  // the transaction rolls back
+    if (transaction.commit())
+        return QString();
+
+    cause = database_cause();
+    bool restored = false;
+    int error_number = 0;
+    if (!existed) {
+        restored = ::unlink(QFile::encodeName(cfg_file).constData()) == 0;
+        error_number = restored ? 0 : errno;
+    } else if (earlier.ok()) {
+        restored = replace_file_contents(cfg_file, earlier.bytes);
+        error_number = restored ? 0 : errno;
+    }
+    if (!restored)
+        cause += QStringLiteral("\r\ncfg.data已写入新的欢迎页图片，但无法恢复原来的内容：") +
+                 (error_number ? write_error_text(error_number) : QStringLiteral("原来的内容没有读出。"));
+    return cause;
 }
 
 int purge_old_backups(const QString& folder, double now, int days)
@@ -169,23 +215,15 @@ void SettingsWindow::save_basic_settings()
     }
     AppState& st = app_state();
     const QString picture = ui_->编辑框9->text();
-    // The picture's path is kept only in cfg.data: when it cannot go there, nothing is saved and
-    // the window keeps what was typed, so the user can mend the cause and save again.
-    QString cause;
-    if (!ini_write_string(run_path(QStringLiteral("cfg.data")), QStringLiteral("SET"), QStringLiteral("HYTP"),
-                          picture, &cause)) {
-        show_message(this, QStringLiteral("保存基本设置失败！\r\ncfg.data无法写入：") + cause,
-                     QStringLiteral("提示"), Icon::warning);
+    // Saved whole or not at all: after a failure the window keeps what was typed, so the user
+    // can mend the cause and save again.
+    const QString failure = write_basic_settings(*记录集1, hours, run_path(QStringLiteral("cfg.data")), picture);
+    if (!failure.isEmpty()) {
+        show_message(this, QStringLiteral("保存基本设置失败！\r\n") + failure, QStringLiteral("提示"),
+                     Icon::warning);
         return;
     }
     st.welcome_picture_path = picture;
-
-    const SaveResult saved = write_order_edit_hours(*记录集1, hours);
-    if (!saved.ok()) {
-        const QString text = QStringLiteral("保存基本设置失败！\r\n") + saved.error;
-        show_message(this, text, QStringLiteral("提示"), Icon::warning);
-        return;
-    }
     st.order_edit_hours = hours;
     show_message(this, QStringLiteral("保存基本设置完成！"), QStringLiteral("提示"), Icon::information);
     close();

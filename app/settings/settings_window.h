@@ -21,10 +21,13 @@ struct PrintSettingsInput;
 // Registers the window as what the main window's "设置" opens (modal, owned by the main window).
 void register_settings_window();
 
-// Saves the hours during which an order may still be changed into the first field of the one
-// sz record (added when the table is empty), in a transaction that is rolled back when it
-// fails; the result then holds the connection's error text.
-SaveResult write_order_edit_hours(RecordSet& rs, double hours);
+// Saves the basic settings, both halves or neither: the hours during which an order may still
+// be changed into the first field of the one sz record (added when the table is empty), and the
+// welcome picture's path into cfg_file, section SET, key HYTP. The record is written in a
+// transaction, cfg_file before its commit; a commit that fails puts cfg_file's earlier content
+// back (or removes the file when there was none). Empty on success, otherwise the Chinese cause
+// for the user, which also says when cfg_file could not be put back.
+QString write_basic_settings(RecordSet& rs, double hours, const QString& cfg_file, const QString& picture);
 
 // Deletes the backup copies (folder/*_db.accdb) whose last change is more than days before now
 // (a day count); a copy that cannot be deleted is passed over. Returns how many went.

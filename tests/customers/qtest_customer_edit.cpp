@@ -38,6 +38,7 @@ private slots:
     void customer_gone_before_save_data();
     void customer_gone_before_save();
     void customer_not_read_is_not_saved_over();
+    void customer_read_broken_off_is_not_saved_over();
 
     void delete_refused_while_orders_exist();
     void delete_without_orders();
@@ -421,6 +422,51 @@ void CustomerEditTest::customer_not_read_is_not_saved_over()
     QCOMPARE(shop.field(id, "khmc"), QVariant("京A12345"));
     QCOMPARE(shop.field(id, "bz"), QVariant("老客户"));
     QCOMPARE(shop.field(id, "lxdh"), QVariant("13800000000"));
+    QVERIFY(!shop.conn().in_transaction());
+}
+
+void CustomerEditTest::customer_read_broken_off_is_not_saved_over()
+{
+    // The read breaks off after it began: the customer was counted, then its record could not be
+    // read (the customer list behind the window still stands in the middle of its rows on the
+    // same connection, so the break holds for the next statement). The window says so, shows no
+    // blanks as the customer, and refuses to save over it.
+    Shop shop;
+    shop.add_customers(20);
+    const int id = app_state().edit_customer_id = add_full_customer(shop);
+    test::wait_for_user();
+    RecordSet list(&shop.conn());
+    QVERIFY(list.open_sql(QStringLiteral("select * from khb")));
+    QVERIFY(!list.eof());
+    std::unique_ptr<CustomerEditWindow> window;
+    {
+        test::BreakAtRow at{shop.conn().handle(), 1};  // the window's count of the customer
+        sqlite3_trace_v2(shop.conn().handle(), SQLITE_TRACE_ROW, test::break_at_row, &at);
+        test::ScriptedDialogs dialogs;
+        dialogs.answer(Answer::ok);
+        window = std::make_unique<CustomerEditWindow>();
+        sqlite3_trace_v2(shop.conn().handle(), 0, nullptr, nullptr);
+        QVERIFY(at.broke);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.box(0).text, QStringLiteral("查询客户信息出错！\r\n") + error_cause(SQLITE_INTERRUPT));
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+    }
+    list.close();
+    test::wait_for_user();
+    window->show();
+    auto* ui = window->ui();
+    ui->车牌号码编辑框->setText(QStringLiteral("京C7"));
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.answer(Answer::ok);
+        QTest::mouseClick(ui->超级按钮1, Qt::LeftButton);
+        customers_test::check_failure_box(dialogs, QStringLiteral("修改客户失败！\r\n"), QStringLiteral("没有完整读出"));
+    }
+    QVERIFY(window->isVisible());
+    QCOMPARE(ui->车牌号码编辑框->text(), QStringLiteral("京C7"));
+    for (const char* field : {"khmc", "qcxh", "VIN", "fdjhm", "zsxm", "lxdh", "bz"})
+        QVERIFY2(!shop.field(id, QLatin1String(field)).toString().isEmpty(), field);
+    QCOMPARE(shop.field(id, "khmc"), QVariant("京A12345"));
     QVERIFY(!shop.conn().in_transaction());
 }
 

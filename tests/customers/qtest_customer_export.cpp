@@ -11,6 +11,8 @@
 #include "tests/platform/xlsx/xlsx_read_back.h"
 #include "tests/shell/export_watch.h"
 
+#include "platform/db/db.h"
+#include "tests/support/break_in_read.h"
 #include "tests/support/other_program.h"
 
 #include <QJsonArray>
@@ -267,6 +269,52 @@ private slots:
         QCOMPARE(dialogs.box_progress[1], QStringLiteral("保存数据失败！"));
         QCOMPARE(test::read_file(path), QByteArray("old workbook"));
         QCOMPARE(test::files_in(out_->path()), QStringList{QStringLiteral("客户.xlsx")});
+    }
+
+    void read_broken_off_writes_nothing_data()
+    {
+        QTest::addColumn<int>("break_after");  // rows read whole before the one that fails
+        QTest::newRow("at the second row") << 1;
+        QTest::newRow("at a middle row") << 20;
+        QTest::newRow("at the last row") << 39;
+    }
+
+    void read_broken_off_writes_nothing()
+    {
+        // The register breaks off part way: no half register replaces the user's workbook, the
+        // box says why, and the progress never counts the rows that were not read.
+        QFETCH(int, break_after);
+        shop_->add_customers(40);
+        const QString path = out_->filePath(QStringLiteral("客户资料.xlsx"));
+        QVERIFY(test::write_file(path, "old workbook"));
+        test::wait_for_user();
+        test::ExportDialogs dialogs;
+        dialogs.save_file(path).answer(Answer::yes).answer(Answer::ok);
+        {
+            test::BreakInRead broken(shop_->conn().handle(), "from khb", break_after);
+            export_customers_xlsx(main_.get());
+            QVERIFY(broken.broke());
+        }
+        QCOMPARE(dialogs.box_texts(),
+                 (QStringList{QStringLiteral("文件已经存在，点击 是 原文件会被覆盖！"),
+                              QStringLiteral("保存文件失败！\r\n读取客户资料时出错：") + error_cause(SQLITE_INTERRUPT)}));
+        QCOMPARE(dialogs.box(1).title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.box_progress[1], QStringLiteral("保存数据失败！"));
+        // Rows come a chunk at a time: none from the chunk that broke off on.
+        QVERIFY(!dialogs.texts.contains(QStringLiteral("正在读取数据 %1/40").arg(break_after + 1)));
+        QVERIFY(!dialogs.texts.contains(QStringLiteral("正在读取数据 40/40")));
+        QVERIFY(!dialogs.texts.contains(QStringLiteral("导出数据完成！")));
+        QCOMPARE(test::read_file(path), QByteArray("old workbook"));
+        QCOMPARE(test::files_in(out_->path()), QStringList{QStringLiteral("客户资料.xlsx")});
+
+        // Read whole, the same export replaces it.
+        test::wait_for_user();
+        test::ExportDialogs again;
+        again.save_file(path).answer(Answer::yes);
+        export_customers_xlsx(main_.get());
+        QCOMPARE(again.box_texts(), QStringList{QStringLiteral("文件已经存在，点击 是 原文件会被覆盖！")});
+        QVERIFY(again.texts.contains(QStringLiteral("正在读取数据 40/40")));
+        QVERIFY(test::read_file(path) != QByteArray("old workbook"));
     }
 
     void only_for_administrators()

@@ -12,6 +12,7 @@
 #include "platform/text/text.h"
 #include "tests/orders/stored_orders.h"
 #include "tests/orders/test_shop.h"
+#include "tests/support/break_in_read.h"
 #include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/widget_helpers.h"
@@ -61,6 +62,8 @@ private slots:
     void both_add_a_line_from_one_copy();
     void busy_database_keeps_the_typed_values();
     void order_not_read_is_not_saved_over();
+    void lines_broken_off_are_not_saved_over_data();
+    void lines_broken_off_are_not_saved_over();
     void the_load_holds_the_file_while_it_reads();
     void delete_order_deleted_elsewhere();
 
@@ -593,6 +596,60 @@ void OrderEditTest::order_not_read_is_not_saved_over()
         click(window_->ui()->保存超级按钮1);
     }
     QCOMPARE(stored_lines(), before);
+    QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from wxd where bz = '原备注' and xgr is null")),
+             1);
+}
+
+void OrderEditTest::lines_broken_off_are_not_saved_over_data()
+{
+    QTest::addColumn<QByteArray>("read");  // the statement that breaks off
+    QTest::addColumn<int>("break_after");  // its rows read whole before the one that fails
+    const QByteArray shown = "from \"sfmx\" where wxd_id=?";
+    const QByteArray compared = "from sfmx where wxd_id = ?";
+    QTest::newRow("lines shown, at the second") << shown << 1;
+    QTest::newRow("lines shown, at a middle one") << shown << 3;
+    QTest::newRow("lines shown, at the last") << shown << 5;
+    QTest::newRow("lines kept for the save's check, at a middle one") << compared << 3;
+}
+
+// A read of the order's lines breaks off part way: the window says so, and 保存 refuses to store
+// the partial order (the lines it did not show would otherwise be left as they are while the
+// header is changed, or a later save would count them as removed).
+void OrderEditTest::lines_broken_off_are_not_saved_over()
+{
+    QFETCH(QByteArray, read);
+    QFETCH(int, break_after);
+    for (const char* name : {"雨刮", "刹车油", "空调滤芯"})
+        lines_.append(add_line(shop_.conn(), order_, QString::fromUtf8(name), 1, 10));
+    test::wait_for_user();
+    {
+        test::BreakInRead broken(shop_.conn().handle(), read, break_after);
+        ScriptedDialogs dialogs;
+        dialogs.answer(Answer::ok);
+        open_window();
+        QVERIFY(broken.broke());
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.box(0).text,
+                 QStringLiteral("读取服务单失败！下面是错误信息！\r\n") + error_cause(SQLITE_INTERRUPT));
+        QCOMPARE(dialogs.box(0).icon, Icon::stop);
+    }
+    // The six lines come in one chunk, which broke off: none of them is shown as the order's.
+    if (read.startsWith("from \""))
+        QCOMPARE(grid()->row_count(), 1);
+    test::wait_for_user();
+    const QList<StoredLine> before = stored_lines();
+    window_->ui()->备注编辑框->setText(QStringLiteral("新备注"));
+    highlight(1);
+    click(window_->ui()->二区删除按钮);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ScriptedDialogs dialogs;
+        dialogs.expect(kSaveFailed + kNotReadWhole);
+        click(window_->ui()->保存超级按钮1);
+    }
+    QVERIFY(window_->isVisible());
+    QCOMPARE(window_->ui()->备注编辑框->text(), QStringLiteral("新备注"));
+    QCOMPARE(stored_lines(), before);
+    QCOMPARE(before.size(), 6);
     QCOMPARE(count_rows(shop_.conn(), QStringLiteral("select count(*) from wxd where bz = '原备注' and xgr is null")),
              1);
 }

@@ -18,6 +18,7 @@
 #include "app/orders/print_work_order.h"
 #include "platform/report/report_preview.h"
 #include "platform/report/report_render.h"
+#include "tests/support/break_in_read.h"
 #include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
 #include "app/charges/service_item_list_window.h"
@@ -76,6 +77,10 @@ private slots:
     void init();
     void cleanup();
     void items_not_read_are_not_offered();
+    void earlier_items_not_offered_after_a_failed_read_data();
+    void earlier_items_not_offered_after_a_failed_read();
+    void quick_pick_broken_off_offers_nothing_data();
+    void quick_pick_broken_off_offers_nothing();
 
     void opens_empty();
     void unit_texts();
@@ -138,6 +143,8 @@ private:
     OrderEntryWindow* open_window();
     int customer_id(const QString& plate);
     int count(const QString& table);
+    // The price list replaced by n items 配件1.. with the quick-entry codes q01, q02, ..
+    void seed_price_list(int n);
     // Types into a cell's editor and ends the edit with Enter.
     void type_in_cell(int row, int col, const QString& text, bool clear = false);
     void fill_line(int row, const QString& content, const QString& qty, const QString& price);
@@ -1838,6 +1845,125 @@ void OrderEntryTest::items_not_read_are_not_offered()
     QCOMPARE(other.run("COMMIT"), SQLITE_OK);
     QCOMPARE(window_->ui()->服务项目组合框->count(), 0);
     QVERIFY(app_state().order_entry_charge_items.isEmpty());
+}
+
+void OrderEntryTest::seed_price_list(int n)
+{
+    QVERIFY(shop_.conn().execute(QStringLiteral("delete from sfxmlb")));
+    for (int i = 1; i <= n; ++i)
+        QVERIFY(shop_.conn().execute(
+            QStringLiteral("insert into sfxmlb (xmmc, flid, ggxh, dw, dj, kssr) values (?, 1, ?, '个', ?, ?)"),
+            {QStringLiteral("配件%1").arg(i), QStringLiteral("型号%1").arg(i), i,
+             QStringLiteral("q%1").arg(i, 2, 10, QLatin1Char('0'))}));
+}
+
+void OrderEntryTest::earlier_items_not_offered_after_a_failed_read_data()
+{
+    QTest::addColumn<int>("break_after");  // charge items read whole before the one that fails
+    QTest::newRow("file held: service items not read") << 0;
+    QTest::newRow("charge items break at the second") << 1;
+    QTest::newRow("charge items break at a middle one") << 20;
+    QTest::newRow("charge items break at the last") << 40;  // 41 left when the window reads
+}
+
+// A 开单 window filled the charge item cache; the next one cannot read its items whole. It offers
+// none of them: quick entry fills no line from what the earlier window read (an item deleted or
+// changed since).
+void OrderEntryTest::earlier_items_not_offered_after_a_failed_read()
+{
+    QFETCH(int, break_after);
+    seed_price_list(42);
+    open_window();
+    QCOMPARE(app_state().order_entry_charge_items.size(), 42);
+    window_.reset();
+    QVERIFY(shop_.conn().execute(QStringLiteral("delete from sfxmlb where kssr = 'q05'")));
+    QVERIFY(shop_.conn().execute(QStringLiteral("update sfxmlb set dj = 99 where kssr = 'q07'")));
+    test::wait_for_user();
+
+    std::unique_ptr<test::OtherProgram> other;
+    std::unique_ptr<test::BreakInRead> broken;
+    QString cause = error_cause(SQLITE_INTERRUPT);
+    if (break_after == 0) {
+        shop_.conn().set_busy_timeout(0);
+        other = std::make_unique<test::OtherProgram>(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+        QVERIFY(other->ok());
+        QCOMPARE(other->run("BEGIN EXCLUSIVE"), SQLITE_OK);
+        cause = error_cause(SQLITE_BUSY);
+    } else {
+        broken = std::make_unique<test::BreakInRead>(shop_.conn().handle(), "from \"sfxmlb\"", break_after);
+    }
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answer(Answer::ok);
+        open_window();
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.box(0).text, QStringLiteral("查询出错\r\n") + cause);
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+    }
+    if (other)
+        QCOMPARE(other->run("COMMIT"), SQLITE_OK);
+    if (broken) {
+        QVERIFY(broken->broke());
+        broken.reset();
+    }
+    QVERIFY(app_state().order_entry_charge_items.isEmpty());
+    // The service items came whole before the charge items broke off.
+    QCOMPARE(window_->ui()->服务项目组合框->count(), break_after == 0 ? 0 : 2);
+
+    test::wait_for_user();
+    window_->load_order_customer(1);
+    grid()->set_current_cell(1, 1);
+    start_edit(grid(), 0, 1);
+    QLineEdit* editor = window_->charge_grid()->current_editor();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("q07"));
+    QListWidget* list = window_->ui()->列表框1;
+    QCOMPARE(list->count(), 1);
+    double_click(list->viewport(), list->visualItemRect(list->item(0)).center());
+    QCOMPARE(cell(1, 5), QString());
+    QCOMPARE(cell(1, 6), QStringLiteral("0.00"));
+}
+
+void OrderEntryTest::quick_pick_broken_off_offers_nothing_data()
+{
+    QTest::addColumn<int>("break_after");  // matches read whole before the one that fails
+    QTest::newRow("at the second match") << 1;
+    QTest::newRow("at a middle match") << 20;
+    QTest::newRow("at the last match") << 41;
+}
+
+// The quick-entry search breaks off part way: no part of the matches is offered, and the window
+// says why; the next letter searches again.
+void OrderEntryTest::quick_pick_broken_off_offers_nothing()
+{
+    QFETCH(int, break_after);
+    seed_price_list(42);
+    open_window();
+    window_->load_order_customer(1);
+    grid()->set_current_cell(1, 1);
+    start_edit(grid(), 0, 1);
+    QLineEdit* editor = window_->charge_grid()->current_editor();
+    QVERIFY(editor);
+    QListWidget* list = window_->ui()->列表框1;
+    test::wait_for_user();
+    {
+        test::BreakInRead broken(shop_.conn().handle(), "kssr like", break_after);
+        ScriptedDialogs dialogs;
+        dialogs.answer(Answer::ok);
+        QTest::keyClicks(editor, QStringLiteral("q"));
+        QVERIFY(broken.broke());
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.box(0).text, QStringLiteral("查询出错\r\n") + error_cause(SQLITE_INTERRUPT));
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+    }
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->count(), 0);
+
+    test::wait_for_user();
+    QCOMPARE(window_->charge_grid()->current_editor(), editor);
+    QTest::keyClicks(editor, QStringLiteral("0"));
+    QCOMPARE(list->count(), 9);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("配件1  |  型号1"));
 }
 
 QTEST_MAIN(OrderEntryTest)

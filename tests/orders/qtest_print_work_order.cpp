@@ -10,6 +10,7 @@
 #include "platform/report/report_grid.h"
 #include "platform/report/report_preview.h"
 #include "platform/report/report_render.h"
+#include "tests/support/break_in_read.h"
 #include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
 #include "common/stored_secret.h"
@@ -68,6 +69,8 @@ private slots:
     void refusals_data();
     void refusals();
     void failed_print_keeps_the_last_one();
+    void read_broken_off_prints_nothing_data();
+    void read_broken_off_prints_nothing();
     void test_page();
     void test_page_refusals();
     void print_test_form_lines_check_data();
@@ -343,6 +346,67 @@ void PrintWorkOrderTest::refusals()
     test::ScriptedDialogs none;
     print_work_order(0);
     QVERIFY(!print_preview().dialog());
+}
+
+void PrintWorkOrderTest::read_broken_off_prints_nothing_data()
+{
+    QTest::addColumn<int>("break_after");  // lines read whole before the one that fails; -1: the order's record
+    QTest::addColumn<QString>("text");
+    const QString lines = QStringLiteral("收费明细未能成功获取！");
+    QTest::newRow("order counted, record not read") << -1 << QStringLiteral("维修单数据未能成功获取！");
+    QTest::newRow("lines break at the second") << 1 << lines;
+    QTest::newRow("lines break at a middle one") << 3 << lines;
+    QTest::newRow("lines break at the last") << 5 << lines;
+}
+
+// A read of the order that breaks off after it began prints no bill: none without its lines,
+// none with empty fields. The box names the cause.
+void PrintWorkOrderTest::read_broken_off_prints_nothing()
+{
+    QFETCH(int, break_after);
+    QFETCH(QString, text);
+    seed_order(7, kLines + kLines);
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(test::add_customer(shop_.conn(), {QStringLiteral("京B%1").arg(i), {}, {}, {}, {}}) > 0);
+    test::wait_for_user();
+    // The order's record is counted and then not read: the break holds from the count on while
+    // another read of this connection stands in the middle of its rows.
+    RecordSet held(&shop_.conn());
+    std::unique_ptr<test::BreakInRead> broken;
+    test::BreakAtRow at{shop_.conn().handle(), 1};
+    if (break_after < 0) {
+        QVERIFY(held.open_sql(QStringLiteral("select * from khb")));
+        QVERIFY(!held.eof());
+        sqlite3_trace_v2(shop_.conn().handle(), SQLITE_TRACE_ROW, test::break_at_row, &at);
+    } else {
+        broken = std::make_unique<test::BreakInRead>(shop_.conn().handle(), "from \"sfmx\"", break_after);
+    }
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.answer(Answer::ok);
+        print_work_order(7);
+        if (break_after < 0)
+            sqlite3_trace_v2(shop_.conn().handle(), 0, nullptr, nullptr);
+        QVERIFY(broken ? broken->broke() : at.broke);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.box(0).text, text + QStringLiteral("\r\n") + error_cause(SQLITE_INTERRUPT));
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("打印失败"));
+        QCOMPARE(dialogs.box(0).icon, Icon::information);
+    }
+    QVERIFY(!print_preview().dialog());
+    held.close();
+    broken.reset();
+
+    // Read whole, the same order prints with all six lines.
+    test::wait_for_user();
+    print_work_order(7);
+    QVERIFY(print_preview().dialog());
+    const ReportGrid& grid = print_grid();
+    int printed = 0;
+    for (int r = 1; r <= grid.row_count(); ++r)
+        for (int c = 1; c <= grid.column_count(); ++c)
+            printed += grid.text(r, c) == QStringLiteral("机油滤芯") ? 1 : 0;
+    QCOMPARE(printed, 2);
 }
 
 void PrintWorkOrderTest::failed_print_keeps_the_last_one()

@@ -14,6 +14,7 @@
 #include "common/run_directory.h"
 #include "tests/support/file_flags.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
 #include "app/settings/settings_window.h"
 #include "common/stored_secret.h"
@@ -73,6 +74,8 @@ private slots:
     void close_buttons_data();
     void close_buttons();
     void basic_settings_failure_rolls_back();
+    void basic_settings_kept_whole_while_database_is_held_data();
+    void basic_settings_kept_whole_while_database_is_held();
     void basic_settings_fail_when_cfg_file_is_not_written_data();
     void basic_settings_fail_when_cfg_file_is_not_written();
     void manual_backup_fails_when_not_recorded();
@@ -462,10 +465,86 @@ void SettingsWindowTest::basic_settings_failure_rolls_back()
     QVERIFY(!shop_.conn().in_transaction());
     QCOMPARE(stored(QStringLiteral("select xgsj from sz")).toDouble(), 24.0);
     QCOMPARE(app_state().order_edit_hours, 24.0);
-    // The picture path is written first, as before any database save.
-    QCOMPARE(app_state().welcome_picture_path, QStringLiteral("/pictures/new.png"));
+    // Neither half is saved: the picture's path stays as it was, in cfg.data and in memory.
+    QCOMPARE(app_state().welcome_picture_path, QString());
+    QVERIFY(!QFileInfo::exists(run_path(QStringLiteral("cfg.data"))));
+    QCOMPARE(w->ui()->编辑框9->text(), QStringLiteral("/pictures/new.png"));
     // The connection is usable afterwards.
     QVERIFY(shop_.conn().execute(QStringLiteral("insert into fwxm (xmmc) values ('x')")));
+}
+
+void SettingsWindowTest::basic_settings_kept_whole_while_database_is_held_data()
+{
+    QTest::addColumn<QByteArray>("hold");  // what the other program runs before the save
+    QTest::addColumn<bool>("cfg_exists");
+    // Held for writing: the record cannot be written, before cfg.data is touched.
+    QTest::newRow("written elsewhere, cfg.data there") << QByteArray("BEGIN EXCLUSIVE") << true;
+    // Held for reading: the record is written and cfg.data too, then the commit cannot take the
+    // file, so cfg.data is put back.
+    QTest::newRow("read elsewhere, cfg.data there") << QByteArray("BEGIN; SELECT count(*) FROM sz") << true;
+    QTest::newRow("read elsewhere, no cfg.data") << QByteArray("BEGIN; SELECT count(*) FROM sz") << false;
+}
+
+// Another computer holds the database: neither the hours nor the picture's path are saved,
+// whichever step the save fails at, and the window keeps what was typed.
+void SettingsWindowTest::basic_settings_kept_whole_while_database_is_held()
+{
+    QFETCH(QByteArray, hold);
+    QFETCH(bool, cfg_exists);
+    const QString cfg = run_path(QStringLiteral("cfg.data"));
+    const QByteArray settings = "[SET]\r\nHYTP=/pictures/old.png\r\n[backup]\r\nfile=x\r\n";
+    QFile::remove(cfg);
+    if (cfg_exists) {
+        QFile f(cfg);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(settings) == settings.size());
+    }
+    app_state().welcome_picture_path = QStringLiteral("/pictures/old.png");
+
+    auto w = open_window();
+    w->ui()->修改时间编辑框->setText(QStringLiteral("6"));
+    w->ui()->编辑框9->setText(QStringLiteral("/pictures/门店.png"));
+    shop_.conn().set_busy_timeout(0);
+    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    QVERIFY(other.ok());
+    test::wait_for_user();
+    QCOMPARE(other.run(hold.constData()), SQLITE_OK);
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.answer(Answer::ok);
+        QTest::mouseClick(w->ui()->基本设置保存按钮, Qt::LeftButton);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.box(0).text,
+                 QStringLiteral("保存基本设置失败！\r\n另一台电脑或程序正在使用数据库，请稍后再试。"));
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
+        QCOMPARE(dialogs.box(0).icon, Icon::warning);
+    }
+    QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->ui()->修改时间编辑框->text(), QStringLiteral("6"));
+    QCOMPARE(w->ui()->编辑框9->text(), QStringLiteral("/pictures/门店.png"));
+    QVERIFY(!shop_.conn().in_transaction());
+    QCOMPARE(stored(QStringLiteral("select xgsj from sz")).toDouble(), 24.0);
+    QCOMPARE(app_state().order_edit_hours, 24.0);
+    QCOMPARE(app_state().welcome_picture_path, QStringLiteral("/pictures/old.png"));
+    if (cfg_exists) {
+        QFile f(cfg);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), settings);
+    } else {
+        QVERIFY(!QFileInfo::exists(cfg));
+    }
+    QCOMPARE(QDir(shop_.dir().path()).entryList({QStringLiteral("*wftmp*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+
+    // Once the other computer has let go, the same typing saves both halves.
+    test::wait_for_user();
+    test::ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("保存基本设置完成！"));
+    QTest::mouseClick(w->ui()->基本设置保存按钮, Qt::LeftButton);
+    QCOMPARE(stored(QStringLiteral("select xgsj from sz")).toDouble(), 6.0);
+    QCOMPARE(ini_read_string(cfg, QStringLiteral("SET"), QStringLiteral("HYTP")), QStringLiteral("/pictures/门店.png"));
+    QCOMPARE(app_state().welcome_picture_path, QStringLiteral("/pictures/门店.png"));
 }
 
 void SettingsWindowTest::basic_settings_fail_when_cfg_file_is_not_written_data()
