@@ -10,27 +10,68 @@
 // (the longest the window could not answer a click or a key); copy_ms = start to recorded copy;
 // db_mib = the database file's size; record_ms = the longest the window thread spent taking a
 // finished copy over (waiting for the copying thread's end and recording the copy).
+//
+// WithWriter/<ms> runs the automatic backup while another computer saves an order every <ms>
+// milliseconds (a connection and thread of its own, waiting up to 3 s for the file as the
+// program's saves do), from before the copy starts until it has ended. Counters:
+// writer_wait_ms = the longest one save took; writer_failed = saves that failed;
+// writer_saves = saves in all; made = copies made (the others were given up); restarts = how
+// often the copies started over; step_ms = the longest time from one step to the next (a step
+// and any wait for the writer's lock).
+//
+// WF_BENCH_BACKUP_ORDERS=n makes the shop n orders large instead of 200,000 and keeps the filled
+// database as /tmp/wf_bench_backup_<n>_orders.accdb, which later runs with the same n reuse.
 // Build with -DCMAKE_BUILD_TYPE=Release (or RelWithDebInfo) for figures worth comparing.
 #include "app/shell/backup.h"
 #include "bench/bench_support.h"
 #include "bench/bench_windows.h"
+#include "tests/support/backup_steps.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
+int orders()
+{
+    bool given = false;
+    const int n = qEnvironmentVariableIntValue("WF_BENCH_BACKUP_ORDERS", &given);
+    return given && n > 0 ? n : 200000;
+}
+
 wf::bench::Shop& shop()
 {
-    constexpr int kOrders = 200000;
-    return wf::bench::shop_once(wf::bench::orders_fill(kOrders, 2, 2435), wf::bench::what_orders(kOrders, 2));
+    static wf::bench::Shop shop;
+    static bool made = false;
+    if (made)
+        return shop;
+    made = true;
+    const int n = orders();
+    const QString kept = qEnvironmentVariableIsSet("WF_BENCH_BACKUP_ORDERS")
+                             ? QDir::temp().filePath(QStringLiteral("wf_bench_backup_%1_orders.accdb").arg(n))
+                             : QString();
+    if (!wf::bench::open_shop(shop))
+        return shop;
+    if (!kept.isEmpty() && QFileInfo(kept).isFile()) {
+        shop.conn->close();
+        shop.ok = QFile::remove(shop.path) && QFile::copy(kept, shop.path) && wf::connect_database(*shop.conn, shop.path);
+        std::fprintf(stderr, "%s %s\n", shop.ok ? "using" : "cannot use", qPrintable(kept));
+        return shop;
+    }
+    shop.ok = wf::bench::fill_shop(shop, wf::bench::orders_fill(n, 2, 2435), wf::bench::what_orders(n, 2));
+    if (shop.ok && !kept.isEmpty() && !QFile::copy(shop.path, kept))
+        std::fprintf(stderr, "cannot keep the database as %s\n", qPrintable(kept));
+    return shop;
 }
 
 // Watches the event loop's turns: the longest gap between two of them since start().
@@ -139,6 +180,64 @@ void BM_Backup_OffWindowThread(benchmark::State& state)
     state.counters["record_ms"] = recorded;
 }
 
+void BM_Backup_WithWriter(benchmark::State& state)
+{
+    if (!shop().ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    wf::BackgroundBackup backup;
+    double total = 0, step = 0;
+    int runs = 0, made = 0, restarts = 0;
+    int saves = 0, failed = 0;
+    double wait = 0;
+    for (auto _ : state) {
+        QElapsedTimer since_step;
+        double longest_step = 0;
+        wf::test::StepWatch watch;
+        watch.before = [&](const wf::BackupStep& at) {
+            if (at.number > 1)
+                longest_step = std::max(longest_step, double(since_step.nsecsElapsed()) / 1e6);
+            since_step.start();
+        };
+        wf::test::SteadyWriter writer(shop().path, int(state.range(0)), 3000,
+                                      QStringLiteral("insert into wxd (kh_id, jdrq, bz, fwxm, zffs, czy) values "
+                                                     "(1, '2025-01-01 00:00:00', 'writer', '维修', '现金', 'admin')"));
+        writer.start();
+        QEventLoop loop;
+        bool ok = false;
+        QObject::connect(&backup, &wf::BackgroundBackup::finished, &loop, [&](const QString& path) {
+            ok = !path.isEmpty();
+            loop.quit();
+        });
+        QElapsedTimer t;
+        t.start();
+        backup.start(t_of(2000 + runs));
+        loop.exec();
+        total += double(t.nsecsElapsed()) / 1e6;
+        writer.stop();
+        if (writer.broken()) {
+            state.SkipWithError("writer could not connect");
+            return;
+        }
+        saves += writer.saves();
+        failed += writer.failures();
+        wait = std::max(wait, writer.longest_ms());
+        restarts += watch.restarts;
+        step = std::max(step, longest_step);
+        made += ok ? 1 : 0;
+        ++runs;
+    }
+    state.counters["copy_ms"] = total / runs;
+    state.counters["db_mib"] = double(QFileInfo(shop().path).size()) / (1024.0 * 1024.0);
+    state.counters["writer_wait_ms"] = wait;
+    state.counters["writer_failed"] = failed;
+    state.counters["writer_saves"] = saves;
+    state.counters["made"] = made;
+    state.counters["restarts"] = restarts;
+    state.counters["step_ms"] = step;
+}
+
 // The same watch over an event loop with nothing to do for 1.5 s: the gaps that the machine
 // itself makes (other processes taking the processor), the floor of blocked_ms.
 void BM_EventLoop_NoBackup(benchmark::State& state)
@@ -158,6 +257,7 @@ void BM_EventLoop_NoBackup(benchmark::State& state)
 BENCHMARK(BM_EventLoop_NoBackup)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Backup_OnWindowThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Backup_OffWindowThread)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Backup_WithWriter)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(5)->Arg(1000);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "app/shell/app_state.h"
 #include "app/shell/backup.h"
+#include "app/widgets/query_failure.h"
 #include "app/shell/clock.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
@@ -237,12 +238,10 @@ void SettingsWindow::backup_now()
         main->background_backup()->finish();
     // The shell's clock, as the automatic backup reads it, so the two agree on when the last
     // copy was made.
-    QString record_error;
-    const QString copy = make_database_backup(shell_now(), &record_error);
+    QString cause;
+    const QString copy = make_database_backup(shell_now(), &cause);
     if (copy.isEmpty()) {
-        const QString cause =
-            record_error.isEmpty() ? QString() : QStringLiteral("\r\ncfg.data无法写入：") + record_error;
-        show_message(this, QStringLiteral("备份失败！") + cause, QStringLiteral("提示"), Icon::information);
+        show_message(this, with_cause(QStringLiteral("备份失败！"), cause), QStringLiteral("提示"), Icon::information);
         return;
     }
     show_message(this, QStringLiteral("成功备份数据库\r\n") + QDir::toNativeSeparators(copy),

@@ -11,13 +11,16 @@
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace wf {
 
@@ -37,42 +40,82 @@ void remove_copy(const QString& path)
     QFile::remove(path + QStringLiteral("-journal"));
 }
 
-// Pages copied per step of a backup: a writer waits for one step at most.
-constexpr int kStepPages = 256;
-
-std::mutex g_hook_mutex;
-std::function<void(const std::atomic<bool>&)> g_step_hook;
-
 bool is_set(const std::atomic<bool>* flag) { return flag && flag->load(); }
 
-void before_step(const std::atomic<bool>* cancel)
+// The test hook, read once as a copy starts.
+struct StepHook {
+    BackupStepHook call = nullptr;
+    void* context = nullptr;
+};
+std::mutex g_hook_mutex;
+StepHook g_step_hook;
+
+StepHook step_hook()
 {
-    std::function<void(const std::atomic<bool>&)> hook;
-    {
-        std::lock_guard<std::mutex> lock(g_hook_mutex);
-        hook = g_step_hook;
+    std::lock_guard<std::mutex> lock(g_hook_mutex);
+    return g_step_hook;
+}
+
+// How long a step waits for another connection's lock before the copy fails, as long as the
+// program's own connections wait.
+constexpr int kLockWaitMs = 3000;
+
+struct LockWait {
+    const std::atomic<bool>* cancel = nullptr;
+    QElapsedTimer waited;
+};
+
+// The source connection's busy handler: waits in short sleeps, and stops waiting as soon as the
+// copy is cancelled.
+int wait_for_lock(void* context, int count)
+{
+    auto* wait = static_cast<LockWait*>(context);
+    if (is_set(wait->cancel))
+        return 0;
+    if (count == 0)
+        wait->waited.start();
+    if (wait->waited.elapsed() >= kLockWaitMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(count < 10 ? 1 : 5));
+    return 1;
+}
+
+const QString kFolderWriteFailed = QStringLiteral("无法写入备份文件夹。");
+
+// The cause of a failed step for the user: the database's own failures by their kind, anything
+// else is the copy's file.
+QString step_cause(int rc)
+{
+    switch (db_failure(rc)) {
+    case DbFailure::busy:
+    case DbFailure::full:
+    case DbFailure::io:
+    case DbFailure::damaged: return error_cause(rc);
+    default: return kFolderWriteFailed;
     }
-    if (!hook)
-        return;
-    static const std::atomic<bool> never{false};
-    hook(cancel ? *cancel : never);
 }
 
 // Copies the database at source into a new file target with SQLite's online backup, under the
 // same password. A file copy could catch another connection half-way through a commit, and
 // opening and closing the database file beside the connections of this program would drop
-// their locks. Each step holds a read transaction, so it reads one committed state; a commit of
-// another connection between two steps makes SQLite start the copy over, so the finished copy
-// is one committed state too. After two such restarts the rest is copied under one read
-// transaction, so that a busy writer cannot keep the copy from finishing. modified is the
-// database file's last-write time in the step that finished the copy.
+// their locks. Each step holds a read transaction of its own for kBackupStepPages pages, so it
+// reads one committed state and a writer waits for one step at most; a commit of another
+// connection between two steps makes SQLite start the copy over, so the finished copy is one
+// committed state too. A copy that keeps starting over is given up. modified is the database
+// file's last-write time in the step that finished the copy. On failure cause gets the reason
+// (empty when cancelled).
 bool copy_database(const QString& source, const QString& target, QDateTime* modified,
-                   const std::atomic<bool>* cancel)
+                   const std::atomic<bool>* cancel, QString* cause)
 {
     Connection from;
-    if (!connect_database(from, source))
+    if (!connect_database(from, source)) {
+        *cause = from.error_cause();
         return false;
+    }
     sqlite3* src = from.handle();
+    LockWait wait;
+    wait.cancel = cancel;
+    sqlite3_busy_handler(src, wait_for_lock, &wait);
 
     remove_copy(target);
     sqlite3* dest = nullptr;
@@ -91,40 +134,68 @@ bool copy_database(const QString& source, const QString& target, QDateTime* modi
     }
     sqlite3_backup* backup = ok ? sqlite3_backup_init(dest, "main", src, "main") : nullptr;
     ok = backup != nullptr;
-    int restarts = 0;
-    int remaining = -1;
+    if (!ok)
+        *cause = kFolderWriteFailed;
+
+    const StepHook hook = step_hook();
+    static const std::atomic<bool> never{false};
+    BackupStep at{0, 0, -1, -1, cancel ? *cancel : never};
+    int copied = 0;  // pages copied since the copy last started over
     while (ok) {
-        before_step(cancel);
+        ++at.number;
+        if (hook.call)
+            hook.call(hook.context, at);
         if (is_set(cancel)) {
             ok = false;
             break;
         }
         // The first read takes the shared lock (waiting for a writer as any read does); it is
         // kept until the end of the transaction.
-        if (sqlite3_exec(src, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) !=
-            SQLITE_OK) {
+        int rc = sqlite3_exec(src, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
             ok = false;
+            if (!is_set(cancel))
+                *cause = step_cause(rc);
             break;
         }
         *modified = QFileInfo(source).lastModified();
-        const int rc = sqlite3_backup_step(backup, restarts >= 2 ? -1 : kStepPages);
+        rc = sqlite3_backup_step(backup, kBackupStepPages);
         sqlite3_exec(src, "COMMIT", nullptr, nullptr, nullptr);
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_OK) {
             ok = false;
+            *cause = step_cause(rc);
             break;
         }
-        const int now_remaining = sqlite3_backup_remaining(backup);
-        if (remaining >= 0 && now_remaining >= remaining)
-            ++restarts;
-        remaining = now_remaining;
+        at.page_count = sqlite3_backup_pagecount(backup);
+        at.remaining = sqlite3_backup_remaining(backup);
+        // A step after another connection's write starts again at the first page, so it ends
+        // no further on than the step before.
+        const int now_copied = at.page_count - at.remaining;
+        if (at.number > 1 && now_copied <= copied && ++at.restarts > kBackupMaxRestarts) {
+            ok = false;
+            *cause = QStringLiteral("其他电脑或程序一直在修改数据库，备份没有完成，请稍后再试。");
+            break;
+        }
+        copied = now_copied;
     }
     if (!sqlite3_get_autocommit(src))
         sqlite3_exec(src, "ROLLBACK", nullptr, nullptr, nullptr);
     // finish reports an error of the steps too (a full disk).
-    if (backup && sqlite3_backup_finish(backup) != SQLITE_OK) ok = false;
-    if (sqlite3_close(dest) != SQLITE_OK) ok = false;
+    if (backup) {
+        const int rc = sqlite3_backup_finish(backup);
+        if (ok && rc != SQLITE_OK) {
+            ok = false;
+            *cause = step_cause(rc);
+        }
+    }
+    if (sqlite3_close(dest) != SQLITE_OK && ok) {
+        ok = false;
+        *cause = kFolderWriteFailed;
+    }
+    if (is_set(cancel))
+        cause->clear();
     return ok;
 }
 
@@ -155,17 +226,22 @@ bool backup_copy_is_sound(const QString& path, const std::atomic<bool>* cancel)
     return sound && !is_set(cancel);
 }
 
-void set_backup_step_hook(std::function<void(const std::atomic<bool>& cancel)> hook)
+void set_backup_step_hook(BackupStepHook hook, void* context)
 {
     std::lock_guard<std::mutex> lock(g_hook_mutex);
-    g_step_hook = std::move(hook);
+    g_step_hook = {hook, context};
 }
 
-QString make_backup_copy(const QString& target, const std::atomic<bool>* cancel)
+QString make_backup_copy(const QString& target, const std::atomic<bool>* cancel, QString* error)
 {
+    QString unused;
+    QString* cause = error ? error : &unused;
+    cause->clear();
     const QString folder = backup_folder();
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        *cause = QStringLiteral("无法创建备份文件夹。");
         return QString();
+    }
     // What a copy killed half-way left (the program ended during a backup) goes; a copy that
     // another computer is making in this folder now is left alone.
     static const QRegularExpression kPart(
@@ -175,9 +251,14 @@ QString make_backup_copy(const QString& target, const std::atomic<bool>* cancel)
     // its place only when it has proved sound, so a failed copy leaves an older one alone.
     const QString part = target + QStringLiteral(".part");
     QDateTime modified;
-    if (!copy_database(run_path(QStringLiteral("db/db.accdb")), part, &modified, cancel) ||
-        !backup_copy_is_sound(part, cancel)) {
+    if (!copy_database(run_path(QStringLiteral("db/db.accdb")), part, &modified, cancel, cause)) {
         remove_copy(part);
+        return QString();
+    }
+    if (!backup_copy_is_sound(part, cancel)) {
+        remove_copy(part);
+        if (!is_set(cancel))
+            *cause = QStringLiteral("备份的副本没有通过检查，数据库文件可能已损坏。");
         return QString();
     }
     // The copy keeps the database's last-write time, as a file copy does; the time of the last
@@ -187,9 +268,13 @@ QString make_backup_copy(const QString& target, const std::atomic<bool>* cancel)
         if (copy.open(QIODevice::ReadWrite))
             copy.setFileTime(modified, QFileDevice::FileModificationTime);
     }
-    if (is_set(cancel) ||
-        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (is_set(cancel)) {
         remove_copy(part);
+        return QString();
+    }
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+        remove_copy(part);
+        *cause = kFolderWriteFailed;
         return QString();
     }
     return target;
@@ -208,11 +293,17 @@ bool record_backup(const QString& path, double t, QString* record_error)
     return true;
 }
 
-QString make_database_backup(double t, QString* record_error)
+QString make_database_backup(double t, QString* error)
 {
-    const QString copy = make_backup_copy(backup_file_path(t));
-    if (copy.isEmpty() || !record_backup(copy, t, record_error))
+    const QString copy = make_backup_copy(backup_file_path(t), nullptr, error);
+    if (copy.isEmpty())
         return QString();
+    QString record_error;
+    if (!record_backup(copy, t, &record_error)) {
+        if (error)
+            *error = QStringLiteral("cfg.data无法写入：") + record_error;
+        return QString();
+    }
     return copy;
 }
 

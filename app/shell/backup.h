@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <atomic>
-#include <functional>
 #include <thread>
 
 namespace wf {
@@ -14,24 +13,34 @@ namespace wf {
 QString backup_folder();
 QString backup_file_path(double t);  // the copy's path for the time t (day count)
 
+// Pages copied in one step of a backup copy. Each step reads under a shared lock of its own, so
+// a save of another computer or program waits for one step at most.
+inline constexpr int kBackupStepPages = 256;
+// A copy that writes of other connections have made start over more often than this is given
+// up; it is tried again later.
+inline constexpr int kBackupMaxRestarts = 5;
+
 // Creates the folder when needed and copies the database to backup_file_path(t), overwriting a
 // copy of the same name (make_backup_copy), then records it (record_backup) and returns the path.
 // On any failure (a failed record in cfg.data included) returns an empty text and changes
-// nothing (an older copy of the same name is kept, unless only its record failed). When the copy
-// was made but cfg.data could not be written, record_error (when given) gets the cause for the
-// user. Runs on the calling thread; the automatic backup goes through BackgroundBackup instead.
-QString make_database_backup(double t, QString* record_error = nullptr);
+// nothing (an older copy of the same name is kept, unless only its record failed); error (when
+// given) gets the short Chinese cause for the user. Runs on the calling thread; the automatic
+// backup goes through BackgroundBackup instead.
+QString make_database_backup(double t, QString* error = nullptr);
 
 // The copy alone, to target (a backup_file_path), on any thread: it uses connections of its
-// own and touches no program state. The copy is taken through the database itself, a step of
-// pages at a time, each step under a read transaction, so a write by another connection or
-// program cannot tear it (the copy starts over) and waits for one step at most; it is kept only
+// own and touches no program state. The copy is taken through the database itself,
+// kBackupStepPages at a time, each step under a read transaction of its own. A write of another
+// connection or program between two steps makes the copy start over (so the copy is one
+// committed state); after kBackupMaxRestarts restarts it is given up. The copy is kept only
 // when it opens with the database password and passes a quick check. The unfinished copies
 // ("<copy>.part" and its journal) that an interrupted backup left are removed first, once stale
-// (common/temp_files.h). cancel, when given, is looked at between steps and during the check:
-// once set, the unfinished copy is removed and the result is empty. Returns target, or empty
-// on failure.
-QString make_backup_copy(const QString& target, const std::atomic<bool>* cancel = nullptr);
+// (common/temp_files.h). cancel, when given, is looked at between steps, while waiting for
+// another connection's lock and during the check: once set, the unfinished copy is removed and
+// the result is empty. Returns target, or empty on failure with the Chinese cause in error (when
+// given; empty for a cancelled copy).
+QString make_backup_copy(const QString& target, const std::atomic<bool>* cancel = nullptr,
+                         QString* error = nullptr);
 
 // Records a good copy as the last backup: cfg.data [backup] file = path and
 // app_state().last_backup_time = t (main thread). Without its record the copy is no backup the
@@ -43,9 +52,18 @@ bool record_backup(const QString& path, double t, QString* record_error = nullpt
 // false too when cancel is set while it runs.
 bool backup_copy_is_sound(const QString& path, const std::atomic<bool>* cancel = nullptr);
 
-// Tests: called on the copying thread before each step of a copy, with its cancel flag (none:
-// a flag that is never set). An empty function removes it.
-void set_backup_step_hook(std::function<void(const std::atomic<bool>& cancel)> hook);
+// Tests: where a copy stands before each of its steps.
+struct BackupStep {
+    int number = 0;       // 1 for the first step
+    int restarts = 0;     // how often the copy has started over so far
+    int remaining = -1;   // pages still to copy after the step before (-1 before the first)
+    int page_count = -1;  // pages of the database at the step before (-1 before the first)
+    const std::atomic<bool>& cancel;  // the copy's flag (one never set when it has none)
+};
+using BackupStepHook = void (*)(void* context, const BackupStep& step);
+// Tests: hook is called with context on the copying thread before each step of a copy that
+// starts afterwards (it is read once as a copy starts). A null hook removes it.
+void set_backup_step_hook(BackupStepHook hook, void* context = nullptr);
 
 // One backup at a time on a thread of its own, so that the window thread goes on answering the
 // user while the database is copied and checked. The good copy is recorded on the thread that

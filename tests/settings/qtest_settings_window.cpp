@@ -12,6 +12,7 @@
 #include "app/orders/print_settings.h"
 #include "tests/orders/test_shop.h"
 #include "common/run_directory.h"
+#include "tests/support/backup_steps.h"
 #include "tests/support/file_flags.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/other_program.h"
@@ -81,6 +82,7 @@ private slots:
     void manual_backup_fails_when_not_recorded();
     void manual_backup();
     void manual_backup_failure();
+    void manual_backup_while_others_keep_writing();
     void manual_backup_delays_automatic_backup();
     void manual_backup_after_running_automatic_backup();
     void purge_data();
@@ -691,9 +693,32 @@ void SettingsWindowTest::manual_backup_failure()
     app_state().last_backup_time = 100;
     auto w = open_window();
     test::ScriptedDialogs dialogs;
-    dialogs.expect(QStringLiteral("备份失败！"));
+    dialogs.expect(QStringLiteral("备份失败！\r\n无法创建备份文件夹。"));
     w->backup_now();
     QCOMPARE(app_state().last_backup_time, 100.0);
+}
+
+void SettingsWindowTest::manual_backup_while_others_keep_writing()
+{
+    // Another computer saves before every step of the copy after the first: the copy starts
+    // over each time, is given up, and the button says why.
+    const QString path = shop_.dir().database_path();
+    QVERIFY(test::grow_database(path, 3));
+    Connection other;
+    QVERIFY(connect_database(other, path));
+    test::StepWatch watch;
+    watch.before = [&](const BackupStep& at) {
+        if (at.number >= 2)
+            other.execute(QStringLiteral("insert into xmfl (flmc, px) values ('other', 9)"));
+    };
+    app_state().last_backup_time = 100;
+    auto w = open_window();
+    test::ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("备份失败！\r\n其他电脑或程序一直在修改数据库，备份没有完成，请稍后再试。"));
+    QTest::mouseClick(w->ui()->按钮11, Qt::LeftButton);
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
+    QCOMPARE(app_state().last_backup_time, 100.0);
+    QCOMPARE(QDir(shop_.dir().file(QStringLiteral("backup"))).entryList(QDir::Files), QStringList());
 }
 
 void SettingsWindowTest::manual_backup_delays_automatic_backup()

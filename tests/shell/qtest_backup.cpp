@@ -1,5 +1,6 @@
 // Backup copies: always one committed state of the database, checked before they are recorded;
-// a copy that cannot be recorded is a failed backup.
+// a copy that cannot be recorded is a failed backup. A copy holds the file for one short step at
+// a time, gives up when other computers keep writing, and stops between steps when cancelled.
 #include "app/shell/app_state.h"
 #include "app/shell/backup.h"
 #include "common/ini.h"
@@ -8,9 +9,15 @@
 #include "db/create_database.h"
 #include "platform/db/db.h"
 #include "platform/text/text.h"
+#include "tests/support/backup_steps.h"
+#include "tests/support/other_program.h"
 #include "tests/support/test_shop.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -20,6 +27,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace wf;
@@ -55,6 +63,11 @@ private slots:
     void interrupted_copies_are_removed();
     void failed_record_is_a_failed_backup();
     void earlier_page_size_is_copied_as_it_is();
+    void steps_stay_short_while_another_computer_saves();
+    void copy_given_up_while_others_keep_writing_data();
+    void copy_given_up_while_others_keep_writing();
+    void cancel_between_steps_removes_the_unfinished_copy();
+    void cancel_is_seen_while_waiting_for_a_lock();
 
 private:
     QString cfg_backup_file() const
@@ -242,6 +255,167 @@ void BackupTest::earlier_page_size_is_copied_as_it_is()
     QVERIFY(!copy.isEmpty());
     QVERIFY(backup_copy_is_sound(copy));
     QCOMPARE(count_rows(copy, QStringLiteral("xmfl")), count_rows(path, QStringLiteral("xmfl")));
+}
+
+void BackupTest::steps_stay_short_while_another_computer_saves()
+{
+    // About 12 MiB: a dozen steps. Another computer saves every 3 ms, waiting up to 3 s for the
+    // file as the program's saves do. Every save gets through; no step copies more than its
+    // pages, the last one included, whether the copy gets through or is given up.
+    const QString path = shop_.dir().database_path();
+    QVERIFY(test::grow_database(path, 12));
+    test::StepWatch watch;
+    test::SteadyWriter writer(path, 3);
+    writer.start();
+    QVERIFY(!writer.broken());
+    QString error;
+    const QString copy = make_database_backup(kNow, &error);
+    writer.stop();
+
+    qInfo("steps %d, restarts %d, saves %d, longest save %.1f ms", watch.steps.load(), watch.restarts.load(),
+          writer.saves(), writer.longest_ms());
+    QVERIFY2(writer.failures() == 0, qPrintable(writer.first_failure()));
+    QVERIFY(writer.saves() > 0);
+    QVERIFY(watch.steps > 1);
+    QVERIFY(watch.longest_stride <= kBackupStepPages);
+    if (copy.isEmpty()) {
+        QCOMPARE(error, QStringLiteral("其他电脑或程序一直在修改数据库，备份没有完成，请稍后再试。"));
+        QCOMPARE(watch.restarts, kBackupMaxRestarts);
+        QCOMPARE(copies(), QStringList());
+    } else {
+        QVERIFY(watch.last_remaining <= kBackupStepPages);
+        QVERIFY(backup_copy_is_sound(copy));
+        QCOMPARE(copies(), QStringList{QFileInfo(copy).fileName()});
+    }
+}
+
+void BackupTest::copy_given_up_while_others_keep_writing_data()
+{
+    QTest::addColumn<int>("writes");
+    QTest::addColumn<bool>("done");
+    QTest::newRow("as many restarts as allowed") << kBackupMaxRestarts << true;
+    QTest::newRow("one restart more") << kBackupMaxRestarts + 1 << false;
+    QTest::newRow("writing throughout") << 1000 << false;
+}
+
+void BackupTest::copy_given_up_while_others_keep_writing()
+{
+    // Another computer saves before each step from the second on, `writes` times: each save
+    // makes the copy start over. Up to the bound the copy still gets through and holds every
+    // save; beyond it the copy is given up at once, with its cause, and leaves nothing behind.
+    QFETCH(int, writes);
+    QFETCH(bool, done);
+    const QString path = shop_.dir().database_path();
+    QVERIFY(test::grow_database(path, 3));
+    const qint64 categories = count_rows(path, QStringLiteral("xmfl"));
+    Connection other;
+    QVERIFY(connect_database(other, path));
+    int saved = 0;
+    test::StepWatch watch;
+    watch.before = [&](const BackupStep& at) {
+        if (at.number >= 2 && saved < writes &&
+            other.execute(QStringLiteral("insert into xmfl (flmc, px) values ('other', 9)")))
+            ++saved;
+    };
+    app_state().last_backup_time = 100;
+    QString error;
+    const QString copy = make_database_backup(kNow, &error);
+
+    if (done) {
+        QVERIFY(!copy.isEmpty());
+        QCOMPARE(error, QString());
+        QCOMPARE(watch.restarts, writes);
+        QCOMPARE(count_rows(copy, QStringLiteral("xmfl")), categories + writes);
+        QCOMPARE(app_state().last_backup_time, kNow);
+        QCOMPARE(copies(), QStringList{QFileInfo(copy).fileName()});
+    } else {
+        QCOMPARE(copy, QString());
+        QCOMPARE(error, QStringLiteral("其他电脑或程序一直在修改数据库，备份没有完成，请稍后再试。"));
+        // Given up at the step that started over once too often: no step after it.
+        QCOMPARE(saved, kBackupMaxRestarts + 1);
+        QCOMPARE(watch.steps, kBackupMaxRestarts + 2);
+        QCOMPARE(app_state().last_backup_time, 100.0);
+        QCOMPARE(cfg_backup_file(), QString());
+        QCOMPARE(copies(), QStringList());  // no .part, no journal
+    }
+}
+
+void BackupTest::cancel_between_steps_removes_the_unfinished_copy()
+{
+    // The automatic backup is cancelled (its window closes) while the copy stands between its
+    // third and fourth step: the copy stops there, and its unfinished file and journal go.
+    QVERIFY(test::grow_database(shop_.dir().database_path(), 3));
+    const QString folder = shop_.dir().file(QStringLiteral("backup"));
+    QSemaphore at_third, cancelled_seen;
+    QStringList during;
+    test::StepWatch watch;
+    watch.before = [&](const BackupStep& at) {
+        if (at.number != 3)
+            return;
+        during = QDir(folder).entryList(QDir::Files);
+        at_third.release();
+        QDeadlineTimer deadline(20000);
+        while (!at.cancel && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    app_state().last_backup_time = 100;
+    auto backup = std::make_unique<BackgroundBackup>();
+    QSignalSpy finished(backup.get(), &BackgroundBackup::finished);
+    QVERIFY(backup->start(kNow));
+    QVERIFY(at_third.tryAcquire(1, 20000));
+    backup.reset();
+
+    QVERIFY(during.contains(QStringLiteral("2025-02-12 12-00-00_db.accdb.part")));
+    QCOMPARE(watch.steps, 3);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+    QCOMPARE(app_state().last_backup_time, 100.0);
+    QCOMPARE(cfg_backup_file(), QString());
+    QTest::qWait(0);
+    QCOMPARE(finished.count(), 0);
+}
+
+void BackupTest::cancel_is_seen_while_waiting_for_a_lock()
+{
+    // Another program holds the file before the second step, longer than a step waits for it;
+    // the copy is cancelled while it waits, and ends at once instead of at the end of its wait.
+    const QString path = shop_.dir().database_path();
+    QVERIFY(test::grow_database(path, 3));
+    int page_size = 0;
+    {
+        Connection conn;
+        QVERIFY(connect_database(conn, path));
+        page_size = conn.cipher_page_size();
+    }
+    test::OtherProgram other(path, page_size);
+    QVERIFY(other.ok());
+    QSemaphore held;
+    int hold = -1;
+    test::StepWatch watch;
+    watch.before = [&](const BackupStep& at) {
+        if (at.number == 2) {
+            hold = other.run("BEGIN EXCLUSIVE");
+            held.release();
+        }
+    };
+    std::atomic<bool> cancel{false};
+    QString copy = QStringLiteral("not yet"), error;
+    std::thread copying([&] { copy = make_backup_copy(backup_file_path(kNow), &cancel, &error); });
+    QVERIFY(held.tryAcquire(1, 20000));
+    QTest::qSleep(100);  // the copy is waiting for the lock now
+    QElapsedTimer t;
+    t.start();
+    cancel = true;
+    copying.join();
+    const qint64 ms = t.elapsed();
+    other.run("COMMIT");
+
+    QCOMPARE(hold, SQLITE_OK);
+    qInfo("cancel seen after %lld ms", ms);
+    QVERIFY(ms < 1500);  // the wait for the lock would have gone on for almost 3 s more
+    QCOMPARE(copy, QString());
+    QCOMPARE(error, QString());
+    QCOMPARE(watch.steps, 2);
+    QCOMPARE(copies(), QStringList());
 }
 
 QTEST_MAIN(BackupTest)

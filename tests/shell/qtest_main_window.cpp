@@ -10,6 +10,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/navigation.h"
 #include "common/run_directory.h"
+#include "tests/support/backup_steps.h"
 #include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
 #include "app/shell/session.h"
@@ -44,34 +45,7 @@ using namespace shell_test;
 namespace {
 const double kNow = 45700.5;  // 2025-02-12 12:00:00
 
-// Holds a backup copy at its first step until the test lets it go on (or the copy is
-// cancelled), so that a test sees the window thread at work while a copy runs. A copy that is
-// never let go gives up after 20 s and says so, instead of hanging the test.
-struct StepGate {
-    QSemaphore entered;
-    QSemaphore go_on;
-    std::atomic<bool> first{true};
-    std::atomic<bool> gave_up{false};
-    std::atomic<int> steps{0};
-
-    void install()
-    {
-        set_backup_step_hook([this](const std::atomic<bool>& cancel) {
-            ++steps;
-            if (!first.exchange(false))
-                return;
-            entered.release();
-            QDeadlineTimer deadline(20000);
-            while (!cancel && !go_on.tryAcquire(1, 10)) {
-                if (deadline.hasExpired()) {
-                    gave_up = true;
-                    return;
-                }
-            }
-        });
-    }
-    ~StepGate() { set_backup_step_hook({}); }
-};
+using test::StepGate;
 }  // namespace
 
 class MainWindowTest : public QObject {
