@@ -6,6 +6,7 @@
 #include "app/shell/backup.h"
 #include "app/shell/login_window.h"
 #include "app/shell/main_window.h"
+#include "app/shell/navigation.h"
 #include "app/shell/startup.h"
 #include "app/update/update_check.h"
 #include "app/update/update_notice_window.h"
@@ -14,9 +15,12 @@
 #include "common/run_directory.h"
 #include "tests/shell/shell_test_util.h"
 #include "tests/support/test_run_dir.h"
+#include "platform/ui/window_keys.h"
 #include "ui_LoginWindow.h"
+#include "ui_MainWindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QPointer>
 #include <QProcess>
@@ -191,17 +195,23 @@ void ProgramEndTest::end_signal_at_login_closes_the_login_window()
 void ProgramEndTest::end_signal_during_a_backup_leaves_no_unfinished_copy_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::addColumn<QString>("script");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << "backup";
+    QTest::newRow("SIGHUP") << int(SIGHUP) << "backup";
+    QTest::newRow("SIGTERM, a window open modal over the main window") << int(SIGTERM) << "backup, modal window";
 }
 
 // The automatic backup is held at a step of its copy; the signal closes the main window, which
 // cancels the copy: the unfinished file is gone, nothing is recorded, and the program has ended.
+// A window open modal over the main window (开单) is closed first.
 void ProgramEndTest::end_signal_during_a_backup_leaves_no_unfinished_copy()
 {
     QFETCH(int, signal);
-    ProgramRun program(run_->path(), QStringLiteral("backup"));
+    QFETCH(QString, script);
+    ProgramRun program(run_->path(), script);
     QVERIFY2(program.wait_for(QStringLiteral("copying")), qPrintable(program.output()));
+    if (script.contains(QLatin1String("modal")))
+        QVERIFY2(program.wait_for(QStringLiteral("modal window open")), qPrintable(program.output()));
     QVERIFY2(backup_leftovers(run_->path()).contains(QLatin1String(".part")),
              qPrintable(backup_leftovers(run_->path())));
     program.send(signal);
@@ -292,7 +302,7 @@ int run_program(char* argv0, const char* run_dir, const QString& script)
                 return;
             }
             say(QStringLiteral("login window shown"));
-            if (script == QLatin1String("backup")) {
+            if (script.startsWith(QLatin1String("backup"))) {
                 set_backup_step_hook([](const std::atomic<bool>& cancel) {
                     static std::atomic<bool> first{true};
                     if (!first.exchange(false))
@@ -302,8 +312,23 @@ int run_program(char* argv0, const char* run_dir, const QString& script)
                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 });
                 log_in(login);
-                if (MainWindow* main = find_window<MainWindow>())
-                    main->auto_backup(6000);
+                MainWindow* main = find_window<MainWindow>();
+                if (!main)
+                    return;
+                main->auto_backup(6000);
+                if (script.contains(QLatin1String("modal"))) {
+                    // 开单 opens its window modal, as the order entry window opens.
+                    set_opener(Destination::OrderEntry, [](QWidget*) {
+                        QDialog window;
+                        mark_system_window(&window);
+                        QTimer::singleShot(0, [] {
+                            if (QApplication::activeModalWidget())
+                                say(QStringLiteral("modal window open"));
+                        });
+                        window.exec();
+                    });
+                    main->ui()->开单按钮->click();
+                }
                 return;
             }
             if (!script.startsWith(QLatin1String("notice")))
