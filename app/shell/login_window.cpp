@@ -155,6 +155,7 @@ void LoginWindow::check_login()
         return;
     }
     main->show();
+    pass_kept_windows(this, main);  // the new-version notice stays in view
     close();
 }
 

@@ -2,10 +2,12 @@
 
 #include "app/shell/app_state.h"
 #include "app/shell/login_window.h"
+#include "app/shell/main_window.h"
 #include "common/run_directory.h"
 #include "db/create_database.h"
 #include "app/shell/shell_resources.h"
 #include "platform/db/db.h"
+#include "platform/ui/end_signals.h"
 #include "platform/ui/screen_fit.h"
 #include "platform/ui/translations.h"
 #include "platform/ui/window_keys.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -37,6 +40,7 @@ int program_entry(int argc, char** argv, const std::function<void()>& register_w
     install_window_keys();
     fit_windows_to_screen();  // a window larger than the screen scrolls instead of overflowing
     QApplication::setQuitOnLastWindowClosed(true);
+    close_on_end_signals(close_program);  // a logout or shutdown closes the windows first
     QDir::setCurrent(run_directory());
     init_global_variables();
     std::atexit(program_exit);
@@ -64,6 +68,57 @@ LoginWindow* run_startup()
         startup_check()();
 
     return login;
+}
+
+QWidget* program_window()
+{
+    if (MainWindow* main = MainWindow::instance())
+        return main;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* login = qobject_cast<LoginWindow*>(w); login && login->isVisible() && !login->ended())
+            return login;
+    }
+    return nullptr;
+}
+
+void keep_above_program_window(QWidget* window)
+{
+    // Not one of the windows that keep the program running: when the program window closes,
+    // the program ends, this window included.
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+    QWidget* owner = program_window();
+    if (!owner || owner == window)
+        return;
+    // A transient window of the program window: the window manager keeps it above that window
+    // (a maximised main window included) without handing it the keyboard.
+    window->winId();
+    owner->winId();
+    if (window->windowHandle() && owner->windowHandle())
+        window->windowHandle()->setTransientParent(owner->windowHandle());
+}
+
+void pass_kept_windows(QWidget* login, QWidget* main)
+{
+    QWindow* from = login->windowHandle();
+    main->winId();
+    QWindow* to = main->windowHandle();
+    if (!from || !to)
+        return;
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (w->transientParent() != from)
+            continue;
+        w->setTransientParent(to);
+        if (w->isVisible())
+            w->raise();
+    }
+}
+
+void close_program()
+{
+    // The windows opened modal over the others go first, the innermost first; each one's loop
+    // ends once control is back there. The main window's closing cancels a running backup copy
+    // and removes the unfinished file; once no window is left, the event loop ends.
+    QApplication::closeAllWindows();
 }
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace wf {
 
 class Connection;
@@ -23,6 +25,22 @@ void set_startup_check(std::function<void()> check);
 // Sets the database path, opens the login window modeless and without an owner, and returns it
 // (null when its start-up asked the program to end).
 LoginWindow* run_startup();
+
+// The window the program lives in: the login window until a good login, then the main window;
+// null when neither is open. Closing it ends the program.
+QWidget* program_window();
+
+// Keeps window (a window without an owner, such as the new-version notice) above the program
+// window while both are open, without making it modal, and above the main window once the login
+// has opened it; the program still ends when the program window closes.
+void keep_above_program_window(QWidget* window);
+
+// After a good login: the windows kept above the login window stand above the main window now.
+void pass_kept_windows(QWidget* login, QWidget* main);
+
+// Ends the program as closing its windows does: the windows opened modal over the others
+// first, then the program window and every other one. SIGTERM and SIGHUP do this.
+void close_program();
 
 // Why the database cannot serve the program, as a sentence that tells the shop what to do: the
 // file (or its folder) is read-only, another program holds it locked, or it is damaged. Empty

@@ -236,8 +236,11 @@ void open_update_notice(NoticeMode mode)
         // The reply may come while the user types in another window (the password at login):
         // the keys stay there instead of pressing the notice's default button unseen.
         notice->setAttribute(Qt::WA_ShowWithoutActivating);
-        // Beside the login window, not over it: both stay wholly in view.
+        // Beside the login window, not over it: both stay wholly in view. Above the program's
+        // window, also once the maximised main window has opened; closing the program window
+        // ends the program, the notice with it.
         place_notice_beside_windows(notice);
+        keep_above_program_window(notice);
         open_notice = notice;
         notice->show();
         return;

@@ -50,7 +50,8 @@ void format_update_notice(const QString& versions, const QString& url, const QSt
 
 // How the notice opens: modal, the calling code waiting until it is closed (the about window's
 // link), or beside the other windows, which stay usable, without taking the keyboard from the
-// window in use (the start-up check, whose reply may come at any moment).
+// window in use (the start-up check, whose reply may come at any moment); that one stays above
+// the program's window (the login window, then the main window) and ends with the program.
 enum class NoticeMode { modal, beside };
 
 // Opens the new-version notice without an owner, unless the registry says "no" or it was shown

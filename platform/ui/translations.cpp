@@ -1,6 +1,6 @@
 #include "platform/ui/translations.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
@@ -56,6 +56,24 @@ public:
     }
 };
 
+// Qt's own code opens file dialogs of its own, through QFileDialog's static functions (the print
+// dialog's "…" beside the output file): each file dialog is made to speak Chinese as it is about
+// to be shown, whoever made it.
+class FileDialogsInChinese : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(watched))
+                speak_chinese(dialog);
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 bool install_chinese_translations()
@@ -69,6 +87,15 @@ bool install_chinese_translations()
     // Widgets take the default locale when they are made: calendars, month and day names, the
     // dates of the file dialogs.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // The desktop's own dialogs speak the desktop's language: Qt's are used instead, also where
+    // Qt opens one itself.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    const QString watcher = QStringLiteral("wf_file_dialogs_in_chinese");
+    if (!app->findChild<QObject*>(watcher, Qt::FindDirectChildrenOnly)) {
+        auto* filter = new FileDialogsInChinese(app);
+        filter->setObjectName(watcher);
+        app->installEventFilter(filter);
+    }
     auto* catalogue = new QTranslator(app);
     if (!catalogue->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
         !QCoreApplication::installTranslator(catalogue)) {
@@ -83,7 +110,8 @@ bool install_chinese_translations()
 void speak_chinese(QFileDialog* dialog)
 {
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setProxyModel(new FileListInDefaultLocale(dialog));
+    if (!dynamic_cast<FileListInDefaultLocale*>(dialog->proxyModel()))
+        dialog->setProxyModel(new FileListInDefaultLocale(dialog));
 }
 
 }  // namespace wf

@@ -1,30 +1,22 @@
 #include "platform/ui/window_keys.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QMetaObject>
 #include <QPushButton>
-
-#include <cstring>
+#include <QWidget>
 
 namespace wf {
 
 namespace {
 
-// One of the system's own windows: a dialog class of ours somewhere between the dialog's own
-// class and QDialog. Qt's dialogs (QMessageBox, QFileDialog, QPrintDialog, ...) have none.
-bool is_system_dialog(const QObject* object)
+const char kFilterName[] = "wf_window_keys";
+
+bool installed(const QCoreApplication* app)
 {
-    if (!qobject_cast<const QDialog*>(object))
-        return false;
-    for (const QMetaObject* m = object->metaObject(); m && m != &QDialog::staticMetaObject;
-         m = m->superClass()) {
-        if (std::strncmp(m->className(), "wf::", 4) == 0)
-            return true;
-    }
-    return false;
+    return app->findChild<QObject*>(QString::fromLatin1(kFilterName), Qt::FindDirectChildrenOnly);
 }
 
 // Sees every key press of the program, at each widget it goes through: first the focused
@@ -42,19 +34,20 @@ protected:
         // An Esc that reaches the dialog itself is one no control used; QDialog would turn it
         // into reject().
         if (key->matches(QKeySequence::Cancel)) {
-            if (!is_system_dialog(watched))
+            if (!qobject_cast<const QDialog*>(watched) || !is_system_window(watched))
                 return false;
             event->accept();
             return true;
         }
 
-        auto* button = qobject_cast<QPushButton*>(watched);
+        auto* button = qobject_cast<QAbstractButton*>(watched);
         if (!button || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
             (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
-        if (button->isDefault() || button->autoDefault())
+        if (auto* push = qobject_cast<QPushButton*>(button); push && (push->isDefault() || push->autoDefault()))
             return false;  // QPushButton presses these itself
-        // Held down, the key presses the button once, as Space does.
+        // Held down, the key presses the button once, as Space does. A check box or radio
+        // button changes its state as Space changes it.
         if (!key->isAutoRepeat())
             button->click();
         return true;
@@ -63,14 +56,24 @@ protected:
 
 }  // namespace
 
+void mark_system_window(QWidget* window)
+{
+    if (window)
+        window->setProperty(kSystemWindowProperty, true);
+}
+
+bool is_system_window(const QObject* object)
+{
+    return object && object->property(kSystemWindowProperty).toBool();
+}
+
 void install_window_keys()
 {
     QCoreApplication* app = QCoreApplication::instance();
-    const QString name = QStringLiteral("wf_window_keys");
-    if (!app || app->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+    if (!app || installed(app))
         return;
     auto* filter = new WindowKeys(app);
-    filter->setObjectName(name);
+    filter->setObjectName(QString::fromLatin1(kFilterName));
     app->installEventFilter(filter);
 }
 

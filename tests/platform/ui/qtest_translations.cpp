@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -40,6 +42,46 @@ QStringList file_row(QTreeView* view, const QString& name)
     return {};
 }
 
+// A folder as the file dialogs are tested on: a folder "backup" and a file of 500 bytes last
+// written 2024-12-05 09:07.
+bool fill_folder(const QTemporaryDir& dir)
+{
+    QFile file(dir.filePath(QStringLiteral("客户.xlsx")));
+    return dir.isValid() && QDir(dir.path()).mkdir(QStringLiteral("backup")) &&
+           file.open(QIODevice::WriteOnly) && file.write(QByteArray(500, 'x')) == 500 && file.flush() &&
+           file.setFileTime(QDateTime(QDate(2024, 12, 5), QTime(9, 7)), QFileDevice::FileModificationTime);
+}
+
+// What the next file dialog showed of that folder; it is cancelled once read.
+struct ShownFileDialog {
+    bool seen = false;
+    QStringList folder, file;  // the rows of "backup" and "客户.xlsx"
+    QString save_button, file_name_label;
+};
+
+void read_next_file_dialog(ShownFileDialog* shown)
+{
+    QTimer::singleShot(0, [shown] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown->seen = true;
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        // The list is filled by a thread of its own.
+        for (int i = 0; i < 500 && view && file_row(view, QStringLiteral("客户.xlsx")).isEmpty(); ++i)
+            QTest::qWait(10);
+        if (view) {
+            shown->folder = file_row(view, QStringLiteral("backup"));
+            shown->file = file_row(view, QStringLiteral("客户.xlsx"));
+        }
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+            shown->save_button = buttons->button(QDialogButtonBox::Save)->text();
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel")))
+            shown->file_name_label = label->text();
+        dialog->reject();
+    });
+}
+
 }  // namespace
 
 class TranslationsTest : public QObject {
@@ -49,6 +91,7 @@ private slots:
     void initTestCase();
     void file_dialog_speaks_chinese();
     void save_dialog_lists_files_in_chinese();
+    void print_dialogs_file_browser_lists_files_in_chinese();
     void date_box_calendar_speaks_chinese();
     void written_numbers_and_dates_stay_as_they_are();
 };
@@ -81,47 +124,48 @@ void TranslationsTest::file_dialog_speaks_chinese()
 void TranslationsTest::save_dialog_lists_files_in_chinese()
 {
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("backup")));
-    QFile file(dir.filePath(QStringLiteral("客户.xlsx")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.write(QByteArray(500, 'x')) == 500 && file.flush());
-    QVERIFY(file.setFileTime(QDateTime(QDate(2024, 12, 5), QTime(9, 7)), QFileDevice::FileModificationTime));
-    file.close();
+    QVERIFY(fill_folder(dir));
 
     wf::DialogHandler* scripted = wf::set_dialog_handler(nullptr);  // the real dialog
-    QStringList folder, saved;
-    QString save_button, file_name_label;
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        seen = true;
-        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-        // The list is filled by a thread of its own.
-        for (int i = 0; i < 500 && view && file_row(view, QStringLiteral("客户.xlsx")).isEmpty(); ++i)
-            QTest::qWait(10);
-        if (view) {
-            folder = file_row(view, QStringLiteral("backup"));
-            saved = file_row(view, QStringLiteral("客户.xlsx"));
-        }
-        if (auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
-            save_button = buttons->button(QDialogButtonBox::Save)->text();
-        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel")))
-            file_name_label = label->text();
-        dialog->reject();
-    });
+    ShownFileDialog shown;
+    read_next_file_dialog(&shown);
     const QString chosen = wf::choose_save_file(nullptr, QStringLiteral("导出"), dir.filePath(QStringLiteral("新.xlsx")),
                                                 QStringLiteral("Excel 文件 (*.xlsx)"));
     wf::set_dialog_handler(scripted);
-    QVERIFY(seen);
+    QVERIFY(shown.seen);
     QVERIFY(chosen.isEmpty());
-    QCOMPARE(save_button, QStringLiteral("保存(&S)"));
-    QCOMPARE(file_name_label, QStringLiteral("文件名称(&N)："));
-    QCOMPARE(folder.value(2), QStringLiteral("文件夹"));
-    QCOMPARE(saved.value(1), QStringLiteral("500 字节"));
-    QCOMPARE(saved.value(3), QStringLiteral("2024/12/5 09:07"));
+    QCOMPARE(shown.save_button, QStringLiteral("保存(&S)"));
+    QCOMPARE(shown.file_name_label, QStringLiteral("文件名称(&N)："));
+    QCOMPARE(shown.folder.value(2), QStringLiteral("文件夹"));
+    QCOMPARE(shown.file.value(1), QStringLiteral("500 字节"));
+    QCOMPARE(shown.file.value(3), QStringLiteral("2024/12/5 09:07"));
+}
+
+// The print dialog's "…" beside the output file ("打印到文件") opens a file dialog of Qt's own
+// making, not one of the programs': it lists the folder as the programs' file dialogs do.
+void TranslationsTest::print_dialogs_file_browser_lists_files_in_chinese()
+{
+    QTemporaryDir dir;
+    QVERIFY(fill_folder(dir));
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("单据.pdf")));
+    QPrintDialog print(&printer);
+    print.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&print));
+    auto* browse = print.findChild<QToolButton*>(QStringLiteral("fileBrowser"));
+    QVERIFY(browse);
+    QVERIFY(browse->isEnabled());
+
+    ShownFileDialog shown;
+    read_next_file_dialog(&shown);
+    browse->click();
+    QVERIFY(shown.seen);
+    QCOMPARE(shown.save_button, QStringLiteral("保存(&S)"));
+    QCOMPARE(shown.folder.value(2), QStringLiteral("文件夹"));
+    QCOMPARE(shown.file.value(1), QStringLiteral("500 字节"));
+    QCOMPARE(shown.file.value(3), QStringLiteral("2024/12/5 09:07"));
+    print.reject();
 }
 
 void TranslationsTest::date_box_calendar_speaks_chinese()

@@ -5,14 +5,20 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QToolButton>
+#include <QXmlStreamReader>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -21,8 +27,15 @@
 
 namespace wf::test {
 
-// A window of the system's own, as its windows are made: a dialog class of namespace wf.
+// A window of the system's own, marked as the forms mark every window of the system.
 class SampleWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit SampleWindow(QWidget* parent = nullptr) : QDialog(parent) { wf::mark_system_window(this); }
+};
+
+// A dialog class of the system's namespace that does not carry the mark: the mark decides.
+class UnmarkedWindow : public QDialog {
     Q_OBJECT
 public:
     using QDialog::QDialog;
@@ -43,10 +56,13 @@ private slots:
     void initTestCase() { wf::install_window_keys(); }
     void enter_presses_the_focused_button_data();
     void enter_presses_the_focused_button();
+    void enter_presses_every_kind_of_button_data();
+    void enter_presses_every_kind_of_button();
     void held_enter_presses_once();
     void escape_closes_only_qts_own_dialogs_data();
     void escape_closes_only_qts_own_dialogs();
     void escape_still_closes_a_drop_down();
+    void every_form_marks_its_window();
 };
 
 void WindowKeysTest::enter_presses_the_focused_button_data()
@@ -95,6 +111,61 @@ void WindowKeysTest::enter_presses_the_focused_button()
     QCOMPARE(other_spy.count(), pressed == QStringLiteral("其他") ? 1 : 0);
 }
 
+// Tool buttons (the main window's picture buttons), check boxes and radio buttons: Enter does
+// what Space does, in a plain window and in a dialog, where it presses no default button instead.
+void WindowKeysTest::enter_presses_every_kind_of_button_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<int>("key");
+    for (const char* kind : {"tool button", "check box", "radio button"}) {
+        QTest::addRow("window, Return on a %s", kind) << kind << false << int(Qt::Key_Return);
+        QTest::addRow("window, keypad Enter on a %s", kind) << kind << false << int(Qt::Key_Enter);
+        QTest::addRow("dialog, Return on a %s", kind) << kind << true << int(Qt::Key_Return);
+    }
+}
+
+void WindowKeysTest::enter_presses_every_kind_of_button()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, dialog);
+    QFETCH(int, key);
+    std::unique_ptr<QWidget> window(dialog ? new QDialog : new QWidget);
+    auto* layout = new QVBoxLayout(window.get());
+    auto* ok = new QPushButton(QStringLiteral("确定"), window.get());
+    ok->setDefault(dialog);
+    QAbstractButton* button = nullptr;
+    if (kind == QLatin1String("tool button")) {
+        auto* tool = new QToolButton(window.get());
+        tool->setText(QStringLiteral("开单"));
+        tool->setFocusPolicy(Qt::StrongFocus);
+        button = tool;
+    } else if (kind == QLatin1String("check box")) {
+        button = new QCheckBox(QStringLiteral("不在提示"), window.get());
+    } else {
+        button = new QRadioButton(QStringLiteral("横向"), window.get());
+        layout->addWidget(new QRadioButton(QStringLiteral("纵向"), window.get()));
+    }
+    layout->addWidget(button);
+    layout->addWidget(ok);
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    QSignalSpy ok_clicked(ok, &QPushButton::clicked);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    button->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
+
+    QTest::keyClick(button, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(button->isChecked(), button->isCheckable());
+    QCOMPARE(ok_clicked.count(), 0);
+    QVERIFY(window->isVisible());
+    // Once more: a check box is unticked again as by Space; a radio button stays chosen.
+    QTest::keyClick(button, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(clicked.count(), 2);
+    QCOMPARE(button->isChecked(), kind == QLatin1String("radio button"));
+}
+
 // Held down, Enter presses the button once, as Space does.
 void WindowKeysTest::held_enter_presses_once()
 {
@@ -120,6 +191,8 @@ void WindowKeysTest::escape_closes_only_qts_own_dialogs_data()
     QTest::newRow("window of the system") << Make([] { return new wf::test::SampleWindow; }) << true;
     QTest::newRow("window class made from another")
         << Make([] { return new wf::test::SampleSubWindow; }) << true;
+    QTest::newRow("dialog of the system's namespace without the mark")
+        << Make([] { return new wf::test::UnmarkedWindow; }) << false;
     QTest::newRow("message box") << Make([] {
         return new QMessageBox(QMessageBox::Question, "t", "?", QMessageBox::Ok | QMessageBox::Cancel);
     }) << false;
@@ -157,6 +230,33 @@ void WindowKeysTest::escape_still_closes_a_drop_down()
     QTest::keyClick(combo->view(), Qt::Key_Escape);
     QTRY_VERIFY(!combo->view()->isVisible());
     QVERIFY(window.isVisible());
+}
+
+// Every window of the three programs is made from its form, which carries the mark: a form
+// without it would make a window that Esc closes.
+void WindowKeysTest::every_form_marks_its_window()
+{
+    const QDir forms(QStringLiteral(WF_SOURCE_DIR "/forms"));
+    const QStringList files = forms.entryList({QStringLiteral("*.ui")}, QDir::Files);
+    QVERIFY(files.size() >= 20);
+    for (const QString& name : files) {
+        QFile file(forms.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        // The window is the first widget; its properties come first, before its child widgets.
+        while (!xml.atEnd() && !(xml.isStartElement() && xml.name() == QLatin1String("widget")))
+            xml.readNext();
+        bool marked = false;
+        while (!marked && xml.readNextStartElement() && xml.name() == QLatin1String("property")) {
+            const bool mark = xml.attributes().value(QStringLiteral("name")) == QLatin1String(wf::kSystemWindowProperty) &&
+                              xml.attributes().value(QStringLiteral("stdset")) == QLatin1String("0");
+            marked = mark && xml.readNextStartElement() && xml.name() == QLatin1String("bool") &&
+                     xml.readElementText() == QLatin1String("true");
+            if (!marked)
+                xml.skipCurrentElement();
+        }
+        QVERIFY2(marked, qPrintable(name));
+    }
 }
 
 QTEST_MAIN(WindowKeysTest)
