@@ -303,12 +303,12 @@ int run_program(char* argv0, const char* run_dir, const QString& script)
             }
             say(QStringLiteral("login window shown"));
             if (script.startsWith(QLatin1String("backup"))) {
-                set_backup_step_hook([](const std::atomic<bool>& cancel) {
+                set_backup_step_hook([](void*, const BackupStep& step) {
                     static std::atomic<bool> first{true};
                     if (!first.exchange(false))
                         return;
                     say(QStringLiteral("copying"));
-                    while (!cancel)
+                    while (!step.cancel)
                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 });
                 log_in(login);
