@@ -44,11 +44,12 @@ OrderListConditions order_list_conditions(const QString& plate, bool unpaid, con
                                           const QString& date_to);
 // The same filters as 查找 builds them: the same orders as above, with the plate's customers
 // looked up on conn, in the read the list is then counted in (every count looks them up anew,
-// so a customer another computer added meanwhile is not left out). Up to 499 matching customers are named by their ids
-// ("wxd.kh_id IN (?,…)"; none: "IN ()"), so every page reaches their orders through wxd_kh_id
-// without searching the customers again; a text that matches more is checked on each order's
-// own customer ("khb.khmc LIKE ?"), so the list walks the orders newest first and a page reads
-// about its own rows, and is counted in the form above. When the look-up fails, the form above.
+// so a customer another computer added meanwhile is not left out). Up to 499 matching
+// customers are named by their ids ("wxd.kh_id IN (?,…)"; none: "IN ()"), so every page of
+// that count reaches their orders through wxd_kh_id without searching the customers again; a
+// text that matches more is checked on each order's own customer ("khb.khmc LIKE ?"), so the
+// list walks the orders newest first and a page reads about its own rows, and is counted in the
+// form above. When the look-up fails, the form above.
 OrderListConditions order_list_conditions(Connection& conn, const QString& plate, bool unpaid,
                                           const QString& date_from, const QString& date_to);
 
