@@ -94,7 +94,7 @@ void CustomerListWindow::query_customers(const CustomerCondition& condition, int
 {
     condition_ = condition;
     if (!open_customer_list(*记录集1, condition)) {
-        show_read_failure();
+        show_read_failure(记录集1->failure_cause());
         return;
     }
     const int count = 记录集1->record_count();
@@ -102,33 +102,51 @@ void CustomerListWindow::query_customers(const CustomerCondition& condition, int
     const int pages = list_page_count(count, page_size());
     pages_->set_page_count(pages);
     if (count > 0)
-        show_customer_page(page <= 0 ? 1 : std::min(page, pages));
+        fill_customer_page(page <= 0 ? 1 : std::min(page, pages));
     else
         clear_grid_data();
 }
 
 void CustomerListWindow::show_customer_page(int page)
 {
-    if (记录集1->outdated()) {
+    QString cause;
+    switch (list_state(*记录集1, &cause)) {
+    case ListState::changed: {
         const CustomerCondition condition = condition_;
         query_customers(condition, page);
         return;
     }
-    pages_->show_page_number(page);
+    case ListState::unreadable:
+        show_read_failure(cause);
+        return;
+    case ListState::unchanged:
+        break;
+    }
+    fill_customer_page(page);
+}
+
+void CustomerListWindow::fill_customer_page(int page)
+{
     clear_grid_data();
     const QVector<QStringList> rows = read_customer_page(*记录集1, page, page_size(), is_administrator());
     if (记录集1->failed()) {
-        show_read_failure();
+        show_read_failure(记录集1->failure_cause());
         return;
     }
+    // The count again: a failure before may have taken it away.
+    ui_->记录数量标签->setText(QStringLiteral("共 %1 条记录").arg(记录集1->record_count()));
+    pages_->show_page_number(page);
     fill_list_rows(ui_->高级表格1, rows);
 }
 
-void CustomerListWindow::show_read_failure()
+void CustomerListWindow::show_read_failure(const QString& cause)
 {
-    // No part of a result that broke off is shown.
+    // No part of a result that broke off is shown, nor the figures of an earlier one; the page
+    // links stay and read the list anew.
     clear_grid_data();
-    show_query_failure(this, 记录集1->failure_cause());
+    ui_->记录数量标签->clear();
+    pages_->forget_page_text();
+    show_query_failure(this, cause);
 }
 
 void CustomerListWindow::on_search()

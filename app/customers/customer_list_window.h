@@ -30,10 +30,12 @@ public:
 
     // Runs the query (no condition: every customer) and shows page `page` (0: page 1; beyond
     // the last page: the last page).
-    // A query that cannot be read clears the grid and says so ("查询出错" and the cause).
+    // A query that cannot be read clears the grid and the count and page texts and says so
+    // ("查询出错" and the cause); the page links then run the query anew.
     void query_customers(const CustomerCondition& condition = {}, int page = 0);
-    // Page `page` of the last query; when the customers have changed since, the query runs
-    // again for that page, so that the count and the rows shown are of one state.
+    // Page `page` of the last query; when the customers have changed since, or the last read of
+    // the list failed, the query runs again for that page, so that the count and the rows shown
+    // are of one state. While the file cannot be read, says so and shows nobody.
     void show_customer_page(int page);
 
     // The page size: the grid's data rows.
@@ -53,7 +55,8 @@ public:
 private:
     void setup_customer_grid();
     void clear_grid_data();
-    void show_read_failure();
+    void fill_customer_page(int page);
+    void show_read_failure(const QString& cause);
 
     std::unique_ptr<Ui::CustomerListWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;

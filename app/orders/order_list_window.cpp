@@ -106,19 +106,20 @@ void OrderListWindow::paint_rows_white()
 void OrderListWindow::query_work_orders(const QString& date_from, const QString& date_to, const QString& plate,
                                         int page, bool keep_conditions)
 {
-    if (!keep_conditions) {
-        // The plate's customers are looked up here, once per search; the record set chooses how
-        // the conditions reach their orders (by their indexes, or by walking the orders newest
-        // first when they match a large share).
-        Connection* conn = 记录集1->connection();
-        const bool unpaid = ui_->未支付选择框->isChecked();
-        order_list_conditions_ = conn ? order_list_conditions(*conn, plate, unpaid, date_from, date_to)
-                                      : order_list_conditions(plate, unpaid, date_from, date_to);
-    }
+    if (!keep_conditions)
+        filter_ = {plate, ui_->未支付选择框->isChecked(), date_from, date_to};
     paint_rows_white();
     order_list_row_ = -1;
-    if (!open_order_list(*记录集1, order_list_conditions_)) {
-        show_read_failure();
+    // The plate's customers are looked up with every count, in the read that counts: a customer
+    // another computer added since the last count is counted with its orders. The record set
+    // chooses how the conditions reach their orders (by their indexes, or by walking the orders
+    // newest first when they match a large share).
+    Connection* conn = 记录集1->connection();
+    const OrderListConditions conditions =
+        conn ? order_list_conditions(*conn, filter_.plate, filter_.unpaid, filter_.date_from, filter_.date_to)
+             : order_list_conditions(filter_.plate, filter_.unpaid, filter_.date_from, filter_.date_to);
+    if (!open_order_list(*记录集1, conditions)) {
+        show_read_failure(记录集1->failure_cause());
         return;
     }
     const int n = 记录集1->record_count();
@@ -126,36 +127,56 @@ void OrderListWindow::query_work_orders(const QString& date_from, const QString&
     const int pages = order_page_count(n);
     pages_->set_page_count(pages);
     if (n > 0)
-        show_order_page(keep_conditions ? qBound(1, page, pages) : 1);
+        fill_order_page(keep_conditions ? qBound(1, page, pages) : 1);
     else
         clear_rows();
 }
 
 void OrderListWindow::show_order_page(int page)
 {
-    // A page read in a later user action than the count: when the orders have changed since,
-    // the query runs again for this page, so that the count and the rows shown are of one state.
-    if (记录集1->outdated()) {
+    // A page read in a later user action than the count: when the orders have changed since (or
+    // the list was not read whole), the query runs again for this page, so that the count and
+    // the rows shown are of one state.
+    QString cause;
+    switch (list_state(*记录集1, &cause)) {
+    case ListState::changed:
         query_work_orders(QString(), QString(), QString(), page, true);
         return;
+    case ListState::unreadable:
+        paint_rows_white();
+        order_list_row_ = -1;
+        show_read_failure(cause);
+        return;
+    case ListState::unchanged:
+        break;
     }
-    pages_->show_page_number(page);
+    fill_order_page(page);
+}
+
+void OrderListWindow::fill_order_page(int page)
+{
     clear_rows();
     paint_rows_white();
     // Only the rows of this page are read; over an empty result nothing is.
     const QVector<QStringList> rows = read_order_page(*记录集1, page);
     if (记录集1->failed()) {
-        show_read_failure();
+        show_read_failure(记录集1->failure_cause());
         return;
     }
+    // The count again: a failure before may have taken it away.
+    ui_->记录数量标签->setText(QStringLiteral("共 %1 条记录").arg(记录集1->record_count()));
+    pages_->show_page_number(page);
     fill_list_rows(ui_->高级表格1, rows);
 }
 
-void OrderListWindow::show_read_failure()
+void OrderListWindow::show_read_failure(const QString& cause)
 {
-    // No part of a result that broke off is shown.
+    // No part of a result that broke off is shown, nor the figures of an earlier one; the page
+    // links stay and read the list anew.
     clear_rows();
-    show_query_failure(this, 记录集1->failure_cause());
+    ui_->记录数量标签->clear();
+    pages_->forget_page_text();
+    show_query_failure(this, cause);
 }
 
 void OrderListWindow::on_search()

@@ -68,11 +68,12 @@ OrderListConditions order_list_conditions(Connection& conn, const QString& plate
 {
     if (plate.isEmpty())
         return order_list_conditions(plate, unpaid, date_from, date_to);
-    // Which customers the text matches is looked up once per search. A few are named by id, so
-    // each page reaches their orders through wxd_kh_id without the customers being searched
-    // again. Many (京A in a Beijing shop) are not worth naming: the list then walks the orders
-    // newest first and checks each one's customer plate with the same LIKE, so a page reads
-    // about its own rows instead of going through every matching customer for each page.
+    // Which customers the text matches is looked up in the read that counts the list. A few are
+    // named by id, so each page of that count reaches their orders through wxd_kh_id without the
+    // customers being searched again. Many (京A in a Beijing shop) are not worth naming: the
+    // list then walks the orders newest first and checks each one's customer plate with the same
+    // LIKE, so a page reads about its own rows instead of going through every matching customer
+    // for each page.
     RecordSet rs(&conn);
     const bool read = rs.open_sql(QStringLiteral("SELECT id FROM khb WHERE khmc LIKE ? LIMIT ?"),
                                   {plate_pattern(plate), kPlateCustomerIds});

@@ -15,6 +15,15 @@ namespace wf {
 class Connection;
 class RecordSet;
 
+// The filters of the last 查找 as they were given: kept with the list, so that the list can be
+// counted anew (a page after a change elsewhere, the re-query after an edit) by the same filters.
+struct OrderListFilter {
+    QString plate;
+    bool unpaid = false;
+    QString date_from;
+    QString date_to;
+};
+
 // The conditions of one list query: "" or an expression (without "where "), with the values of
 // its '?' in order.
 struct OrderListConditions {
@@ -34,11 +43,13 @@ struct OrderListConditions {
 OrderListConditions order_list_conditions(const QString& plate, bool unpaid, const QString& date_from,
                                           const QString& date_to);
 // The same filters as 查找 builds them: the same orders as above, with the plate's customers
-// looked up on conn once per search. Up to 499 matching customers are named by their ids
-// ("wxd.kh_id IN (?,…)"; none: "IN ()"), so every page reaches their orders through wxd_kh_id
-// without searching the customers again; a text that matches more is checked on each order's
-// own customer ("khb.khmc LIKE ?"), so the list walks the orders newest first and a page reads
-// about its own rows, and is counted in the form above. When the look-up fails, the form above.
+// looked up on conn, in the read the list is then counted in (every count looks them up anew,
+// so a customer another computer added meanwhile is not left out). Up to 499 matching
+// customers are named by their ids ("wxd.kh_id IN (?,…)"; none: "IN ()"), so every page of
+// that count reaches their orders through wxd_kh_id without searching the customers again; a
+// text that matches more is checked on each order's own customer ("khb.khmc LIKE ?"), so the
+// list walks the orders newest first and a page reads about its own rows, and is counted in the
+// form above. When the look-up fails, the form above.
 OrderListConditions order_list_conditions(Connection& conn, const QString& plate, bool unpaid,
                                           const QString& date_from, const QString& date_to);
 

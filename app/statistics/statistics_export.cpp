@@ -3,6 +3,7 @@
 #include "app/shell/app_state.h"
 #include "app/widgets/export_cover.h"
 #include "app/widgets/progress_window.h"
+#include "app/widgets/query_failure.h"
 #include "app/statistics/statistics_window.h"
 #include "platform/grid/list_grid.h"
 #include "platform/ui/dialogs.h"
@@ -134,6 +135,14 @@ void StatisticsWindow::export_statistics_button()
 void StatisticsWindow::export_statistics_xlsx(ProgressWindow& progress)
 {
     progress.set_loading_text(QStringLiteral("开始导出数据，请稍后……"));
+    if (query_failed_) {
+        // The grid holds nothing of a query whose rows could not all be read: an empty sheet
+        // would pass for a period without orders.
+        show_message(&progress,
+                     with_cause(QStringLiteral("保存EXCEL文件失败！"), QStringLiteral("查询出错，请重新查找后再导出。")),
+                     QStringLiteral("失败"), Icon::error);
+        return;
+    }
     const QString path = choose_xlsx_file(this, &progress);
     if (path.isEmpty())
         return;

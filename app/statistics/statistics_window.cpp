@@ -94,8 +94,10 @@ bool StatisticsWindow::query_income_statistics(const QString& from, const QStrin
     grid->set_row_count(1);
     QCoreApplication::processEvents();
 
-    if (!query.ok)
+    if (!query.ok) {
+        ui_->记录数标签->clear();
         return false;
+    }
     // The count and every row come from one read of the database (the record set holds it for
     // this query), so another computer's changes meanwhile show in neither or in both.
     if (!记录集1->open_sql(query.sql, query.params)) {
@@ -129,11 +131,16 @@ bool StatisticsWindow::query_income_statistics(const QString& from, const QStrin
     const int last = grid->row_count() - 1;
     ui_->记录数标签->setText(statistics_count_text(n, text_to_double(grid->text(last, kAmountColumn))));
     记录集1->close();
+    query_failed_ = false;
     return true;
 }
 
 void StatisticsWindow::show_read_failure()
 {
+    // Neither the rows nor the count and total of an earlier query stay.
+    ui_->高级表格1->set_row_count(1);
+    ui_->记录数标签->clear();
+    query_failed_ = true;
     show_query_failure(this, 记录集1->failure_cause());
 }
 

@@ -30,8 +30,9 @@ public:
     void setup_statistics_grid();
     void on_statistics_period(int index);
     void run_statistics_filter();
-    // Fills the grid and the label; false (grid with its header only, label unchanged) when the
-    // query cannot be run, or its rows cannot all be read ("查询出错" and the cause).
+    // Fills the grid and the label; false (grid with its header only, label empty) when the
+    // query cannot be run, or its rows cannot all be read ("查询出错" and the cause). After such
+    // a read the export writes nothing until a query succeeds.
     bool query_income_statistics(const QString& from, const QString& to, const QString& plate);
     // "导出EXCEL" (statistics_export.cpp): masks the window and opens the progress window, which
     // the export uses, for as long as it runs.
@@ -44,6 +45,7 @@ private:
     std::unique_ptr<Ui::StatisticsWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;
     bool ended_ = false;
+    bool query_failed_ = false;  // the last query's rows could not all be read
 };
 
 // Writes the total row into the last row of a grid that has n + 2 rows: "总计", the amount

@@ -15,6 +15,7 @@ namespace wf {
 
 class DataGrid;
 class ListGrid;
+class RecordSet;
 
 struct PageUnits {
     QLabel* current = nullptr;   // 当前页标签
@@ -35,6 +36,9 @@ public:
     void set_page_count(int pages);
     // Page `page` of page_count() becomes the current one: the tag, the text and the links.
     void show_page_number(int page);
+    // A result that could not be read: its page text goes, so no figure of an earlier result is
+    // left standing. The tags and the links stay, so a page link reads the list anew.
+    void forget_page_text();
 
     void previous_page();
     void next_page();
@@ -49,6 +53,17 @@ private:
 
 // 0 pages for no record, else enough pages of page_rows for records.
 int list_page_count(int records, int page_rows);
+
+// What the result a list opened in an earlier user action is to the database now.
+enum class ListState {
+    unchanged,   // its count and the rows it still holds are of the database as it is
+    changed,     // not open, broken off, or the database changed since: to be queried anew
+    unreadable,  // the file cannot be read now (another computer holds it); the cause is given
+};
+// Takes this user action's read of the file before the record set is asked whether the database
+// changed since it was opened: without the file the record set cannot tell, and its rows held
+// from before would be shown as a page of a state that may be gone.
+ListState list_state(const RecordSet& rs, QString* cause);
 
 // A list grid: read-only, no selection colour (the current row shows by its highlight only),
 // rows 28 pixels high, the list font, `titles` in the header row on the header colour, and the

@@ -6,13 +6,16 @@
 #include "app/customers/customer_view_window.h"
 #include "platform/grid/data_grid.h"
 #include "common/ini.h"
+#include "platform/text/text.h"
 #include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/test_run_dir.h"
 #include "ui_CustomerAddWindow.h"
 #include "ui_CustomerEditWindow.h"
 #include "ui_CustomerListWindow.h"
 #include "ui_CustomerViewWindow.h"
 #include "tests/support/widget_helpers.h"
+#include "tests/widgets/list_reads.h"
 
 #include <QHeaderView>
 #include <QtTest>
@@ -41,6 +44,11 @@ private slots:
     void another_program_saves_while_a_search_is_shown();
     void page_after_changes_elsewhere_is_counted_anew();
     void show_all_hides_the_search();
+    void failure_leaves_no_figures_data();
+    void failure_leaves_no_figures();
+    void held_file_shows_no_rows_of_before();
+    void page_read_breaks_off_data();
+    void page_read_breaks_off();
     void nothing_listed_keeps_page_state_data();
     void nothing_listed_keeps_page_state();
     void modify_lists_all_customers_on_the_same_page();
@@ -340,20 +348,186 @@ void CustomerListTest::show_all_hides_the_search()
     QCOMPARE(column(ui->高级表格1, 2), QStringList({"沪B2", "京A1"}));
 }
 
+void CustomerListTest::failure_leaves_no_figures_data()
+{
+    QTest::addColumn<bool>("on_search");
+    QTest::addColumn<QString>("count_after");
+    QTest::addColumn<QString>("page_after");
+    QTest::addColumn<QString>("number_after");
+    QTest::addColumn<QString>("first_after");
+    // 京A0001 matches 京A00010 .. 京A00019: one page, so the page asked for is the last one.
+    QTest::newRow("查询 of a plate") << true << "共 10 条记录" << "第1页/共1页" << "1" << "京A00019";
+    QTest::newRow("下一页") << false << "共 25 条记录" << "第2页/共3页" << "11" << "京A00015";
+}
+
+// A query or a page that cannot be read while another computer holds the file: no count and no
+// page text of the result shown before stay. Once the file is free, the page link reads the list
+// anew (the search that failed, when it was one) instead of failing again.
+void CustomerListTest::failure_leaves_no_figures()
+{
+    QFETCH(bool, on_search);
+    QFETCH(QString, count_after);
+    QFETCH(QString, page_after);
+    QFETCH(QString, number_after);
+    QFETCH(QString, first_after);
+    Shop shop;
+    shop.add_customers(25);
+    CustomerListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 25 条记录"));
+    shop.conn().set_busy_timeout(0);
+    test::OtherProgram other(shop.dir().database_path(), shop.conn().cipher_page_size());
+    test::wait_for_user();
+    QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("查询出错\r\n另一台电脑或程序正在使用数据库，请稍后再试。"));
+        if (on_search) {
+            ui->条件组合框2->setCurrentIndex(1);
+            ui->查询条件编辑框->setText(QStringLiteral("京A0001"));
+            QTest::mouseClick(ui->查询超级按钮, Qt::LeftButton);
+        } else {
+            click(ui->下一页标签);
+        }
+    }
+    QCOMPARE(ui->记录数量标签->text(), QString());
+    QCOMPARE(ui->页码标签->text(), QString());
+    QCOMPARE(filled_rows(ui->高级表格1), 0);
+    if (!on_search)
+        QVERIFY(window.grab().save(test::test_output_dir() + QStringLiteral("/customer_list_failed_page.png")));
+    QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+
+    test::ScriptedDialogs dialogs;  // no box
+    click(ui->下一页标签);
+    QCOMPARE(ui->记录数量标签->text(), count_after);
+    QCOMPARE(ui->页码标签->text(), page_after);
+    QCOMPARE(column(ui->高级表格1, 0).first(), number_after);
+    QCOMPARE(column(ui->高级表格1, 2).first(), first_after);
+}
+
+// The list holds rows read before (page 3 came with page 2's read). Another computer changes the
+// customers and then holds the file: 下一页 must not show those rows as the page, and says why.
+// Once the file is free, the page is of the new state.
+void CustomerListTest::held_file_shows_no_rows_of_before()
+{
+    Shop shop;
+    shop.add_customers(30);
+    CustomerListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    click(ui->下一页标签);
+    QCOMPARE(column(ui->高级表格1, 6).first(), QStringLiteral("客户20"));
+    shop.conn().set_busy_timeout(0);
+    test::OtherProgram other(shop.dir().database_path(), shop.conn().cipher_page_size());
+    test::wait_for_user();
+    QCOMPARE(other.run("UPDATE khb SET zsxm = '改过' || id"), SQLITE_OK);
+    QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("查询出错\r\n另一台电脑或程序正在使用数据库，请稍后再试。"));
+        click(ui->下一页标签);
+    }
+    QCOMPARE(filled_rows(ui->高级表格1), 0);
+    QCOMPARE(ui->记录数量标签->text(), QString());
+    QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+
+    click(ui->下一页标签);
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 30 条记录"));
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第3页/共3页"));
+    QCOMPARE(column(ui->高级表格1, 6).first(), QStringLiteral("改过10"));
+}
+
+void CustomerListTest::page_read_breaks_off_data()
+{
+    // The rows are read 16 at first, then 32 at a time: the window reads records 1 to 16 when it
+    // opens, 下一页 then reads records 17 to 30 (page 2 shows records 11 to 20).
+    QTest::addColumn<bool>("on_open");
+    QTest::addColumn<int>("after_rows");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("open: first row") << true << 1 << false;
+    QTest::newRow("open: middle row") << true << 5 << false;
+    QTest::newRow("open: last row of the page") << true << 10 << false;
+    QTest::newRow("open: last row of the read") << true << 16 << true;
+    QTest::newRow("下一页: first row of the read") << false << 1 << false;
+    QTest::newRow("下一页: last row of the page") << false << 4 << false;
+    QTest::newRow("下一页: last row of the result") << false << 14 << true;
+}
+
+// A read that breaks off part way (after the given row of the list's own read): the window
+// shows no part of it, no count, and says so with a cause; a break after the last row the read
+// needs leaves the page whole. The next page link reads the list whole.
+void CustomerListTest::page_read_breaks_off()
+{
+    QFETCH(bool, on_open);
+    QFETCH(int, after_rows);
+    QFETCH(bool, whole);
+    Shop shop;
+    shop.add_customers(30);
+    test::ScriptedDialogs dialogs;
+    if (!whole)
+        dialogs.answer(Answer::ok);
+    std::unique_ptr<CustomerListWindow> window;
+    {
+        std::unique_ptr<test::ListReadBreak> read_break;
+        if (on_open) {
+            read_break = std::make_unique<test::ListReadBreak>(shop.conn().handle(), after_rows, "khb");
+            window = std::make_unique<CustomerListWindow>();
+            window->show();
+        } else {
+            window = std::make_unique<CustomerListWindow>();
+            window->show();
+            test::wait_for_user();
+            read_break = std::make_unique<test::ListReadBreak>(shop.conn().handle(), after_rows, "khb");
+            click(window->ui()->下一页标签);
+        }
+        QVERIFY(read_break->broke());
+    }
+    auto* ui = window->ui();
+    const int page = on_open ? 1 : 2;
+    if (whole) {
+        QCOMPARE(dialogs.boxes().size(), 0);
+        QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 30 条记录"));
+        QCOMPARE(ui->页码标签->text(), QStringLiteral("第%1页/共3页").arg(page));
+        QCOMPARE(column(ui->高级表格1, 1).first(), format_customer_number(30 - (page - 1) * 10));
+        QCOMPARE(filled_rows(ui->高级表格1), 10);
+        return;
+    }
+    QCOMPARE(dialogs.boxes().size(), 1);
+    QVERIFY2(dialogs.box(0).text.startsWith(QStringLiteral("查询出错\r\n")) && dialogs.box(0).text.size() > 6,
+             qPrintable(dialogs.box(0).text));
+    QCOMPARE(filled_rows(ui->高级表格1), 0);
+    QCOMPARE(ui->记录数量标签->text(), QString());
+    QCOMPARE(ui->页码标签->text(), QString());
+
+    if (on_open)
+        return;  // nothing was shown, so no link leads anywhere yet
+    test::wait_for_user();
+    click(ui->下一页标签);
+    QCOMPARE(dialogs.boxes().size(), 1);
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 30 条记录"));
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第2页/共3页"));
+    QCOMPARE(column(ui->高级表格1, 1), (QStringList{"0020", "0019", "0018", "0017", "0016", "0015", "0014", "0013",
+                                                    "0012", "0011"}));
+}
+
 void CustomerListTest::nothing_listed_keeps_page_state_data()
 {
     QTest::addColumn<bool>("query_fails");
     QTest::addColumn<QString>("count_text");
-    QTest::newRow("no customer found") << false << "共 0 条记录";
-    QTest::newRow("query cannot be opened") << true << "共 25 条记录";
+    QTest::addColumn<QString>("page_text");
+    QTest::newRow("no customer found") << false << "共 0 条记录" << "第3页/共3页";
+    QTest::newRow("query cannot be opened") << true << "" << "";
 }
 
 // A query that lists nobody empties the rows; the page text and the links stay as they were. A
-// query that cannot be read says so, with the cause.
+// query that cannot be read says so, with the cause, and leaves no figure of the earlier result;
+// the links stay.
 void CustomerListTest::nothing_listed_keeps_page_state()
 {
     QFETCH(bool, query_fails);
     QFETCH(QString, count_text);
+    QFETCH(QString, page_text);
     Shop shop;
     shop.add_customers(25);
     test::ScriptedDialogs dialogs;
@@ -374,7 +548,7 @@ void CustomerListTest::nothing_listed_keeps_page_state()
         window.on_search();
     }
     QCOMPARE(ui->记录数量标签->text(), count_text);
-    QCOMPARE(ui->页码标签->text(), QStringLiteral("第3页/共3页"));
+    QCOMPARE(ui->页码标签->text(), page_text);
     QVERIFY(ui->上一页标签->isEnabled());
     QVERIFY(!ui->下一页标签->isEnabled());
     DataGrid* grid = ui->高级表格1;

@@ -16,7 +16,9 @@
 #include "tests/orders/test_shop.h"
 #include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/test_run_dir.h"
 #include "tests/support/widget_helpers.h"
+#include "tests/widgets/list_reads.h"
 #include "ui_OrderListWindow.h"
 #include "ui_OrderViewWindow.h"
 
@@ -84,6 +86,13 @@ private slots:
     void another_program_saves_while_a_page_is_shown();
     void count_and_page_are_of_one_state();
     void search_on_a_held_file_is_reported();
+    void plate_counted_anew_data();
+    void plate_counted_anew();
+    void failure_leaves_no_figures_data();
+    void failure_leaves_no_figures();
+    void held_file_shows_no_rows_of_before();
+    void page_read_breaks_off_data();
+    void page_read_breaks_off();
     void normal_user_can_view_but_not_modify();
 
 private:
@@ -428,6 +437,217 @@ void OrderListTest::search_on_a_held_file_is_reported()
     QCOMPARE(other.run("COMMIT"), SQLITE_OK);
     search(QStringLiteral("沪A"));
     QCOMPARE(window_->ui()->记录数量标签->text(), QStringLiteral("共 25 条记录"));
+}
+
+void OrderListTest::plate_counted_anew_data()
+{
+    QTest::addColumn<bool>("after_edit");
+    QTest::newRow("next page") << false;
+    QTest::newRow("re-query after an edit") << true;
+}
+
+// Another computer adds a customer whose plate contains the searched text, with orders: the
+// next count of the list (a page after the change, the re-query after an edit) finds them, as a
+// fresh 查找 does.
+void OrderListTest::plate_counted_anew()
+{
+    QFETCH(bool, after_edit);
+    const qint64 a = add_customer(shop_.conn(), QStringLiteral("京A001"));
+    const qint64 b = add_customer(shop_.conn(), QStringLiteral("沪B002"));
+    for (int i = 1; i <= 20; ++i) {
+        StoredOrder o;
+        o.kh_id = int(i <= 15 ? a : b);
+        QCOMPARE(add_order(shop_.conn(), o), qint64(i));
+    }
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    search(QStringLiteral("京A001"));
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 15 条记录"));
+    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    QVERIFY(other.ok());
+    int added = -1;
+    auto add_elsewhere = [&other, &added] {
+        added = other.run(
+            "BEGIN; INSERT INTO khb (khmc) VALUES ('京A001ZZ'); "
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10) "
+            "INSERT INTO wxd (kh_id, jdrq, kdsj) SELECT (SELECT max(id) FROM khb), '2025-03-10 00:00:00', "
+            "'2025-03-10 09:00:00' FROM c; COMMIT");
+    };
+    if (after_edit) {
+        ui->高级表格1->set_current_cell(1, 1);
+        ModalDriver driver([&add_elsewhere](QWidget* modal) {
+            add_elsewhere();
+            modal->close();
+        });
+        QTest::mouseClick(ui->服务单修改按钮, Qt::LeftButton);
+        QVERIFY(driver.done());
+    } else {
+        test::wait_for_user();
+        add_elsewhere();
+        click(ui->下一页标签);
+    }
+    QCOMPARE(added, SQLITE_OK);
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 25 条记录"));
+    if (after_edit) {
+        QCOMPARE(ui->页码标签->text(), QStringLiteral("第1页/共3页"));
+        QCOMPARE(cell(1, 1), QStringLiteral("0030"));
+        QCOMPARE(cell(1, 2), QStringLiteral("京A001ZZ"));
+    } else {
+        QCOMPARE(ui->页码标签->text(), QStringLiteral("第2页/共3页"));
+        QCOMPARE(cell(1, 0), QStringLiteral("11"));
+        QCOMPARE(cell(1, 1), QStringLiteral("0015"));
+    }
+    search(QStringLiteral("京A001"));
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 25 条记录"));
+}
+
+void OrderListTest::failure_leaves_no_figures_data()
+{
+    QTest::addColumn<bool>("on_search");
+    QTest::addColumn<QString>("count_after");
+    QTest::addColumn<QString>("first_after");
+    QTest::newRow("查找 of a plate") << true << "共 25 条记录" << "0015";
+    QTest::newRow("下一页") << false << "共 30 条记录" << "0020";
+}
+
+// A query or a page that cannot be read while another computer holds the file: no count and no
+// page text of the result shown before stay. Once the file is free, the page link reads the list
+// anew (the plate searched for, when that search failed) instead of failing again.
+void OrderListTest::failure_leaves_no_figures()
+{
+    QFETCH(bool, on_search);
+    QFETCH(QString, count_after);
+    QFETCH(QString, first_after);
+    seed_30_orders();
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 30 条记录"));
+    shop_.conn().set_busy_timeout(0);
+    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    test::wait_for_user();
+    QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("查询出错\r\n另一台电脑或程序正在使用数据库，请稍后再试。"));
+        if (on_search)
+            search(QStringLiteral("沪A"));
+        else
+            click(ui->下一页标签);
+    }
+    QCOMPARE(ui->记录数量标签->text(), QString());
+    QCOMPARE(ui->页码标签->text(), QString());
+    for (int r = 1; r <= 10; ++r)
+        QVERIFY(cell(r, 1).isEmpty());
+    // For a person to look at.
+    QVERIFY(window_->grab().save(test::test_output_dir() + (on_search ? QStringLiteral("/order_list_failed_search.png")
+                                                                      : QStringLiteral("/order_list_failed_page.png"))));
+    QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+
+    ScriptedDialogs dialogs;  // no box
+    click(ui->下一页标签);
+    QCOMPARE(ui->记录数量标签->text(), count_after);
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第2页/共3页"));
+    QCOMPARE(cell(1, 0), QStringLiteral("11"));
+    QCOMPARE(cell(1, 1), first_after);
+}
+
+// The list holds rows read before (page 3 came with page 2's read). Another computer changes the
+// orders and then holds the file: 下一页 must not show those rows as the page, and says why.
+// Once the file is free, the page is of the new state.
+void OrderListTest::held_file_shows_no_rows_of_before()
+{
+    seed_30_orders();
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    click(ui->下一页标签);
+    QCOMPARE(cell(1, 8), QStringLiteral("备注20"));
+    shop_.conn().set_busy_timeout(0);
+    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    test::wait_for_user();
+    QCOMPARE(other.run("UPDATE wxd SET bz = '改过' || id"), SQLITE_OK);
+    QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("查询出错\r\n另一台电脑或程序正在使用数据库，请稍后再试。"));
+        click(ui->下一页标签);
+    }
+    for (int r = 1; r <= 10; ++r)
+        for (int c = 0; c < 9; ++c)
+            QVERIFY(cell(r, c).isEmpty());
+    QCOMPARE(ui->记录数量标签->text(), QString());
+    QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+
+    click(ui->下一页标签);
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 30 条记录"));
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第3页/共3页"));
+    QCOMPARE(cell(1, 1), QStringLiteral("0010"));
+    QCOMPARE(cell(1, 8), QStringLiteral("改过10"));
+}
+
+void OrderListTest::page_read_breaks_off_data()
+{
+    // The list's rows are read 16 at first, then 32 at a time: 查找 reads records 1 to 16 for
+    // page 1, 下一页 then reads records 17 to 30 (page 2 shows records 11 to 20).
+    QTest::addColumn<bool>("on_search");
+    QTest::addColumn<int>("after_rows");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("查找: first row") << true << 1 << false;
+    QTest::newRow("查找: middle row") << true << 5 << false;
+    QTest::newRow("查找: last row of the page") << true << 10 << false;
+    QTest::newRow("查找: last row of the read") << true << 16 << true;
+    QTest::newRow("下一页: first row of the read") << false << 1 << false;
+    QTest::newRow("下一页: last row of the page") << false << 4 << false;
+    QTest::newRow("下一页: last row of the result") << false << 14 << true;
+}
+
+// A read that breaks off part way (after the given row of the list's own read): the window
+// shows no part of it, no count, and says so with a cause; a break after the last row the read
+// needs leaves the page whole. The next action reads the list whole.
+void OrderListTest::page_read_breaks_off()
+{
+    QFETCH(bool, on_search);
+    QFETCH(int, after_rows);
+    QFETCH(bool, whole);
+    seed_30_orders();
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    test::wait_for_user();
+    ScriptedDialogs dialogs;
+    if (!whole)
+        dialogs.answer(Answer::ok);
+    {
+        test::ListReadBreak read_break(shop_.conn().handle(), after_rows, "sfmx_hj");
+        if (on_search)
+            search(QString());
+        else
+            click(ui->下一页标签);
+        QVERIFY(read_break.broke());
+    }
+    const int page = on_search ? 1 : 2;
+    if (whole) {
+        QCOMPARE(dialogs.boxes().size(), 0);
+        QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 30 条记录"));
+        QCOMPARE(ui->页码标签->text(), QStringLiteral("第%1页/共3页").arg(page));
+        for (int r = 1; r <= 10; ++r)
+            QCOMPARE(cell(r, 1), format_order_number(31 - (page - 1) * 10 - r));
+        return;
+    }
+    QCOMPARE(dialogs.boxes().size(), 1);
+    QVERIFY2(dialogs.box(0).text.startsWith(QStringLiteral("查询出错\r\n")) && dialogs.box(0).text.size() > 6,
+             qPrintable(dialogs.box(0).text));
+    for (int r = 1; r <= 10; ++r)
+        for (int c = 0; c < 9; ++c)
+            QVERIFY(cell(r, c).isEmpty());
+    QCOMPARE(ui->记录数量标签->text(), QString());
+    QCOMPARE(ui->页码标签->text(), QString());
+
+    test::wait_for_user();
+    click(ui->下一页标签);
+    QCOMPARE(dialogs.boxes().size(), 1);
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 30 条记录"));
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第2页/共3页"));
+    for (int r = 1; r <= 10; ++r)
+        QCOMPARE(cell(r, 1), format_order_number(21 - r));
 }
 
 void OrderListTest::unpaid_lists_orders_without_payment()

@@ -16,6 +16,8 @@
 #include "tests/platform/xlsx/xlsx_read_back.h"
 #include "tests/shell/export_watch.h"
 #include "tests/support/other_program.h"
+#include "tests/support/test_run_dir.h"
+#include "tests/widgets/list_reads.h"
 #include "ui_StatisticsWindow.h"
 
 #include <QHeaderView>
@@ -213,12 +215,16 @@ private slots:
     }
 
     // Another program holds the file when the query runs: the window says so with the cause,
-    // and shows no row and no count.
+    // and shows no row, and neither the count nor the total of the query before. The export
+    // then writes nothing and says why; once a query has succeeded again it writes that one.
     void query_on_a_held_file_is_reported()
     {
         const int a = add_customer(QStringLiteral("京A10001"), QString(), QString());
         add_order(a, QDate(2024, 3, 5), QString(), {10});
+        add_order(a, QDate(2024, 3, 6), QString(), {20.5});
         open();
+        QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+        QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共 2 条数据，收入总计 30.5 元"));
         shop_->conn().set_busy_timeout(0);
         test::OtherProgram other(shop_->dir().database_path(), shop_->conn().cipher_page_size());
         test::wait_for_user();
@@ -230,10 +236,76 @@ private slots:
             QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
         }
         QCOMPARE(grid()->row_count(), 1);
-        QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共0条记录， 消费总计0元，支出总计0元，利润总计0元"));
+        QCOMPARE(window_->ui()->记录数标签->text(), QString());
+        QVERIFY(window_->grab().save(test::test_output_dir() + QStringLiteral("/statistics_failed_query.png")));
         QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+        check_export_refused();
+
         QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
-        QCOMPARE(grid()->row_count(), 3);
+        QCOMPARE(grid()->row_count(), 4);
+        const QString path = out_->filePath(QStringLiteral("after.xlsx"));
+        test::ExportDialogs dialogs;
+        dialogs.save_file(path).answer(Answer::ok);
+        window_->export_statistics_button();
+        QCOMPARE(dialogs.box_texts(), QStringList{QStringLiteral("保存EXCEL文件完成！")});
+        QCOMPARE(test::read_back_xlsx(path)["max_row"].toInt(), 6);
+    }
+
+    // The query's read breaks off after the given row of its result (40 orders, read 16 and
+    // then 24 at a time): no part of it is shown, neither rows nor a count or a total, and the
+    // export writes nothing. A break after the last row the read needs leaves the result whole.
+    void read_breaks_off_data()
+    {
+        QTest::addColumn<int>("after_rows");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("first row") << 1 << false;
+        QTest::newRow("middle row") << 20 << false;
+        QTest::newRow("next to last row") << 39 << false;
+        QTest::newRow("last row") << 40 << true;
+    }
+    void read_breaks_off()
+    {
+        QFETCH(int, after_rows);
+        QFETCH(bool, whole);
+        const int a = add_customer(QStringLiteral("京A10001"), QString(), QString());
+        const int b = add_customer(QStringLiteral("沪B20002"), QString(), QString());
+        for (int i = 1; i <= 40; ++i)
+            add_order(i % 2 ? a : b, QDate(2024, 3, 5), QString(), {double(i)});
+        open();
+        // A result shown before: its figures must not stand for the broken one.
+        window_->ui()->车牌号码编辑框->setText(QStringLiteral("沪B"));
+        QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+        QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共 20 条数据，收入总计 420 元"));
+        window_->ui()->车牌号码编辑框->clear();
+        test::wait_for_user();
+        {
+            test::ScriptedDialogs dialogs;
+            if (!whole)
+                dialogs.answer(Answer::ok);
+            test::ListReadBreak read_break(shop_->conn().handle(), after_rows, "sfmx_hj");
+            QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+            QVERIFY(read_break.broke());
+            QCOMPARE(dialogs.boxes().size(), whole ? 0 : 1);
+            if (!whole)
+                QVERIFY2(dialogs.box(0).text.startsWith(QStringLiteral("查询出错\r\n")) &&
+                             dialogs.box(0).text.size() > 6,
+                         qPrintable(dialogs.box(0).text));
+        }
+        if (whole) {
+            QCOMPARE(grid()->row_count(), 42);
+            for (int r = 1; r <= 40; ++r)
+                QCOMPARE(grid()->text(r, 6), format_money(double(r)));
+            QCOMPARE(grid()->text(41, 6), QStringLiteral("820.00"));
+            QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共 40 条数据，收入总计 820 元"));
+            return;
+        }
+        QCOMPARE(grid()->row_count(), 1);
+        QCOMPARE(window_->ui()->记录数标签->text(), QString());
+        check_export_refused();
+        test::wait_for_user();
+        QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+        QCOMPARE(grid()->row_count(), 42);
+        QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共 40 条数据，收入总计 820 元"));
     }
 
     // Order numbers past 9999 (five and six digits) in the grid, and the export's rows of them.
@@ -555,6 +627,18 @@ private slots:
     }
 
 private:
+    // 导出EXCEL after a query whose rows could not all be read: no save dialog, no file, and the
+    // failure with its cause.
+    void check_export_refused()
+    {
+        test::ExportDialogs dialogs;
+        dialogs.expect(QStringLiteral("保存EXCEL文件失败！\r\n查询出错，请重新查找后再导出。"));
+        QTest::mouseClick(window_->ui()->按钮3, Qt::LeftButton);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("失败"));
+        QCOMPARE(dialogs.box(0).icon, Icon::error);
+        QVERIFY(test::files_in(out_->path()).isEmpty());
+    }
     void open()
     {
         window_ = std::make_unique<StatisticsWindow>();

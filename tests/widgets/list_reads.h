@@ -1,0 +1,50 @@
+#pragma once
+// A list's read that breaks off part way, counted in the list's own rows: a BreakAtRow that
+// sees only the rows of the statements that read the list (their text contains `table`), not
+// the count's row nor the rows of the checks around them (the database's own PRAGMAs), so a break point names a row
+// of the result whatever else the window reads first. Its users define SQLITE_HAS_CODEC and
+// link SQLCipher.
+#include "tests/support/other_program.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace wf::test {
+
+struct BreakInList {
+    BreakAtRow at;
+    const char* table = nullptr;  // a text only the list's statements contain
+};
+
+inline int break_in_list(unsigned type, void* context, void* statement, void* x)
+{
+    auto* b = static_cast<BreakInList*>(context);
+    if (type != SQLITE_TRACE_ROW)
+        return 0;
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    if (!sql || !std::strstr(sql, b->table) || std::strstr(sql, "count(") || std::strncmp(sql, "PRAGMA", 6) == 0)
+        return 0;
+    return break_at_row(type, &b->at, statement, x);
+}
+
+// Breaks the list's read once after its `after_rows`-th row for as long as it lives.
+class ListReadBreak {
+public:
+    ListReadBreak(sqlite3* db, int after_rows, const char* table) : break_{{db, after_rows}, table}, db_(db)
+    {
+        sqlite3_trace_v2(db_, SQLITE_TRACE_ROW, break_in_list, &break_);
+    }
+    ~ListReadBreak() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+    ListReadBreak(const ListReadBreak&) = delete;
+    ListReadBreak& operator=(const ListReadBreak&) = delete;
+
+    bool broke() const { return break_.at.broke; }
+    int rows() const { return break_.at.rows; }
+
+private:
+    BreakInList break_;
+    sqlite3* db_;
+};
+
+}  // namespace wf::test
