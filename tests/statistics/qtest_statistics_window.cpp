@@ -232,6 +232,7 @@ private slots:
         QCOMPARE(grid()->row_count(), 1);
         QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共0条记录， 消费总计0元，支出总计0元，利润总计0元"));
         QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+        test::wait_for_user();
         QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
         QCOMPARE(grid()->row_count(), 3);
     }
