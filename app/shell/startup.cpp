@@ -10,6 +10,7 @@
 #include "platform/ui/end_signals.h"
 #include "platform/ui/screen_fit.h"
 #include "platform/ui/translations.h"
+#include "platform/ui/wait_cursor.h"
 #include "platform/ui/window_keys.h"
 
 #include <sqlite3.h>
@@ -39,6 +40,7 @@ int program_entry(int argc, char** argv, const std::function<void()>& register_w
     install_chinese_translations();  // Qt's calendars and standard dialogs speak the program's language
     install_window_keys();
     fit_windows_to_screen();  // a window larger than the screen scrolls instead of overflowing
+    Connection::set_wait_hook(&show_wait_cursor);  // a save waiting for another computer
     QApplication::setQuitOnLastWindowClosed(true);
     close_on_end_signals(close_program);  // a logout or shutdown closes the windows first
     QDir::setCurrent(run_directory());

@@ -3,7 +3,10 @@
 
 #include "common/stored_secret.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 
@@ -23,6 +26,26 @@ std::vector<Connection*>& all_connections()
 {
     static thread_local std::vector<Connection*> connections;
     return connections;
+}
+
+std::function<void(bool)>& wait_hook()
+{
+    static std::function<void(bool)> hook;
+    return hook;
+}
+
+// The thread of the windows; any thread of a program without an application object.
+bool on_main_thread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+qint64 monotonic_ms()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    return clock.elapsed();
 }
 
 QString state_of(int rc)
@@ -63,6 +86,7 @@ void Connection::clear_error()
 void Connection::add_error(const Error& e)
 {
     errors_.push_back(e);
+    ++errors_added_;
     if (in_txn_) {
         txn_failed_ = true;
         txn_errors_.push_back(e);
@@ -105,6 +129,7 @@ namespace {
 
 // The record set's own error numbers, those of the platform the system was made for.
 constexpr int kNoCurrentRecord = 3021;  // the record is gone (deleted, or never found)
+constexpr int kDeletedRow = -2147217885;  // a row counted for a read was deleted meanwhile
 constexpr int kNoSuchField = 3265;
 constexpr int kNotOpen = 3704;
 constexpr int kNotWritable = 3251;
@@ -116,6 +141,7 @@ DbFailure db_failure(int code)
     switch (code) {
     case SQLITE_OK: return DbFailure::none;
     case kNoCurrentRecord: return DbFailure::record_gone;
+    case kDeletedRow: return DbFailure::read_gone;
     case kNotOpen: return DbFailure::not_open;
     case kNoSuchField:
     case kNotWritable: return DbFailure::program;
@@ -157,6 +183,7 @@ QString error_cause(int code)
     case DbFailure::misuse: return QStringLiteral("程序内部错误（数据库使用不当），数据没有保存。");
     case DbFailure::aborted: return QStringLiteral("数据库操作被中止，数据没有保存。");
     case DbFailure::record_gone: return QStringLiteral("要修改的记录已不存在，可能已被其他用户删除。");
+    case DbFailure::read_gone: return QStringLiteral("要读取的记录已不存在，可能已被另一台电脑删除，请重新查询。");
     case DbFailure::not_open: return QStringLiteral("数据库没有打开。");
     case DbFailure::program:
         return QStringLiteral("程序内部错误（数据库字段或写入方式不符），数据没有保存。");
@@ -211,16 +238,28 @@ bool Connection::begin_read()
     // The database ends a transaction by itself on some errors (an I/O error): the read is over.
     if (reading_ && sqlite3_get_autocommit(db_)) reading_ = false;
     if (reading_ || in_txn_ || !sqlite3_get_autocommit(db_)) return true;
-    // The first read takes the shared lock and keeps it until the read ends: from then on no
-    // other program can commit a change that this action would see half of.
-    const int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    if (read_refused_) {
+        // This action has waited for the file once already: it says so now, not after another wait.
+        add_error(refusal_);
+        return false;
+    }
+    // The shared lock is taken now and kept until the read ends: from then on no other program
+    // can commit a change that this action would see half of.
+    int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(db_, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && !sqlite3_get_autocommit(db_))
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    RecordSet::end_reads_when_idle();
     if (rc != SQLITE_OK) {
         add_sqlite_error(rc);
+        read_refused_ = true;
+        refusal_ = errors_.back();
         return false;
     }
     reading_ = true;
     version_known_ = false;
-    RecordSet::end_reads_when_idle();
     return true;
 }
 
@@ -236,7 +275,49 @@ void Connection::end_read()
 
 void Connection::end_all_reads()
 {
-    for (Connection* c : all_connections()) c->end_read();
+    for (Connection* c : all_connections()) {
+        c->end_read();
+        c->read_refused_ = false;
+    }
+}
+
+Connection::WriteWait::WriteWait(Connection& conn) : conn_(conn)
+{
+    ++conn_.write_scope_;
+}
+
+Connection::WriteWait::~WriteWait()
+{
+    if (--conn_.write_scope_ > 0 || !conn_.waiting_) return;
+    conn_.waiting_ = false;
+    if (wait_hook()) wait_hook()(false);
+}
+
+void Connection::set_wait_hook(std::function<void(bool waiting)> hook)
+{
+    wait_hook() = std::move(hook);
+}
+
+// SQLite's own busy timeout, with the wait chosen by what waits: a write (in a WriteWait scope or
+// a transaction) waits longer than another computer's longest read, a read waits briefly.
+int Connection::busy_wait(void* self, int count)
+{
+    static const int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    auto* c = static_cast<Connection*>(self);
+    const bool write = c->write_scope_ > 0 || c->in_txn_;
+    const int limit = write ? c->write_busy_ms_ : c->busy_ms_;
+    const qint64 now = monotonic_ms();
+    if (count == 0) c->wait_started_ = now;
+    const qint64 waited = now - c->wait_started_;
+    if (waited >= limit) return 0;
+    if (write && c->write_scope_ > 0 && !c->waiting_ && on_main_thread()) {
+        c->waiting_ = true;
+        if (wait_hook()) wait_hook()(true);
+    }
+    const int n = int(sizeof delays / sizeof delays[0]);
+    const int delay = delays[std::min(count, n - 1)];
+    sqlite3_sleep(int(std::min<qint64>(delay, limit - waited)));
+    return 1;
 }
 
 bool Connection::read_state(qint64* version, qint64* writes)
@@ -301,7 +382,7 @@ bool Connection::open(const QString& path, const QByteArray& password)
         }
         db_ = db;
         sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, busy_ms_);
+        sqlite3_busy_handler(db_, &Connection::busy_wait, this);
 
         rc = sqlite3_key(db_, password.constData(), int(password.size()));
         if (rc == SQLITE_OK && page_sizes[attempt] > 0) {
@@ -351,6 +432,7 @@ void Connection::close()
     const std::vector<RecordSet*> sets = record_sets_;
     for (RecordSet* rs : sets) rs->release();
     end_read();
+    read_refused_ = false;
     if (db_) {
         if (in_txn_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
@@ -372,10 +454,10 @@ QString Connection::path() const
     return path_;
 }
 
-void Connection::set_busy_timeout(int milliseconds)
+void Connection::set_busy_timeout(int read_ms, int write_ms)
 {
-    busy_ms_ = std::max(0, milliseconds);
-    if (db_) sqlite3_busy_timeout(db_, busy_ms_);
+    busy_ms_ = std::max(0, read_ms);
+    write_busy_ms_ = std::max(0, write_ms);
 }
 
 bool Connection::begin()
@@ -393,6 +475,7 @@ bool Connection::begin()
     pause_reads();
     // IMMEDIATE takes the write lock now, so that another program holding the file is found at
     // the start rather than half-way through the save.
+    WriteWait wait(*this);
     const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         add_sqlite_error(rc);
@@ -423,6 +506,7 @@ bool Connection::commit()
                                 QStringLiteral("40000"), SQLITE_ABORT});
         return false;
     }
+    WriteWait wait(*this);  // the commit waits until no other program reads the file
     const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         in_txn_ = false;  // the failure is reported as such, not as part of the transaction
@@ -471,6 +555,7 @@ bool Connection::execute(const QString& sql, const QVariantList& params)
     }
     if (transaction_lost()) return false;
     pause_reads();
+    WriteWait wait(*this);
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
@@ -510,6 +595,7 @@ bool Connection::execute_script(const QString& sql)
     }
     if (transaction_lost()) return false;
     pause_reads();
+    WriteWait wait(*this);
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {

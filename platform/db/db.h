@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct sqlite3_stmt;
 namespace wf {
 
 class RecordSet;
+namespace test {
+struct ConnectionInside;
+}
 
 // The one reading of the database's failures that every message about them goes by: an SQLite
 // result code (primary or extended) or one of the record set's own error numbers, as a kind.
@@ -42,6 +46,7 @@ enum class DbFailure {
     misuse,       // MISUSE
     aborted,      // ABORT
     record_gone,  // the record to be changed is no longer there
+    read_gone,    // a record that a read counted was gone when its row was read
     not_open,     // no open database
     program,      // a field that is not there, or not written that way
     other,
@@ -72,9 +77,24 @@ public:
     bool is_open() const;
     QString path() const;
 
-    // How long an operation waits for a file that another connection holds locked before it
-    // fails with an error. Default 3000 ms.
-    void set_busy_timeout(int milliseconds);
+    // How long an operation waits for a file that another program holds before it fails.
+    // A user action's reads wait at most read_ms (default 3 s), once: when the first read of the
+    // action cannot get the file, every later read of that action fails at once with the same
+    // error, until the action ends (RecordSet::end_reads()). A write (begin(), commit(), a
+    // statement of execute() or a record set's update() outside a transaction) waits at most
+    // write_ms (default 20 s): longer than the longest read of one user action of another
+    // computer (all-time statistics over a million orders, about 5 s from a cold disk), so that
+    // such a read delays a save instead of failing it. The one-argument form sets both.
+    static constexpr int kReadWaitMs = 3000;
+    static constexpr int kWriteWaitMs = 20000;
+    void set_busy_timeout(int read_ms, int write_ms);
+    void set_busy_timeout(int milliseconds) { set_busy_timeout(milliseconds, milliseconds); }
+
+    // Called with true when a write of the main thread starts waiting for the file and with
+    // false when that wait is over (the write went through or failed), so that the program
+    // can show a busy cursor meanwhile; the database layer itself shows nothing. Installed once
+    // at start; an empty function removes it.
+    static void set_wait_hook(std::function<void(bool waiting)> hook);
 
     // A transaction. Once any operation inside it has failed, commit() rolls everything back,
     // returns false and leaves the errors in the error text, so that a failed step is never
@@ -111,25 +131,34 @@ public:
     // The cipher page size the open database has (a copy of it must use the same).
     int cipher_page_size() const { return page_size_; }
 
-    // Whether a read of the current user action is held: a transaction that only reads, begun by
-    // the first read of the action, so that every record set of the action reads one state of
-    // the database (a count and its rows alike). It ends before any write of the program and
-    // whenever the program waits for the user (RecordSet::end_reads()).
-    bool reading() const { return reading_; }
-
 private:
     friend class RecordSet;
     friend class Transaction;
+    friend struct test::ConnectionInside;
     struct Error {
         QString description;
         QString state;
         int native = 0;
     };
+    // A write for the length of a scope: the waits inside it are a write's (write_ms_ and the
+    // wait hook).
+    class WriteWait {
+    public:
+        explicit WriteWait(Connection& conn);
+        ~WriteWait();
+        WriteWait(const WriteWait&) = delete;
+        WriteWait& operator=(const WriteWait&) = delete;
+
+    private:
+        Connection& conn_;
+    };
+    static int busy_wait(void* self, int count);
     // The Chinese cause of an error number (error_cause(), RecordSet::failure_cause()).
     QString cause_of(int native) const;
     // Begins the read of the current user action unless one is held or a transaction is open
-    // (whose reads see its own state); its first statement takes the shared lock. False, with
-    // the error, when the read cannot be begun.
+    // (whose reads see its own state), and takes the shared lock at once. False, with the
+    // error, when the read cannot be begun; then every later read of the action is refused
+    // with that error at once, without waiting again.
     bool begin_read();
     // Ends the read: the record sets' statements stop in the middle of their rows first.
     void end_read();
@@ -151,7 +180,14 @@ private:
 
     sqlite3* db_ = nullptr;
     QString path_;
-    int busy_ms_ = 3000;
+    int busy_ms_ = kReadWaitMs;
+    int write_busy_ms_ = kWriteWaitMs;
+    int write_scope_ = 0;     // nested WriteWait scopes
+    bool waiting_ = false;    // the wait hook was told that a write waits
+    qint64 wait_started_ = 0; // monotonic ms, when the current wait for a lock began
+    bool read_refused_ = false;  // the read of the current action could not begin
+    Error refusal_;
+    quint64 errors_added_ = 0;  // every error ever added, so a read can tell which are its own
     int page_size_ = 1024;
     bool in_txn_ = false;
     bool txn_failed_ = false;
@@ -262,13 +298,16 @@ public:
     // (the next read reports that).
     bool outdated() const;
 
-    // The exact number of records, known from the open on without reading the rows. Rows are
-    // read from the database a few at a time when first needed; after this record set deletes a
-    // record, the records after it move up by one.
+    // The exact number of records, known from the open on. Rows are read from the database a few
+    // at a time: the open and each move read the record they make current (with the rows after
+    // it) unless it is at hand, so eof() and the field reads never read. After this record set
+    // deletes a record, the records after it move up by one.
     int record_count() const;
     // The current record, 0-based; record_count() when past the last one.
     int position() const;
-    bool eof() const;  // past the last record (also for an empty or closed record set)
+    // Past the last record (also for an empty or closed record set), or at a record that could
+    // not be read: a reader stops there and never takes it for an empty record.
+    bool eof() const;
     bool bof() const;  // before the first record
     bool move_first();
     bool move_last();
@@ -333,9 +372,10 @@ public:
     // Deletes the current record at once; the next move_next() goes to the record after it.
     bool delete_current();
 
-    // Ends the read of every connection (Connection::reading()) and resets the statement of
+    // Ends the read of every connection and resets the statement of
     // every record set that stands in the middle of its rows, so that no read of the file stays
-    // open: another program's save would otherwise wait for it and fail. The main thread's event
+    // open: another program's save would otherwise wait for it. A read that could not begin in
+    // the action that ends here is tried (and waited for) again by the next action. The main thread's event
     // loop calls it whenever it is about to wait for the user, so no window holds a read between
     // user actions; reading on afterwards starts the statement again at the record it had
     // reached, in the read of the next action.
@@ -367,6 +407,10 @@ private:
                     const QString& count_by = QString(), const QVariantList& count_params = {});
     std::vector<std::vector<Value>> take_spare_rows() const;
     bool fetch(int n) const;
+    bool at_hand(int n) const;  // record n is among the rows read
+    // Reads the current record unless it is at hand; a move's (and the open's) last step. True
+    // when a record is current and readable (!eof()).
+    bool read_current();
     bool fetch_keyed(int n) const;
     bool fetch_plain(int n) const;
     bool count_by_query(const QStringList& candidates, const QVariantList& params);
@@ -385,7 +429,8 @@ private:
     bool fail(const QString& description, int native) const;
     bool open_rows(const QString& sql, const QVariantList& params, const QString& table,
                    const QString& count_by, const QVariantList& count_params);
-    void note_failure() const;  // a read failed: the connection's error is the cause
+    // A read failed: the error its failing step added since `mark` (errors_added_) is the cause.
+    void note_failure(quint64 mark) const;
     void record_gone() const;   // the error of a record counted but not found
 
     Connection* conn_ = nullptr;

@@ -26,6 +26,7 @@ constexpr int kNearSkip = 256;  // rows skipped rather than looked up by a noted
 // Slots of the prepared statements: six keyed page forms (bound x reverse), the plain one.
 constexpr int kPlainSlot = 6;
 constexpr int kNoCurrentRecord = 3021;
+constexpr int kDeletedRow = -2147217885;  // a row counted for a read was deleted meanwhile
 constexpr int kNoSuchItem = 3265;
 constexpr int kClosed = 3704;
 constexpr int kReadOnly = 3251;
@@ -250,20 +251,27 @@ bool RecordSet::open_query(const QString& sql, const QVariantList& params, const
         return false;
     }
     conn_->clear_error();
+    const quint64 mark = conn_->errors_added_;
     const bool opened = open_rows(sql, params, table, count_by, count_params);
     if (!opened) {
         // A text the database refuses is as much a failed read as a locked file.
-        if (!failed_) note_failure();
+        if (!failed_) note_failure(mark);
         return false;
     }
     state_known_ = conn_->read_state(&opened_version_, &opened_writes_);
+    // The first record is read now, so that eof() can tell without reading.
+    read_current();
     return true;
 }
 
-void RecordSet::note_failure() const
+void RecordSet::note_failure(quint64 mark) const
 {
     failed_ = true;
-    failure_native_ = conn_ && !conn_->errors_.empty() ? conn_->errors_.front().native : kNoCurrentRecord;
+    // The error of the step that failed: the last one added since the read began. One that a
+    // step before it left on the connection is no cause of this read.
+    failure_native_ = conn_ && conn_->errors_added_ != mark && !conn_->errors_.empty()
+                          ? conn_->errors_.back().native
+                          : kDeletedRow;
 }
 
 QString RecordSet::failure_cause() const
@@ -555,8 +563,9 @@ bool RecordSet::eof() const
     if (!open_) return true;
     if (adding_) return false;
     if (pos_ >= count_) return true;
-    // A record that cannot be read ends the records: a reader never takes it for an empty one.
-    return pos_ >= 0 && !current_deleted_ && !editing_ && !fetch(pos_);
+    // A record that could not be read ends the records: a reader never takes it for an empty one.
+    // The move to it tried to read it; after a failed read no later record is read (fetch()).
+    return pos_ >= 0 && !current_deleted_ && !editing_ && !at_hand(pos_) && failed_;
 }
 
 bool RecordSet::bof() const
@@ -579,7 +588,7 @@ bool RecordSet::move_first()
     if (!save_pending()) return false;  // the record stays current with its changes
     current_deleted_ = false;
     pos_ = 0;
-    return count_ > 0;
+    return read_current();
 }
 
 bool RecordSet::move_last()
@@ -588,7 +597,7 @@ bool RecordSet::move_last()
     if (!save_pending()) return false;  // the record stays current with its changes
     current_deleted_ = false;
     pos_ = count_ > 0 ? count_ - 1 : 0;
-    return count_ > 0;
+    return read_current();
 }
 
 bool RecordSet::move_next()
@@ -598,10 +607,10 @@ bool RecordSet::move_next()
     if (current_deleted_) {
         // The record after the deleted one has moved into its place.
         current_deleted_ = false;
-        return pos_ < count_;
+    } else if (pos_ < count_) {
+        ++pos_;
     }
-    if (pos_ < count_) ++pos_;
-    return pos_ < count_;
+    return read_current();
 }
 
 bool RecordSet::move_previous()
@@ -611,7 +620,7 @@ bool RecordSet::move_previous()
     current_deleted_ = false;
     if (pos_ >= 0) --pos_;
     if (pos_ >= count_) pos_ = count_ - 1;
-    return pos_ >= 0;
+    return read_current();
 }
 
 bool RecordSet::move_to(int n)
@@ -624,7 +633,7 @@ bool RecordSet::move_to(int n)
         return false;
     }
     pos_ = n;
-    return true;
+    return read_current();
 }
 
 bool RecordSet::has_current() const
@@ -664,17 +673,31 @@ bool RecordSet::fetch(int n) const
     if (failed_) return false;
     const bool in_order = !cache_.empty() && n == cache_start_ + int(cache_.size());
     chunk_ = in_order ? std::min(chunk_ * 2, kMaxChunk) : kFirstChunk;
+    const quint64 mark = conn_->errors_added_;
     const bool read = conn_->begin_read() && (keyed_ ? fetch_keyed(n) : fetch_plain(n));
-    if (!read) note_failure();
+    if (!read) note_failure(mark);
     return read;
+}
+
+bool RecordSet::at_hand(int n) const
+{
+    return n >= cache_start_ && n < cache_start_ + int(cache_.size());
+}
+
+bool RecordSet::read_current()
+{
+    if (!has_current()) return false;
+    if (adding_ || editing_ || at_hand(pos_)) return true;
+    return fetch(pos_);
 }
 
 void RecordSet::record_gone() const
 {
-    // Fewer rows than counted: records went between the count and the rows (a write of this
-    // program in between ended the read).
+    // Fewer rows than counted: records went between the count and the rows (another computer's
+    // delete after this program's own write had ended the read).
     conn_->clear_error();
-    conn_->add_message(QString::fromLatin1(kNoCurrentText), QStringLiteral("HY000"), kNoCurrentRecord);
+    conn_->add_message(QStringLiteral("Row handle referred to a deleted row or a row marked for deletion."),
+                       QStringLiteral("HY000"), kDeletedRow);
 }
 
 namespace {
@@ -1268,6 +1291,7 @@ bool RecordSet::update()
     if (!db) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
     if (conn_->transaction_lost()) return false;
     conn_->pause_reads();
+    Connection::WriteWait wait(*conn_);
 
     QString sql;
     if (adding_) {
@@ -1369,6 +1393,7 @@ bool RecordSet::delete_current()
     if (!has_current() || !fetch(pos_)) return fail(QString::fromLatin1(kNoCurrentText), kNoCurrentRecord);
     if (conn_->transaction_lost()) return false;
     conn_->pause_reads();
+    Connection::WriteWait wait(*conn_);
     const qint64 rowid = cache_[pos_ - cache_start_][0].i;
     const QByteArray text =
         (QStringLiteral("DELETE FROM ") + quote_ident(table_) + QStringLiteral(" WHERE rowid = ?")).toUtf8();

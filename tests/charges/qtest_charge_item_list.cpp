@@ -705,6 +705,7 @@ void ChargeItemListTest::read_broken_off_lists_nothing()
     }
     QCOMPARE(offered(), 0);
     QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    test::wait_for_user();
 
     if (window == QLatin1String("item editor modify")) {
         auto* w = static_cast<ChargeItemEditWindow*>(dialog.get());

@@ -406,6 +406,7 @@ void CustomerEditTest::customer_not_read_is_not_saved_over()
         window = std::make_unique<CustomerEditWindow>();
     }
     QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    test::wait_for_user();
     window->show();
     auto* ui = window->ui();
     QCOMPARE(ui->备注编辑框->text(), QString());

@@ -12,8 +12,8 @@
 //
 //   orders_concurrent_saves [--saves N] [--orders K] [--busy-ms M] [--think-ms T]
 //
-// N saves per process (default 200), on K orders (default 3); M is each connection's busy
-// timeout (default 3000, the program's own); T the longest pause between loading and saving
+// N saves per process (default 200), on K orders (default 3); M is each connection's wait for
+// the file, for reads and writes alike (default the program's own: 3 s a read, 20 s a write); T the longest pause between loading and saving
 // (default 3). The worker processes are this program started with --worker.
 #include "app/orders/work_order_edit.h"
 #include "common/run_directory.h"
@@ -44,7 +44,7 @@ constexpr int kLocked = 6;
 struct Options {
     int saves = 200;
     int orders = 3;
-    int busy_ms = 3000;
+    int busy_ms = -1;  // the program's own waits
     int think_ms = 3;
     int worker = -1;  // a worker's number; -1 in the process that runs the two
     QString database;
@@ -78,7 +78,7 @@ bool parse(const QStringList& args, Options* o)
             return false;
         ++i;
     }
-    return o->saves > 0 && o->orders > 0 && o->busy_ms >= 0 && o->think_ms >= 0;
+    return o->saves > 0 && o->orders > 0 && o->busy_ms >= -1 && o->think_ms >= 0;
 }
 
 // What the edit window holds of an order after loading it.
@@ -137,7 +137,8 @@ int run_worker(const Options& o)
 {
     set_run_directory(o.run_dir);
     Connection conn;
-    conn.set_busy_timeout(o.busy_ms);
+    if (o.busy_ms >= 0)
+        conn.set_busy_timeout(o.busy_ms);
     if (!connect_database(conn, o.database)) {
         std::fprintf(stderr, "worker %d: %s\n", o.worker, qPrintable(conn.error_text()));
         return 2;
@@ -153,7 +154,10 @@ int run_worker(const Options& o)
         const int id = ids[int(random.bounded(ids.size()))];
         const QString token = QStringLiteral("w%1-%2").arg(o.worker).arg(i);
         LoadedOrder loaded;
-        if (!load_order(conn, id, &loaded)) {
+        const bool load_ok = load_order(conn, id, &loaded);
+        // The window waits for its user: its read of the order is over.
+        RecordSet::end_reads();
+        if (!load_ok) {
             out << "load-failed " << id << ' ' << token << Qt::endl;
             continue;
         }

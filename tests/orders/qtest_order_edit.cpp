@@ -545,50 +545,32 @@ const QString kBusyCause = QStringLiteral("另一台电脑或程序正在使用�
 const QString kNotReadWhole = QStringLiteral("这张服务单打开时没有完整读出，本次修改没有保存。"
                                              "请关闭窗口后重新打开这张服务单再修改。");
 
-// Another program lets go of the file once this one starts to read the order's lines.
-struct ReleaseAtLines {
-    test::OtherProgram* other = nullptr;
-    bool released = false;
-};
-
-int release_at_lines(unsigned, void* context, void* statement, void*)
-{
-    auto* r = static_cast<ReleaseAtLines*>(context);
-    const QByteArray sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-    if (!r->released && sql.contains("FROM \"sfmx\" WHERE wxd_id=?")) {
-        r->other->run("COMMIT");
-        r->released = true;
-    }
-    return 0;
-}
-
 }  // namespace
 
 void OrderEditTest::order_not_read_is_not_saved_over()
 {
-    // Another program holds the file while this window reads the order's header and lets go
-    // before it reads the lines: the window says it could not read the order, shows nothing of
-    // the header, and refuses to save the blanks over the stored order.
+    // Another program holds the file while this window reads the order: the window gives up at
+    // its first read (its later reads fail at once), says once that it could not read the
+    // order, shows nothing of it, and once the file is free refuses to save the blanks over the
+    // stored order.
     shop_.conn().set_busy_timeout(50);
     test::OtherProgram other_program(shop_.dir().database_path(), shop_.conn().cipher_page_size());
     QVERIFY(other_program.ok());
     test::wait_for_user();
     QCOMPARE(other_program.run("BEGIN EXCLUSIVE"), SQLITE_OK);
-    ReleaseAtLines release{&other_program};
-    sqlite3_trace_v2(shop_.conn().handle(), SQLITE_TRACE_STMT, release_at_lines, &release);
     {
         ScriptedDialogs dialogs;
         dialogs.answer(Answer::ok);
         open_window();
-        sqlite3_trace_v2(shop_.conn().handle(), 0, nullptr, nullptr);
-        QVERIFY(release.released);
+        QCOMPARE(other_program.run("COMMIT"), SQLITE_OK);
+        test::wait_for_user();
         QCOMPARE(dialogs.boxes().size(), 1);
         QCOMPARE(dialogs.box(0).text, QStringLiteral("读取服务单失败！下面是错误信息！\r\n") + kBusyCause);
         QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
         QCOMPARE(dialogs.box(0).icon, Icon::stop);
     }
     QVERIFY(window_->ui()->备注编辑框->text().isEmpty());
-    QCOMPARE(grid()->row_count(), 4);  // the lines, read after the file was free again
+    QCOMPARE(grid()->row_count(), 1);  // no line
     const QList<StoredLine> before = stored_lines();
     for (int attempt = 0; attempt < 2; ++attempt) {
         ScriptedDialogs dialogs;

@@ -797,6 +797,7 @@ void OrderEntryTest::pick_on_a_held_file_is_reported()
         QTest::mouseClick(ui->查找按钮, Qt::LeftButton);
     }
     QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    test::wait_for_user();
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(app_state().order_customer_id, 0);
     QVERIFY(!app_state().new_customer_target);

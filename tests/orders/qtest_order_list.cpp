@@ -435,6 +435,7 @@ void OrderListTest::search_on_a_held_file_is_reported()
     for (int r = 1; r <= 10; ++r)
         QVERIFY(cell(r, 1).isEmpty());
     QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    test::wait_for_user();
     search(QStringLiteral("沪A"));
     QCOMPARE(window_->ui()->记录数量标签->text(), QStringLiteral("共 25 条记录"));
 }

@@ -249,6 +249,7 @@ void UserManagementTest::user_list_on_a_held_file()
     }
     QCOMPARE(list->topLevelItemCount(), 0);
     QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    test::wait_for_user();
     QVERIFY(load_user_list(list));
     QCOMPARE(list->topLevelItemCount(), 2);
 }

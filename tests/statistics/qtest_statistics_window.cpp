@@ -240,7 +240,7 @@ private slots:
         QVERIFY(window_->grab().save(test::test_output_dir() + QStringLiteral("/statistics_failed_query.png")));
         QCOMPARE(other.run("COMMIT"), SQLITE_OK);
         check_export_refused();
-
+        test::wait_for_user();
         QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
         QCOMPARE(grid()->row_count(), 4);
         const QString path = out_->filePath(QStringLiteral("after.xlsx"));

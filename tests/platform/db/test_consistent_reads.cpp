@@ -9,7 +9,10 @@
 
 #include <sqlite3.h>
 
+#include "tests/support/connection_inside.h"
 #include "tests/support/other_program.h"
+
+#include <QElapsedTimer>
 
 #include <vector>
 
@@ -78,7 +81,7 @@ TEST_F(ConsistentReads, OneUserActionReadsOneStateWhileAnotherProgramDeletes)
     // Once the program waits for the user, the other program's delete goes through, and the next
     // action counts and reads the new state.
     RecordSet::end_reads();
-    EXPECT_FALSE(conn.reading());
+    EXPECT_FALSE(test::reading(conn));
     EXPECT_EQ(other.run("DELETE FROM wxd WHERE id > 2000"), SQLITE_OK);
     ASSERT_TRUE(rs.open_sql(kByKey));
     EXPECT_EQ(rs.record_count(), 2000);
@@ -90,10 +93,10 @@ TEST_F(ConsistentReads, AWriteOfThisProgramInsideTheActionGoesThrough)
     RecordSet rs(&conn);
     ASSERT_TRUE(rs.open_sql(kByKey));
     for (int k = 0; k < 40; ++k, rs.move_next()) ASSERT_EQ(rs.integer(0), k + 1);
-    EXPECT_TRUE(conn.reading());
+    EXPECT_TRUE(test::reading(conn));
     // The write ends the read first: it is stored at once, not held back in the read.
     must_execute(conn, QStringLiteral("DELETE FROM wxd WHERE id > ?"), {kOrders - 10});
-    EXPECT_FALSE(conn.reading());
+    EXPECT_FALSE(test::reading(conn));
     OtherProgram other(db.path, conn.cipher_page_size());
     EXPECT_EQ(other.run("BEGIN EXCLUSIVE; COMMIT"), SQLITE_OK);  // nothing of this program holds the file
 
@@ -136,7 +139,8 @@ TEST_F(ConsistentReads, AReadThatBreaksOffStaysFailedUntilOpenedAgain)
     rs.close();
     EXPECT_TRUE(rs.failed());
 
-    // Opened again, it reads whole.
+    // Opened again in the next user action, it reads whole.
+    RecordSet::end_reads();
     ASSERT_TRUE(rs.open_sql(kByKey));
     EXPECT_FALSE(rs.failed());
     EXPECT_TRUE(rs.failure_cause().isEmpty());
@@ -174,4 +178,93 @@ TEST_F(ConsistentReads, CountsByTheCountTextWithItsOwnParameters)
     EXPECT_EQ(rs.record_count(), expected);
     // The rows still come from the list's text.
     EXPECT_GT(rs.integer(QStringLiteral("gls")), 100);
+}
+
+// A record that another computer deleted between two actions of a list is named as a read's
+// failure, not as a save's.
+TEST_F(ConsistentReads, ARecordGoneMeanwhileIsNamedAsARead)
+{
+    OtherProgram other(db.path, conn.cipher_page_size());
+    ASSERT_TRUE(other.ok());
+    RecordSet rs(&conn);
+    ASSERT_TRUE(rs.open_sql(kByKey));
+    ASSERT_TRUE(rs.move_to(40));
+    RecordSet::end_reads();
+    ASSERT_EQ(other.run("DELETE FROM wxd WHERE id > 100"), SQLITE_OK);
+
+    const std::vector<qint64> rest = read_on(rs);
+    EXPECT_EQ(int(rest.size()), 100 - 40);
+    EXPECT_TRUE(rs.failed());
+    EXPECT_EQ(rs.failure_cause(), QStringLiteral("要读取的记录已不存在，可能已被另一台电脑删除，请重新查询。"));
+}
+
+// The cause of a read that could not begin is that read's own failure, not an error an earlier
+// statement left on the connection.
+TEST_F(ConsistentReads, AReadThatCannotBeginNamesItsOwnCause)
+{
+    conn.set_busy_timeout(0);
+    OtherProgram other(db.path, conn.cipher_page_size());
+    ASSERT_TRUE(other.ok());
+    RecordSet rs(&conn);
+    ASSERT_TRUE(rs.open_sql(kByKey));
+    // A save of this action failed: a line of an order that is not there.
+    EXPECT_FALSE(conn.execute(QStringLiteral("INSERT INTO sfmx (wxd_id, sfxm) VALUES (999999, 'x')")));
+    ASSERT_EQ(conn.error_cause(), QStringLiteral("相关的记录已被其他用户删除，或仍有其他记录引用它。"));
+    RecordSet::end_reads();
+    ASSERT_EQ(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+
+    EXPECT_FALSE(rs.move_to(1500));
+    EXPECT_TRUE(rs.eof());
+    EXPECT_EQ(rs.failure_cause(), QStringLiteral("另一台电脑或程序正在使用数据库，请稍后再试。"));
+    ASSERT_EQ(other.run("COMMIT"), SQLITE_OK);
+}
+
+namespace {
+
+int count_statements(unsigned, void* context, void*, void*)
+{
+    ++*static_cast<int*>(context);
+    return 0;
+}
+
+}  // namespace
+
+// eof() answers from what the record set holds: it runs no statement, and so neither waits for
+// a held file nor changes the record set's failure, whatever the current record.
+TEST_F(ConsistentReads, EofRunsNoStatement)
+{
+    conn.set_busy_timeout(2000);
+    OtherProgram other(db.path, conn.cipher_page_size());
+    ASSERT_TRUE(other.ok());
+    RecordSet rs(&conn);
+    ASSERT_TRUE(rs.open_sql(kByKey));
+    ASSERT_TRUE(rs.move_to(40));
+    RecordSet::end_reads();
+    ASSERT_EQ(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+
+    int statements = 0;
+    sqlite3_trace_v2(conn.handle(), SQLITE_TRACE_STMT, count_statements, &statements);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(rs.eof());  // read by the move, in the action before
+    EXPECT_EQ(rs.integer(0), 41);
+    EXPECT_FALSE(rs.failed());
+    EXPECT_EQ(statements, 0);
+    EXPECT_LT(timer.elapsed(), 500);
+
+    // The move to a record not read yet is what reads (and fails); eof() then says so.
+    conn.set_busy_timeout(0);
+    EXPECT_FALSE(rs.move_to(2000));
+    EXPECT_GT(statements, 0);
+    statements = 0;
+    EXPECT_TRUE(rs.eof());
+    EXPECT_TRUE(rs.failed());
+    EXPECT_EQ(rs.integer(0), 0);
+    // A record read before stays readable and is no end.
+    ASSERT_TRUE(rs.move_to(41));
+    EXPECT_FALSE(rs.eof());
+    EXPECT_EQ(rs.integer(0), 42);
+    EXPECT_EQ(statements, 0);
+    sqlite3_trace_v2(conn.handle(), 0, nullptr, nullptr);
+    ASSERT_EQ(other.run("COMMIT"), SQLITE_OK);
 }
