@@ -191,8 +191,8 @@ bool ChargeCategoryWindow::save_categories()
         }
         error = connection->error_cause();
     }
-    show_message(this, QStringLiteral("保存分类失败！下面是错误信息！\r\n") + error, QStringLiteral("保存失败"),
-                 Icon::error);
+    show_message(this, with_cause(QStringLiteral("保存分类失败！下面是错误信息！"), error),
+                 QStringLiteral("保存失败"), Icon::error);
     return false;
 }
 

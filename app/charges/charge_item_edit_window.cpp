@@ -98,9 +98,9 @@ bool ChargeItemEditWindow::save_charge_item()
     if (modify_ && !read_whole_) {
         // Boxes the load could not fill would be stored as blanks over the item.
         show_message(this,
-                     QStringLiteral("修改收费项目失败！下面是错误信息！\r\n") +
-                         QStringLiteral("打开窗口时没有完整读出该收费项目，本次修改没有保存。"
-                                        "请关闭窗口后重新打开再修改。"),
+                     with_cause(QStringLiteral("修改收费项目失败！下面是错误信息！"),
+                                QStringLiteral("打开窗口时没有完整读出该收费项目，本次修改没有保存。"
+                                               "请关闭窗口后重新打开再修改。")),
                      QStringLiteral("保存失败"), Icon::error);
         return false;
     }
@@ -139,7 +139,7 @@ bool ChargeItemEditWindow::save_charge_item()
         // Nothing was stored; the window keeps what was typed so that it can be saved again.
         const QString what = modify_ ? QStringLiteral("修改收费项目失败！") : QStringLiteral("添加收费项目失败！");
         const QString text = vanished ? what + QStringLiteral("该收费项目已被删除。")
-                                      : what + QStringLiteral("下面是错误信息！\r\n") + error;
+                                      : with_cause(what + QStringLiteral("下面是错误信息！"), error);
         show_message(this, text, QStringLiteral("保存失败"), Icon::error);
         return false;
     }

@@ -13,7 +13,7 @@ bool load_categories(QVector<ChargeCategory>& categories, QString* cause)
     Connection* connection = app_state().shared_connection;
     if (!connection) {
         if (cause)
-            *cause = QStringLiteral("数据库没有打开。");
+            *cause = not_open_cause();
         return false;
     }
     RecordSet rs(connection);

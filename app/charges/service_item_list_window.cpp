@@ -105,8 +105,8 @@ void ServiceItemListWindow::delete_service_item()
         // that is still there.
         if (!connection || !connection->execute(QStringLiteral("delete from fwxm where id = ?"), {id})) {
             show_message(this,
-                         QStringLiteral("删除服务项目失败！下面是错误信息！\r\n") +
-                             (connection ? connection->error_cause() : QString()),
+                         with_cause(QStringLiteral("删除服务项目失败！下面是错误信息！"),
+                                    connection ? connection->error_cause() : QString()),
                          QStringLiteral("删除失败"), Icon::error);
             return;
         }
@@ -128,7 +128,7 @@ void ServiceItemListWindow::save_service_items()
         return;
     }
     // Nothing was kept; the grid still holds every change, so the user can save again.
-    show_message(this, QStringLiteral("保存服务项目失败！下面是错误信息！\r\n") + saved.error,
+    show_message(this, with_cause(QStringLiteral("保存服务项目失败！下面是错误信息！"), saved.error),
                  QStringLiteral("保存失败"), Icon::error);
 }
 

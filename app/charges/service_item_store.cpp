@@ -6,7 +6,7 @@ SaveResult write_service_items(RecordSet& rs, const QVector<ServiceItemRow>& row
 {
     Connection* connection = rs.connection();
     if (!connection)
-        return SaveResult::failed(QStringLiteral("数据库未连接"));
+        return SaveResult::failed(not_open_cause());
     Transaction transaction(*connection);
     if (!transaction.begun())
         return SaveResult::failed(connection->error_cause());

@@ -5,6 +5,7 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "app/customers/province_list.h"
+#include "app/widgets/query_failure.h"
 #include "ui_CustomerAddWindow.h"
 
 namespace wf {
@@ -40,7 +41,7 @@ void CustomerAddWindow::save_new_customer()
     const SaveResult saved = insert_customer(*记录集1, read_customer_boxes(boxes()));
     if (!saved.ok()) {
         // Nothing was stored; the typed values stay for another try.
-        show_message(this, QStringLiteral("添加新客户失败！\r\n") + saved.error, QStringLiteral("错误"),
+        show_message(this, with_cause(QStringLiteral("添加新客户失败！"), saved.error), QStringLiteral("错误"),
                      Icon::error);
         return;
     }

@@ -5,6 +5,7 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/text/text.h"
+#include "app/widgets/query_failure.h"
 #include "ui_CustomerEditWindow.h"
 
 namespace wf {
@@ -43,9 +44,9 @@ void CustomerEditWindow::save_customer_changes()
     if (!read_whole_) {
         // Boxes the load could not fill would be stored as blanks over the customer.
         show_message(this,
-                     QStringLiteral("修改客户失败！\r\n") +
-                         QStringLiteral("打开窗口时没有完整读出该客户的资料，本次修改没有保存。"
-                                        "请关闭窗口后重新打开再修改。"),
+                     with_cause(QStringLiteral("修改客户失败！"),
+                                QStringLiteral("打开窗口时没有完整读出该客户的资料，本次修改没有保存。"
+                                               "请关闭窗口后重新打开再修改。")),
                      QStringLiteral("错误"), Icon::error);
         return;
     }
@@ -64,7 +65,7 @@ void CustomerEditWindow::save_customer_changes()
                      Icon::error);
         return;
     case ChangeResult::failed:
-        show_message(this, QStringLiteral("修改客户失败！\r\n") + error, QStringLiteral("错误"),
+        show_message(this, with_cause(QStringLiteral("修改客户失败！"), error), QStringLiteral("错误"),
                      Icon::error);
         return;
     }

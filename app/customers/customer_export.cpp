@@ -4,6 +4,7 @@
 #include "app/widgets/export_cover.h"
 #include "app/shell/navigation.h"
 #include "app/widgets/progress_window.h"
+#include "app/widgets/query_failure.h"
 #include "app/shell/session.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
@@ -109,7 +110,7 @@ void export_customers_xlsx(QWidget* main_window)
         progress->set_loading_text(QStringLiteral("保存数据失败！"));
         QString text = QStringLiteral("保存文件失败！");
         if (!read && !customers.failure_cause().isEmpty())
-            text += QStringLiteral("\r\n读取客户资料时出错：") + customers.failure_cause();
+            text = with_cause(text + QStringLiteral("\r\n读取客户资料时出错"), customers.failure_cause());
         show_message(progress, text, QStringLiteral("错误"), Icon::information);
     }
 }

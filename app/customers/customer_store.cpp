@@ -7,9 +7,6 @@ namespace wf {
 
 namespace {
 
-// Only reached when a window is used without the main window's connection.
-const QString kNoConnection = QStringLiteral("数据库未连接");
-
 void write_fields(RecordSet& rs, const Customer& c)
 {
     rs.set_text(QStringLiteral("khmc"), c.khmc);
@@ -27,7 +24,7 @@ SaveResult insert_customer(RecordSet& rs, const Customer& customer)
 {
     Connection* conn = rs.connection();
     if (!conn || !conn->is_open())
-        return SaveResult::failed(kNoConnection);
+        return SaveResult::failed(not_open_cause());
     Transaction transaction(*conn);
     if (!transaction.begun())
         return SaveResult::failed(conn->error_cause());
@@ -49,7 +46,7 @@ ChangeResult update_customer(RecordSet& rs, int id, const Customer& customer, QS
 {
     Connection* conn = rs.connection();
     if (!conn || !conn->is_open()) {
-        *error = kNoConnection;
+        *error = not_open_cause();
         return ChangeResult::failed;
     }
     Transaction transaction(*conn);
@@ -92,7 +89,7 @@ bool read_customer(RecordSet& rs, const QString& sql, int id, Customer* customer
 bool delete_customer_record(Connection* conn, int id, QString* error)
 {
     if (!conn || !conn->is_open()) {
-        *error = kNoConnection;
+        *error = not_open_cause();
         return false;
     }
     conn->execute(QStringLiteral("DELETE from khb where id= ?"), {id});

@@ -8,6 +8,7 @@
 #include "app/orders/work_order_edit.h"
 #include "app/shell/app_state.h"
 #include "app/widgets/numeric_edit.h"
+#include "app/widgets/query_failure.h"
 #include "app/shell/session.h"
 #include "platform/db/db.h"
 #include "platform/grid/data_grid.h"
@@ -49,7 +50,7 @@ OrderEditWindow::OrderEditWindow(QWidget* owner)
     // save, never the other way round.
     Connection* conn = st.shared_connection;
     const bool version_read = conn && read_work_order_version(*conn, st.edit_order_id, &loaded_);
-    failure.note(version_read, conn ? conn->error_cause() : QStringLiteral("数据库没有打开。"));
+    failure.note(version_read, conn ? conn->error_cause() : not_open_cause());
     failure.note(load_work_order_header(form_, st.edit_order_id), *记录集1);
     failure.note(load_work_order_lines(form_, st.edit_order_id), *记录集1);
     // A load that broke off (another computer held the database) shows less than is stored, or
@@ -114,9 +115,9 @@ bool OrderEditWindow::save_work_order_changes()
     grid_->finish_cell_edit();  // what is being typed counts as typed
     if (!unread_cause_.isEmpty()) {
         show_message(this,
-                     QStringLiteral("修改维修单失败！下面是错误信息！\r\n") +
-                         QStringLiteral("这张服务单打开时没有完整读出，本次修改没有保存。"
-                                        "请关闭窗口后重新打开这张服务单再修改。"),
+                     with_cause(QStringLiteral("修改维修单失败！下面是错误信息！"),
+                                QStringLiteral("这张服务单打开时没有完整读出，本次修改没有保存。"
+                                               "请关闭窗口后重新打开这张服务单再修改。")),
                      QStringLiteral("错误"), Icon::stop);
         return false;
     }
@@ -139,11 +140,11 @@ bool OrderEditWindow::save_work_order_changes()
         written = write_work_order_changes(*st.shared_connection, order, edited_lines_from_grid(grid_->line_texts()),
                                            st.deleted_line_ids, loaded_);
     else
-        written.error = QStringLiteral("数据库未连接。");
+        written.error = not_open_cause();
     if (!written.ok()) {
         // Everything typed stays: the same save can be tried again, or, when another computer
         // changed the order, the user can note the changes before opening it again.
-        show_message(this, QStringLiteral("修改维修单失败！下面是错误信息！\r\n") + written.error,
+        show_message(this, with_cause(QStringLiteral("修改维修单失败！下面是错误信息！"), written.error),
                      QStringLiteral("错误"), Icon::stop);
         return false;
     }
@@ -168,10 +169,10 @@ void OrderEditWindow::delete_work_order()
                      Icon::question, Buttons::ok_cancel_default_cancel) != Answer::ok)
         return;
     AppState& st = app_state();
-    QString error = QStringLiteral("数据库未连接。");
+    QString error = not_open_cause();
     if (!st.shared_connection || !delete_work_order_record(*st.shared_connection, st.edit_order_id, &error)) {
-        show_message(this, QStringLiteral("删除服务单失败！下面是错误信息！\r\n") + error, QStringLiteral("错误"),
-                     Icon::stop);
+        show_message(this, with_cause(QStringLiteral("删除服务单失败！下面是错误信息！"), error),
+                     QStringLiteral("错误"), Icon::stop);
         return;
     }
     close();

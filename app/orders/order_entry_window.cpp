@@ -272,7 +272,7 @@ int OrderEntryWindow::save_new_work_order()
             ? write_new_work_order(*st.shared_connection, order, charge_lines_to_store(grid_->line_texts()))
             : SaveResult::failed(QString());
     if (!written.ok() || written.id <= 0) {
-        show_message(this, QStringLiteral("保存服务单失败！下面是错误信息！\r\n") + written.error,
+        show_message(this, with_cause(QStringLiteral("保存服务单失败！下面是错误信息！"), written.error),
                      QStringLiteral("保存失败"), Icon::error);
         return 0;
     }

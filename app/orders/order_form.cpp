@@ -2,6 +2,7 @@
 
 #include "app/orders/charge_line_grid.h"
 #include "app/orders/charge_lines.h"
+#include "app/widgets/query_failure.h"
 #include "platform/db/db.h"
 #include "platform/grid/data_grid.h"
 #include "platform/text/text.h"
@@ -189,8 +190,8 @@ void OrderLoadFailure::note(bool read, const RecordSet& rs)
 void OrderLoadFailure::show(QWidget* window) const
 {
     if (!cause.isEmpty())
-        show_message(window, QStringLiteral("读取服务单失败！下面是错误信息！\r\n") + cause, QStringLiteral("错误"),
-                     Icon::stop);
+        show_message(window, with_cause(QStringLiteral("读取服务单失败！下面是错误信息！"), cause),
+                     QStringLiteral("错误"), Icon::stop);
 }
 
 }  // namespace wf

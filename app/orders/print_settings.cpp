@@ -46,7 +46,7 @@ SaveResult write_single_record(RecordSet& rs, const QString& table,
 {
     Connection* connection = rs.connection();
     if (!connection)
-        return SaveResult::failed(QStringLiteral("数据库未连接"));
+        return SaveResult::failed(not_open_cause());
     Transaction transaction(*connection);
     if (!transaction.begun())
         return SaveResult::failed(connection->error_cause());

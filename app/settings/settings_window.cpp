@@ -17,6 +17,7 @@
 #include "app/orders/print_settings.h"
 #include "common/run_directory.h"
 #include "app/shell/session.h"
+#include "app/widgets/query_failure.h"
 #include "platform/text/text.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ QString write_basic_settings(RecordSet& rs, double hours, const QString& cfg_fil
 {
     Connection* connection = rs.connection();
     if (!connection)
-        return QStringLiteral("数据库未连接");
+        return not_open_cause();
     // What cfg.data holds now, to be put back should the commit fail. A file that cannot be read
     // whole is not written either (ini_write_string refuses it).
     const bool existed = QFileInfo::exists(cfg_file);
@@ -220,7 +221,7 @@ void SettingsWindow::save_basic_settings()
     // can mend the cause and save again.
     const QString failure = write_basic_settings(*记录集1, hours, run_path(QStringLiteral("cfg.data")), picture);
     if (!failure.isEmpty()) {
-        show_message(this, QStringLiteral("保存基本设置失败！\r\n") + failure, QStringLiteral("提示"),
+        show_message(this, with_cause(QStringLiteral("保存基本设置失败！"), failure), QStringLiteral("提示"),
                      Icon::warning);
         return;
     }
@@ -327,8 +328,8 @@ void SettingsWindow::save_print_settings()
     }
     const SaveResult saved = write_print_settings(*记录集1, values);
     if (!saved.ok()) {
-        const QString text = QStringLiteral("打印设置保存失败\r\n") + saved.error;
-        show_message(this, text, QStringLiteral("错误"), Icon::information);
+        show_message(this, with_cause(QStringLiteral("打印设置保存失败"), saved.error), QStringLiteral("错误"),
+                     Icon::information);
         return;
     }
     app_state().print_settings = values;

@@ -5,6 +5,7 @@
 #include "app/settings/settings_window.h"
 #include "app/settings/user_edit_window.h"
 #include "app/shell/app_state.h"
+#include "app/widgets/query_failure.h"
 #include "common/stored_secret.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
@@ -55,8 +56,7 @@ bool load_user_list(QTreeWidget* list)
     // A list that broke off would pass for all the users (the name check and the rows to modify
     // or delete go by it): it shows none, and the box says why.
     list->clear();
-    show_message(list->window(), QStringLiteral("读取用户列表失败！\r\n") + users.failure_cause(),
-                 QStringLiteral("错误"), Icon::information);
+    show_query_failure(list->window(), users.failure_cause());
     return false;
 }
 
@@ -115,7 +115,7 @@ void delete_user(SettingsWindow* window)
     load_user_list(list);
     // The list shows the user still there; the box says why.
     if (!ok)
-        show_message(window, QStringLiteral("删除失败！\r\n") + error, QStringLiteral("错误"),
+        show_message(window, with_cause(QStringLiteral("删除失败！"), error), QStringLiteral("错误"),
                      Icon::information);
 }
 

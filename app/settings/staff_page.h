@@ -13,8 +13,8 @@ void init_staff_page(SettingsWindow* window);
 
 // Empties the list and fills it from yhb over the shared connection: name, "管理员" or
 // "普通用户" (a role that does not open counts as 普通用户), id; each row's data is its id.
-// False when the users could not all be read: the list then stays empty and a box
-// ("读取用户列表失败！" and the cause) says so.
+// False when the users could not all be read: the list then stays empty and the query-failure
+// box ("查询出错" and the cause) says so.
 bool load_user_list(QTreeWidget* list);
 // The id of the selected row; 0 when no row is selected.
 int selected_user_id(QTreeWidget* list);

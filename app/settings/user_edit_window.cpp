@@ -3,6 +3,7 @@
 #include "ui_UserEditWindow.h"
 
 #include "app/widgets/gbk_length_limit.h"
+#include "app/widgets/query_failure.h"
 #include "app/settings/staff_page.h"
 #include "app/shell/app_state.h"
 #include "app/shell/clock.h"
@@ -121,7 +122,7 @@ void UserEditWindow::save_user()
     QString cause;
     const Outcome outcome = [&] {
         if (!conn) {
-            cause = QStringLiteral("数据库未连接。");
+            cause = not_open_cause();
             return Outcome::failed;
         }
         auto failed = [&](const QString& why = QString()) {
@@ -164,9 +165,7 @@ void UserEditWindow::save_user()
         return;
     }
     if (outcome == Outcome::failed) {
-        QString text = QStringLiteral("保存失败！");
-        if (!cause.isEmpty()) text += QStringLiteral("\r\n") + cause;
-        refuse(this, text);
+        refuse(this, with_cause(QStringLiteral("保存失败！"), cause));
         return;
     }
     if (user_list_) load_user_list(user_list_);

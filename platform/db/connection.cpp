@@ -192,6 +192,8 @@ QString error_cause(int code)
     return QStringLiteral("数据库操作失败（错误代码 %1）。").arg(code);
 }
 
+QString not_open_cause() { return error_cause(kNotOpen); }
+
 QString Connection::error_cause() const
 {
     if (errors_.empty()) return QString();

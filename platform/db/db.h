@@ -55,6 +55,8 @@ DbFailure db_failure(int code);
 // The failure as a short Chinese cause for the user, after a window's own message
 // ("另一台电脑或程序正在使用数据库，请稍后再试。", ...); empty for SQLITE_OK.
 QString error_cause(int code);
+// The cause when there is no open database ("数据库没有打开。").
+QString not_open_cause();
 
 // Page size of the databases this build creates: larger pages are fewer to decipher on a scan.
 // Databases made with SQLCipher's default of 1024 bytes open all the same.

@@ -277,7 +277,7 @@ void RecordSet::note_failure(quint64 mark) const
 QString RecordSet::failure_cause() const
 {
     if (!failed_) return QString();
-    if (!conn_) return QStringLiteral("数据库没有打开。");
+    if (!conn_) return not_open_cause();
     return conn_->cause_of(failure_native_);
 }
 

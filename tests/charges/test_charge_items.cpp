@@ -1,6 +1,12 @@
 // The price list's widget-free rules: the quick-entry code, the number box's shown text and the
-// list query.
+// list query; the cause the stores give without a database.
 #include "app/charges/charge_items.h"
+#include "app/charges/service_item_store.h"
+#include "app/customers/customer_store.h"
+#include "app/orders/print_settings.h"
+#include "app/shell/app_state.h"
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -49,4 +55,46 @@ TEST(ChargeItemQuery, CategoryIsBound)
     const ChargeItemQuery one = charge_item_query(7);
     EXPECT_EQ(one.params, QVariantList{7});
     EXPECT_TRUE(one.sql.contains(QLatin1String("flid = ?")));
+}
+
+// Without a database every store gives the closed connection's cause, the one text a window
+// shows after its own message.
+TEST(WithoutDatabase, StoresNameTheNotOpenCause)
+{
+    ASSERT_EQ(app_state().shared_connection, nullptr);
+    const QString not_open = QStringLiteral("数据库没有打开。");
+    ASSERT_EQ(not_open_cause(), not_open);
+    const struct {
+        const char* name;
+        std::function<QString()> cause;
+    } cases[] = {
+        {"categories", [] {
+             QVector<ChargeCategory> categories;
+             QString cause;
+             return load_categories(categories, &cause) ? QString() : cause;
+         }},
+        {"service items", [] {
+             RecordSet rs;
+             return write_service_items(rs, {}).error;
+         }},
+        {"print settings", [] {
+             RecordSet rs;
+             return write_print_settings(rs, PrintSettings{}).error;
+         }},
+        {"new customer", [] {
+             RecordSet rs;
+             return insert_customer(rs, Customer{}).error;
+         }},
+        {"customer change", [] {
+             RecordSet rs;
+             QString error;
+             return update_customer(rs, 1, Customer{}, &error) == ChangeResult::failed ? error : QString();
+         }},
+        {"customer deletion", [] {
+             QString error;
+             return delete_customer_record(nullptr, 1, &error) ? QString() : error;
+         }},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.cause(), not_open) << c.name;
 }

@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(other.run("COMMIT"), SQLITE_OK);
         QCOMPARE(dialogs.box_texts(),
                  (QStringList{QStringLiteral("文件已经存在，点击 是 原文件会被覆盖！"),
-                              QStringLiteral("保存文件失败！\r\n读取客户资料时出错：另一台电脑或程序正在使用数据库，请稍后再试。")}));
+                              QStringLiteral("保存文件失败！\r\n读取客户资料时出错\r\n另一台电脑或程序正在使用数据库，请稍后再试。")}));
         QCOMPARE(dialogs.box_progress[1], QStringLiteral("保存数据失败！"));
         QCOMPARE(test::read_file(path), QByteArray("old workbook"));
         QCOMPARE(test::files_in(out_->path()), QStringList{QStringLiteral("客户.xlsx")});
@@ -297,7 +297,7 @@ private slots:
         }
         QCOMPARE(dialogs.box_texts(),
                  (QStringList{QStringLiteral("文件已经存在，点击 是 原文件会被覆盖！"),
-                              QStringLiteral("保存文件失败！\r\n读取客户资料时出错：") + error_cause(SQLITE_INTERRUPT)}));
+                              QStringLiteral("保存文件失败！\r\n读取客户资料时出错\r\n") + error_cause(SQLITE_INTERRUPT)}));
         QCOMPARE(dialogs.box(1).title, QStringLiteral("错误"));
         QCOMPARE(dialogs.box_progress[1], QStringLiteral("保存数据失败！"));
         // Rows come a chunk at a time: none from the chunk that broke off on.

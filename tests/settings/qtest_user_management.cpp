@@ -243,7 +243,7 @@ void UserManagementTest::user_list_on_a_held_file()
     QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
     {
         test::ScriptedDialogs dialogs;
-        dialogs.expect(QStringLiteral("读取用户列表失败！\r\n另一台电脑或程序正在使用数据库，请稍后再试。"));
+        dialogs.expect(QStringLiteral("查询出错\r\n另一台电脑或程序正在使用数据库，请稍后再试。"));
         QVERIFY(!load_user_list(list));
         QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
     }
