@@ -397,6 +397,7 @@ void CustomerListTest::failure_leaves_no_figures()
     if (!on_search)
         QVERIFY(window.grab().save(test::test_output_dir() + QStringLiteral("/customer_list_failed_page.png")));
     QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    test::wait_for_user();  // the user clicks again later
 
     test::ScriptedDialogs dialogs;  // no box
     click(ui->下一页标签);
@@ -431,6 +432,7 @@ void CustomerListTest::held_file_shows_no_rows_of_before()
     QCOMPARE(filled_rows(ui->高级表格1), 0);
     QCOMPARE(ui->记录数量标签->text(), QString());
     QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    test::wait_for_user();  // the user clicks again later
 
     click(ui->下一页标签);
     QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 30 条记录"));

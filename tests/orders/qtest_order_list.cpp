@@ -543,6 +543,7 @@ void OrderListTest::failure_leaves_no_figures()
     QVERIFY(window_->grab().save(test::test_output_dir() + (on_search ? QStringLiteral("/order_list_failed_search.png")
                                                                       : QStringLiteral("/order_list_failed_page.png"))));
     QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    test::wait_for_user();  // the user clicks again later
 
     ScriptedDialogs dialogs;  // no box
     click(ui->下一页标签);
@@ -577,6 +578,7 @@ void OrderListTest::held_file_shows_no_rows_of_before()
             QVERIFY(cell(r, c).isEmpty());
     QCOMPARE(ui->记录数量标签->text(), QString());
     QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    test::wait_for_user();  // the user clicks again later
 
     click(ui->下一页标签);
     QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 30 条记录"));
