@@ -76,7 +76,7 @@ void LoginWindow::init_login_window()
         ended_ = true;
         show_message(nullptr,
                      cause.isEmpty() ? QStringLiteral("无法连接数据库，请先运行\"数据库驱动.exe\"安装微软数据库驱动，然后重新运行本程序。")
-                                     : QStringLiteral("无法连接数据库：") + cause,
+                                     : with_cause(QStringLiteral("无法连接数据库："), cause),
                      QStringLiteral("错误"), Icon::information, Buttons::ok);
         end_program(0);
         return;
@@ -91,14 +91,13 @@ void LoginWindow::init_login_window()
             connection_->close();
             ended_ = true;
             show_message(nullptr,
-                         QStringLiteral("数据库需要升级才能使用，但升级没有完成，数据库没有改动：\r\n") + problem,
+                         with_cause(QStringLiteral("数据库需要升级才能使用，但升级没有完成，数据库没有改动："), problem),
                          QStringLiteral("错误"), Icon::error, Buttons::ok);
             end_program(0);
             return;
         }
         show_message(nullptr,
-                     QStringLiteral("数据库升级没有完成，本程序仍可照常使用，下次启动时会再试一次：\r\n") +
-                         problem,
+                     with_cause(QStringLiteral("数据库升级没有完成，本程序仍可照常使用，下次启动时会再试一次："), problem),
                      QStringLiteral("提示"), Icon::information, Buttons::ok);
     }
     ui_->组合框1->clear();

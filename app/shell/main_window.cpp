@@ -142,8 +142,7 @@ void MainWindow::init_main_window()
         connection_->close();
         ended_ = true;
         show_message(nullptr,
-                     cause.isEmpty() ? QStringLiteral("连接数据库失败！")
-                                     : QStringLiteral("连接数据库失败！\r\n") + cause,
+                     with_cause(QStringLiteral("连接数据库失败！"), cause),
                      QStringLiteral("错误"), Icon::question, Buttons::ok);
         end_program(0);
         return;

@@ -4,11 +4,6 @@
 
 namespace wf {
 
-QString with_cause(const QString& text, const QString& cause)
-{
-    return cause.isEmpty() ? text : text + QStringLiteral("\r\n") + cause;
-}
-
 QString query_failure_text(const QString& cause) { return with_cause(QStringLiteral("查询出错"), cause); }
 
 void show_query_failure(QWidget* owner, const QString& cause)

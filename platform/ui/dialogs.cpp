@@ -155,6 +155,11 @@ std::optional<QString> ask_text(QWidget* owner, const QString& title, const QStr
     return text;
 }
 
+QString with_cause(const QString& text, const QString& cause)
+{
+    return cause.isEmpty() ? text : text + QStringLiteral("\r\n") + cause;
+}
+
 void end_program(int code)
 {
     if (g_handler) {

@@ -38,6 +38,10 @@ Answer default_answer(Buttons buttons);
 Answer show_message(QWidget* owner, const QString& text, const QString& title,
                     Icon icon = Icon::information, Buttons buttons = Buttons::ok);
 
+// A window's fixed message, then the short Chinese cause on a line of its own when there is one:
+// the one way every failure message names its cause.
+QString with_cause(const QString& text, const QString& cause);
+
 // File dialogs. filter uses Qt's syntax ("模板文件 (*.db);;所有文件 (*)"); dir may name a
 // folder or a proposed file. The result is the chosen path, empty when the user cancelled.
 QString choose_open_file(QWidget* owner, const QString& title, const QString& dir = QString(),

@@ -103,7 +103,7 @@ void DatabaseProblemsTest::login_names_the_cause()
     }
 
     test::ScriptedDialogs dialogs;
-    dialogs.expect(QStringLiteral("无法连接数据库：") + cause);
+    dialogs.expect(QStringLiteral("无法连接数据库：\r\n") + cause);
     QVERIFY(!run_startup());
     QCOMPARE(dialogs.boxes().size(), 1);
     QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));

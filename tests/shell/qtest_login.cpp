@@ -738,7 +738,7 @@ void LoginTest::database_unreachable_ends_program_data()
         QStringLiteral("无法连接数据库，请先运行\"数据库驱动.exe\"安装微软数据库驱动，然后重新运行本程序。");
     // A wrong password and a damaged file look the same to the database.
     const QString damaged =
-        QStringLiteral("无法连接数据库：数据库文件 db/db.accdb 已损坏或无法识别。请先另存这个文件，再把 backup "
+        QStringLiteral("无法连接数据库：\r\n数据库文件 db/db.accdb 已损坏或无法识别。请先另存这个文件，再把 backup "
                        "文件夹中最近的备份复制为 db/db.accdb，然后重新运行本程序。");
     QTest::newRow("missing database") << "missing" << driver;
     QTest::newRow("other database password") << "password" << damaged;
