@@ -14,7 +14,7 @@
 // same rows and reads every column by its type (the plans tried and the one taken are in the
 // label: as written, walking wxd by id, and for a period its orders picked by id);
 // ratio = window time / bare time; query_ms = the record set alone (open, count, read every
-// row's texts, no grid); clear_ms = emptying the grid after the last run; mem_mib and
+// row's texts into a row store, no grid); clear_ms = emptying the grid after the last run; mem_mib and
 // bytes_per_row = the most the resident set grew while a fresh window ran the query once,
 // after the database page cache was warmed by the bare statements; rss_open_mib, rss_query_mib
 // and rss_closed_mib = the resident set before the first window opened (page cache warm), with
@@ -165,15 +165,16 @@ void statistics(benchmark::State& state, int orders, const QString& from, const 
     wf::give_back_freed_memory();  // as the window's opener does once it has closed
     const double rss_closed = wf::bench::resident_mib();
 
-    // The record set alone: open with its count and read every row's texts.
+    // The record set alone: open with its count and read every row's texts into rows.
     QElapsedTimer r;
     r.start();
     {
         wf::RecordSet rs(s.conn.get());
         rs.open_sql(q.sql, q.params);
         const wf::StatisticsRowReader reader(rs);
-        for (; !rs.eof(); rs.move_next())
-            benchmark::DoNotOptimize(reader.row(rs));
+        wf::CompactRows texts;
+        rs.read_through([&](const wf::RecordSet::Fields& record) { reader.append_row(record, texts); });
+        benchmark::DoNotOptimize(texts.size());
     }
     state.counters["query_ms"] = double(r.nsecsElapsed()) / 1e6;
     state.counters["rows"] = rows;
