@@ -78,8 +78,11 @@ qsizetype utf8_size(QStringView text)
 
 void CompactRows::reserve(int rows)
 {
-    if (rows > 0)
-        rows_.reserve(size_t(rows));
+    if (rows <= 0)
+        return;
+    rows_.reserve(size_t(rows));
+    if (size_t(rows) * sizeof(const char*) >= compact_detail::kLargeIndexBytes)
+        large_ = true;
 }
 
 void CompactRows::BlockFree::operator()(char* block) const
@@ -173,7 +176,7 @@ char* CompactRows::room(qsizetype bytes)
 {
     if (blocks_.empty() || block_used_ + bytes > block_size_) {
         // A row longer than a block gets a block of its own size.
-        const bool large = blocks_bytes_ >= kLargeFrom;
+        const bool large = large_ || blocks_bytes_ >= kLargeFrom;
         const qsizetype size = std::max(large ? kLargeBlockSize : kBlockSize, bytes);
         blocks_.push_back(new_block(size, large));
         block_size_ = size;
@@ -287,6 +290,7 @@ CompactRows& CompactRows::operator=(CompactRows&& other) noexcept
         block_used_ = std::exchange(other.block_used_, 0);
         block_size_ = std::exchange(other.block_size_, 0);
         blocks_bytes_ = std::exchange(other.blocks_bytes_, 0);
+        large_ = std::exchange(other.large_, false);
     }
     return *this;
 }
@@ -299,6 +303,7 @@ void CompactRows::clear()
     decltype(rows_)().swap(rows_);
     std::vector<Block>().swap(blocks_);
     block_used_ = block_size_ = blocks_bytes_ = 0;
+    large_ = false;
     if (large)
         give_back_freed_memory();
 }

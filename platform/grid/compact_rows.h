@@ -19,7 +19,7 @@ namespace wf {
 namespace compact_detail {
 // The memory of a large row index: from this size on mapped on its own in huge pages where the
 // system has them (a few page faults instead of hundreds, and back to the system when freed).
-inline constexpr size_t kLargeIndexBytes = 1024 * 1024;
+inline constexpr size_t kLargeIndexBytes = 256 * 1024;
 void* allocate_index(size_t bytes);
 void free_index(void* memory, size_t bytes);
 
@@ -47,7 +47,8 @@ public:
 
     int size() const { return int(rows_.size()); }
     bool empty() const { return rows_.empty(); }
-    // Room for `rows` rows without growing the row index again.
+    // Room for `rows` rows without growing the row index again. A store told of that many rows
+    // that it will be large takes its texts in large blocks from the first on.
     void reserve(int rows);
 
     // A row of texts at the end.
@@ -95,6 +96,7 @@ private:
     qsizetype block_used_ = 0;
     qsizetype block_size_ = 0;
     qsizetype blocks_bytes_ = 0;
+    bool large_ = false;  // large blocks from the first on
 };
 
 // Gives the memory that the program has freed back to the system (glibc keeps it for later
