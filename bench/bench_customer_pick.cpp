@@ -8,9 +8,13 @@
 // the listed columns by their types (the plans tried and the one taken are in the label);
 // ratio = window time / bare time; rows = rows listed; mem_mib = the most the resident set grew
 // while a window was built and filled, after the page cache was warmed by the bare statements.
+// The *_Cycles cases open the pick 200 times, each time shown, a row picked, and closed:
+// rss_1_mib / rss_200_mib and heap_1_mib / heap_200_mib are the resident set and the heap in use
+// after the first and the last cycle (target: the same).
 #include "bench/bench_support.h"
 #include "app/orders/customer_pick_window.h"
 #include "app/shell/app_state.h"
+#include "platform/grid/list_grid.h"
 #include "platform/text/text.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -81,15 +86,56 @@ void pick(benchmark::State& state, const QString& text)
     wf::bench::report_against_bare(state, double(ns) / 1e6 / double(state.iterations()), bare.ms);
 }
 
+// The pick opened as the order window opens it, its rows painted, a row picked, the window
+// closed; `cycles` times over, as a shop does all day. What stays from one cycle to the next is
+// memory the program never gets back.
+void pick_cycles(benchmark::State& state, const QString& text)
+{
+    if (!shop().ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    wf::AppState& st = wf::app_state();
+    st.shared_connection = shop().conn.get();
+    wf::bench::Cycles cycles(int(state.range(0)));
+    int rows = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        for (int done = 1; done <= cycles.count() && !failed; ++done) {
+            st.customer_search_text = text;
+            {
+                wf::CustomerPickWindow window(nullptr);
+                auto* grid = window.findChild<wf::ListGrid*>(QStringLiteral("高级表格1"));
+                QTimer::singleShot(0, [&] {
+                    QCoreApplication::processEvents();  // shown and painted
+                    rows = grid->row_count() - 1;
+                    grid->set_current_cell(1, 1);
+                    window.repaint();
+                    window.reject();
+                });
+                window.exec();
+            }
+            st.customer_search_text.clear();
+            cycles.note(done);
+        }
+    }
+    state.counters["rows"] = rows;
+    cycles.report(state, "customer pick");
+}
+
 // Every customer: the city's plate prefix.
 void BM_CustomerPick_AllMatch(benchmark::State& state) { pick(state, QStringLiteral("京A")); }
 // About 385 customers: the prefix, a letter and a digit.
 void BM_CustomerPick_Some(benchmark::State& state) { pick(state, QStringLiteral("京AC1")); }
+void BM_CustomerPick_Cycles_AllMatch(benchmark::State& state) { pick_cycles(state, QStringLiteral("京A")); }
+void BM_CustomerPick_Cycles_Some(benchmark::State& state) { pick_cycles(state, QStringLiteral("京AC1")); }
 
 }  // namespace
 
 BENCHMARK(BM_CustomerPick_AllMatch)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CustomerPick_Some)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomerPick_Cycles_Some)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CustomerPick_Cycles_AllMatch)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

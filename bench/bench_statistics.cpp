@@ -14,16 +14,20 @@
 // same rows and reads every column by its type (the plans tried and the one taken are in the
 // label: as written, walking wxd by id, and for a period its orders picked by id);
 // ratio = window time / bare time; query_ms = the record set alone (open, count, read every
-// row's texts, no grid); clear_ms = emptying the grid after the last run; mem_mib and
+// row's texts into a row store, no grid); clear_ms = emptying the grid after the last run; mem_mib and
 // bytes_per_row = the most the resident set grew while a fresh window ran the query once,
 // after the database page cache was warmed by the bare statements; rss_open_mib, rss_query_mib
 // and rss_closed_mib = the resident set before the first window opened (page cache warm), with
 // the timed window open after its last query, and after both windows closed. Each timed run
-// follows the
-// one before it, so it also pays for clearing the old result, as a user's second click on
-// "查找" does.
+// follows the one before it, so it also pays for clearing the old result, as a user's second
+// click on "查找" does.
+// The *_Cycles cases open the window from the main window's button 200 times, each time shown,
+// with a 查找 of a year or none, and closed: rss_1_mib / rss_200_mib and heap_1_mib /
+// heap_200_mib are the resident set and the heap in use after the first and the last cycle
+// (target: the same).
 // Build with -DCMAKE_BUILD_TYPE=Release (or RelWithDebInfo) for figures worth comparing.
 #include "app/shell/app_state.h"
+#include "app/shell/navigation.h"
 #include "app/statistics/statistics_query.h"
 #include "app/statistics/statistics_window.h"
 #include "bench/bench_support.h"
@@ -36,9 +40,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-
-#include <unistd.h>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,17 +69,6 @@ wf::bench::Shop& shop(int orders)
                                         wf::bench::what_orders(orders, kLinesPerOrder));
     }
     return *made;
-}
-
-// The resident set of the process now (/proc/self/statm), in MiB.
-double resident_mib()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0)
-                             : 0;
 }
 
 // The bare statements for the rows of q: the window's text as written, walking wxd in key order
@@ -132,7 +123,7 @@ void statistics(benchmark::State& state, int orders, const QString& from, const 
     // Memory: a fresh window, one query.
     double grown = 0;
     int rows = 0;
-    const double rss_open = resident_mib();
+    const double rss_open = wf::bench::resident_mib();
     {
         wf::StatisticsWindow window;
         wf::bench::PeakRss rss;
@@ -160,7 +151,7 @@ void statistics(benchmark::State& state, int orders, const QString& from, const 
     // The result on screen, as the user sees it: what painting allocates stays above the rows.
     window->show();
     QCoreApplication::processEvents();
-    const double rss_query = resident_mib();
+    const double rss_query = wf::bench::resident_mib();
 
     // Emptying the grid after the last run: it must not grow with the rows it held.
     {
@@ -172,17 +163,18 @@ void statistics(benchmark::State& state, int orders, const QString& from, const 
     }
     window.reset();
     wf::give_back_freed_memory();  // as the window's opener does once it has closed
-    const double rss_closed = resident_mib();
+    const double rss_closed = wf::bench::resident_mib();
 
-    // The record set alone: open with its count and read every row's texts.
+    // The record set alone: open with its count and read every row's texts into rows.
     QElapsedTimer r;
     r.start();
     {
         wf::RecordSet rs(s.conn.get());
         rs.open_sql(q.sql, q.params);
         const wf::StatisticsRowReader reader(rs);
-        for (; !rs.eof(); rs.move_next())
-            benchmark::DoNotOptimize(reader.row(rs));
+        wf::CompactRows texts;
+        rs.read_through([&](const wf::RecordSet::Fields& record) { reader.append_row(record, texts); });
+        benchmark::DoNotOptimize(texts.size());
     }
     state.counters["query_ms"] = double(r.nsecsElapsed()) / 1e6;
     state.counters["rows"] = rows;
@@ -264,7 +256,49 @@ void statistics_first_of_session(benchmark::State& state, int orders, const QStr
     wf::bench::report_against_bare(state, timed.mean_ms(), bare.ms);
 }
 
+// The window opened from the main window's button, a 查找 of a year (or none), the rows painted,
+// the window closed; `cycles` times over, as a shop does all day. What stays from one cycle to
+// the next is memory the program never gets back.
+void statistics_cycles(benchmark::State& state, bool query)
+{
+    wf::bench::Shop* shop_made = administrator_shop(state, 200000);
+    if (!shop_made) return;
+    wf::app_state().shared_connection = shop_made->conn.get();
+    wf::register_statistics_window();
+    wf::bench::Cycles cycles(int(state.range(0)));
+    int rows = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        for (int done = 1; done <= cycles.count() && !failed; ++done) {
+            QTimer::singleShot(0, [&] {
+                auto* window = qobject_cast<wf::StatisticsWindow*>(QApplication::activeModalWidget());
+                if (!window) {
+                    failed = true;
+                    return;
+                }
+                QCoreApplication::processEvents();  // shown and painted
+                if (query) {
+                    failed = !window->query_income_statistics(kFrom, kTo, QString());
+                    rows = orders_shown(*window);
+                }
+                window->repaint();
+                window->reject();
+            });
+            wf::open_destination(wf::Destination::Statistics, nullptr);
+            cycles.note(done);
+        }
+    }
+    if (failed) {
+        state.SkipWithError("the window did not open or its query failed");
+        return;
+    }
+    state.counters["rows"] = rows;
+    cycles.report(state, query ? "statistics, a year" : "statistics, no query");
+}
+
 void BM_Statistics_OneYear(benchmark::State& state) { statistics(state, 200000, kFrom, kTo); }
+void BM_Statistics_Cycles_OneYear(benchmark::State& state) { statistics_cycles(state, true); }
+void BM_Statistics_Cycles_NoQuery(benchmark::State& state) { statistics_cycles(state, false); }
 void BM_Statistics_OneYear_FirstOfSession(benchmark::State& state)
 {
     statistics_first_of_session(state, 200000, kFrom, kTo);
@@ -280,6 +314,8 @@ BENCHMARK(BM_Statistics_OneYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Statistics_AllTime)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Statistics_OneYear_FirstOfSession)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Statistics_AllTime_FirstOfSession)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Statistics_Cycles_NoQuery)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Statistics_Cycles_OneYear)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cstdio>
+#include <string>
 
 namespace wf::bench {
 
@@ -172,6 +172,47 @@ long status_kib(const char* key)
 }
 
 }  // namespace
+
+double resident_mib()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0)
+                             : 0;
+}
+
+double heap_in_use_mib()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+void Cycles::note(int done)
+{
+    if (done == 1) {
+        rss_first_ = resident_mib();
+        heap_first_ = heap_in_use_mib();
+    }
+    if (done == cycles_) {
+        rss_last_ = resident_mib();
+        heap_last_ = heap_in_use_mib();
+    }
+}
+
+void Cycles::report(benchmark::State& state, const char* what) const
+{
+    const std::string n = std::to_string(cycles_);
+    state.counters["rss_1_mib"] = rss_first_;
+    state.counters["rss_" + n + "_mib"] = rss_last_;
+    state.counters["heap_1_mib"] = heap_first_;
+    state.counters["heap_" + n + "_mib"] = heap_last_;
+    const double spans = cycles_ > 1 ? double(cycles_ - 1) : 1.0;
+    state.counters["kib_per_cycle"] = (rss_last_ - rss_first_) * 1024.0 / spans;
+    state.counters["heap_kib_per_cycle"] = (heap_last_ - heap_first_) * 1024.0 / spans;
+    std::fprintf(stderr, "%s: resident %.1f MiB after 1 cycle, %.1f MiB after %d; heap in use %.2f -> %.2f MiB\n",
+                 what, rss_first_, rss_last_, cycles_, heap_first_, heap_last_);
+}
 
 void PeakRss::reset()
 {

@@ -107,6 +107,30 @@ private:
     long base_kib_ = 0;
 };
 
+// The resident set of the process now (/proc/self/statm), in MiB.
+double resident_mib();
+// The bytes the program holds allocated from the heap now (what malloc handed out and was not
+// freed), in MiB: unlike the resident set it does not move with the allocator's free lists.
+double heap_in_use_mib();
+
+// The memory of a window opened and closed again and again, as a user does all day: the
+// resident set and the heap in use after the first cycle and after the last, each measured
+// once the cycle's window has gone. Reports rss_1_mib, rss_<n>_mib, heap_1_mib, heap_<n>_mib
+// and kib_per_cycle (resident growth from cycle 1 to n over n - 1 cycles; heap_kib_per_cycle
+// alike). Also said on stderr.
+class Cycles {
+public:
+    explicit Cycles(int cycles) : cycles_(cycles) {}
+    int count() const { return cycles_; }
+    // After cycle `done` (1-based).
+    void note(int done);
+    void report(benchmark::State& state, const char* what) const;
+
+private:
+    int cycles_;
+    double rss_first_ = 0, rss_last_ = 0, heap_first_ = 0, heap_last_ = 0;
+};
+
 // Drops the operating system's cached pages of the file (written out first), so that the next
 // read of it comes from the disk, as a shop's first query after the computer started. The share
 // of its pages still cached afterwards, 0 to 1 (-1 when it cannot tell).

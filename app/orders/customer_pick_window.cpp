@@ -87,16 +87,15 @@ void CustomerPickWindow::search_customers_by_plate()
             const int qcxh = rs.field_index(QStringLiteral("qcxh"));
             const int vin = rs.field_index(QStringLiteral("VIN"));
             const int zsxm = rs.field_index(QStringLiteral("zsxm"));
-            // The texts go from the record set into the rows as bytes, without a QString each.
+            // The texts go from the database into the rows as bytes, without a QString each.
             QByteArray scratch[4];
             char number[kNumberChars];
-            while (!rs.eof()) {
-                const int number_size = format_customer_number(static_cast<int>(rs.integer(id)), number);
-                rows.append_utf8({QByteArrayView(number, number_size), rs.text_utf8(khmc, &scratch[0]),
-                                  rs.text_utf8(qcxh, &scratch[1]), rs.text_utf8(vin, &scratch[2]),
-                                  rs.text_utf8(zsxm, &scratch[3])});
-                rs.move_next();
-            }
+            rs.read_through([&](const RecordSet::Fields& record) {
+                const int number_size = format_customer_number(static_cast<int>(record.integer(id)), number);
+                rows.append_utf8({QByteArrayView(number, number_size), record.text_utf8(khmc, &scratch[0]),
+                                  record.text_utf8(qcxh, &scratch[1]), record.text_utf8(vin, &scratch[2]),
+                                  record.text_utf8(zsxm, &scratch[3])});
+            });
             found = rows.size();
             grid->set_rows(std::move(rows));
         }

@@ -46,40 +46,28 @@ StatisticsRowReader::StatisticsRowReader(const RecordSet& rs)
 
 double StatisticsRowReader::amount(const RecordSet& rs) const { return rs.number(hj_); }
 
-QStringList StatisticsRowReader::row(const RecordSet& rs) const
+void StatisticsRowReader::append_row(const RecordSet::Fields& record, CompactRows& rows) const
 {
-    return {QString::number(rs.position() + 1),
-            format_order_number(int(rs.integer(id_))),
-            rs.text(khmc_),
-            rs.text(qcxh_),
-            rs.text(vin_),
-            format_date_short(rs.datetime(jdrq_)),
-            format_money(rs.number(hj_)),
-            rs.text(bz_)};
-}
-
-void StatisticsRowReader::append_row(const RecordSet& rs, CompactRows& rows) const
-{
-    // The texts go from the record set into the rows as bytes: a hundred thousand orders would
+    // The texts go from the database into the rows as bytes: a hundred thousand orders would
     // otherwise each be decoded into QStrings only to be encoded back.
     char number[16];
     const int number_size =
-        int(std::to_chars(number, number + sizeof number, rs.position() + 1).ptr - number);
+        int(std::to_chars(number, number + sizeof number, record.position() + 1).ptr - number);
     char order[kNumberChars];
-    const int order_size = format_order_number(int(rs.integer(id_)), order);
-    const QByteArrayView plate = rs.text_utf8(khmc_, &scratch_[0]);
-    const QByteArrayView model = rs.text_utf8(qcxh_, &scratch_[1]);
-    const QByteArrayView vin = rs.text_utf8(vin_, &scratch_[2]);
-    // Orders come in by the day, so a day's text is made once for the run of its orders.
-    const QByteArrayView stored_day = rs.stored_text(jdrq_);
+    const int order_size = format_order_number(int(record.integer(id_)), order);
+    const QByteArrayView plate = record.text_utf8(khmc_, &scratch_[0]);
+    const QByteArrayView model = record.text_utf8(qcxh_, &scratch_[1]);
+    const QByteArrayView vin = record.text_utf8(vin_, &scratch_[2]);
+    // Orders come in by the day, so a day's text is made once for the run of its orderecord.
+    const QByteArrayView stored_day = record.stored_text(jdrq_);
     if (stored_day.isEmpty() || last_day_stored_.isEmpty() ||
         stored_day != QByteArrayView(last_day_stored_)) {
-        last_day_text_ = format_date_short(rs.datetime(jdrq_)).toUtf8();
+        last_day_text_ = format_date_short(record.datetime(jdrq_)).toUtf8();
         last_day_stored_ = stored_day.toByteArray();
     }
     char amount[kMoneyChars];
-    const int amount_size = format_money(rs.number(hj_), amount);
-    const QByteArrayView remark = rs.text_utf8(bz_, &scratch_[3]);
+    const int amount_size = format_money(record.number(hj_), amount);
+    const QByteArrayView remark = record.text_utf8(bz_, &scratch_[3]);
     rows.append_utf8({QByteArrayView(number, number_size), QByteArrayView(order, order_size), plate,
                       model, vin, QByteArrayView(last_day_text_), QByteArrayView(amount, amount_size),
                       remark});

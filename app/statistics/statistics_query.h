@@ -7,10 +7,11 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "platform/db/db.h"
+
 namespace wf {
 
 class CompactRows;
-class RecordSet;
 
 struct StatisticsSql {
     QString sql;
@@ -28,11 +29,11 @@ StatisticsSql statistics_sql(const QString& from, const QString& to, const QStri
 class StatisticsRowReader {
 public:
     explicit StatisticsRowReader(const RecordSet& rs);
-    // The row texts of the current record: 序号 (position + 1), order number, plate, model, VIN,
-    // date, amount "%.2f", remark.
-    QStringList row(const RecordSet& rs) const;
-    // The same texts as one row at the end of `rows`.
-    void append_row(const RecordSet& rs, CompactRows& rows) const;
+    // The row texts of a record of the whole result (RecordSet::read_through) as one row at the
+    // end of `rows`: 序号 (position + 1), order number, plate, model, VIN, date, amount "%.2f",
+    // remark.
+    void append_row(const RecordSet::Fields& record, CompactRows& rows) const;
+    // The amount of the current record.
     double amount(const RecordSet& rs) const;
 
 private:

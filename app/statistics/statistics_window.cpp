@@ -112,11 +112,9 @@ bool StatisticsWindow::query_income_statistics(const QString& from, const QStrin
         CompactRows rows;
         rows.reserve(n + 1);
         const StatisticsRowReader reader(*记录集1);
-        while (!记录集1->eof() && rows.size() < n) {
-            reader.append_row(*记录集1, rows);
-            记录集1->move_next();
-        }
-        if (记录集1->failed()) {
+        // Each record goes from the database straight into the rows.
+        记录集1->read_through([&](const RecordSet::Fields& record) { reader.append_row(record, rows); });
+        if (记录集1->failed() || rows.size() != n) {
             // A result that broke off is not shown in part, nor counted.
             记录集1->close();
             show_read_failure();

@@ -398,6 +398,39 @@ public:
         Kind kind = Kind::unknown;  // from the declared type
     };
 
+    // The fields of one record of a whole-result read (read_through), by 0-based position, read
+    // by the rules of the accessors above, straight from the database where the record was not
+    // read before. Valid only while `each` runs.
+    class Fields {
+    public:
+        int position() const { return position_; }  // the record's, 0-based
+        qint64 integer(int index) const;
+        double number(int index) const;
+        double datetime(int index) const;
+        QByteArrayView text_utf8(int index, QByteArray* scratch) const;
+        QByteArrayView stored_text(int index) const;
+
+    private:
+        friend class RecordSet;
+        Fields(const RecordSet& rs, int position) : rs_(rs), position_(position) {}
+        // The column of a field and its value, copied into scratch_ when it comes from the
+        // statement; null outside the fields.
+        const Value* value(int index, const Column** column) const;
+
+        const RecordSet& rs_;
+        int position_;
+        sqlite3_stmt* st_ = nullptr;               // the record is the statement's current row
+        const std::vector<Value>* row_ = nullptr;  // or one read before
+        mutable Value scratch_;
+    };
+    // Reads every record from the current one to the last, in order, and hands each to `each`:
+    // for a list that shows a whole result at once, whose rows then go from the database into the
+    // list without being kept here first. The records come in the read the count came from, in
+    // the chunks that reading on takes. False when a record could not be read (failed() and
+    // failure_cause() say why): `each` then had only the records before it. Afterwards the record
+    // set stands past its last record, or at the record that could not be read.
+    bool read_through(const std::function<void(const Fields&)>& each);
+
 private:
     friend class Connection;
     void release();  // the connection closes: drop statements, close
@@ -434,6 +467,10 @@ private:
     // A read failed: the error its failing step added since `mark` (errors_added_) is the cause.
     void note_failure(quint64 mark) const;
     void record_gone() const;   // the error of a record counted but not found
+    // read_through: hands on the rows of the chunk read last from pos_ on; reads on by key.
+    void hand_cached_rows(Fields& f, const std::function<void(const Fields&)>& each);
+    bool stream_keyed(Fields& f, const std::function<void(const Fields&)>& each);
+    bool stream_plain(Fields& f, const std::function<void(const Fields&)>& each);
 
     Connection* conn_ = nullptr;
     bool open_ = false;

@@ -992,23 +992,25 @@ bool RecordSet::is_null(int index) const
     return !v || v->type == SQLITE_NULL;
 }
 
-QString RecordSet::text(int index) const
+namespace {
+
+// The accessors' rules over one stored value of a column: the record set's own and a
+// whole-result read's alike.
+QString text_of(const RecordSet::Column& c, const RecordSet::Value& v)
 {
-    const Column* c = nullptr;
-    const Value* v = current(index, &c);
-    if (!v) return {};
-    switch (v->type) {
+    using Kind = RecordSet::Kind;
+    switch (v.type) {
     case SQLITE_INTEGER:
-        if (c->kind == Kind::logical) return v->i ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        if (c->kind == Kind::date_time) return format_datetime_iso(double(v->i));
-        return QString::number(v->i);
+        if (c.kind == Kind::logical) return v.i ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        if (c.kind == Kind::date_time) return format_datetime_iso(double(v.i));
+        return QString::number(v.i);
     case SQLITE_FLOAT:
-        if (c->kind == Kind::logical) return v->d != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        if (c->kind == Kind::date_time) return format_datetime_iso(v->d);
-        return QString::asprintf("%.8f", v->d);
+        if (c.kind == Kind::logical) return v.d != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        if (c.kind == Kind::date_time) return format_datetime_iso(v.d);
+        return QString::asprintf("%.8f", v.d);
     case SQLITE_TEXT: {
-        const QString s = QString::fromUtf8(v->bytes);
-        if (c->kind == Kind::date_time) {
+        const QString s = QString::fromUtf8(v.bytes);
+        if (c.kind == Kind::date_time) {
             // Stored as "YYYY-MM-DD HH:MM:SS"; a shorter form written by hand reads the same way.
             const double days = text_to_datetime(s);
             if (days != kMinimumDate || s.startsWith(QStringLiteral("0100-01-01")))
@@ -1020,18 +1022,62 @@ QString RecordSet::text(int index) const
     }
 }
 
+// The bytes as stored are what text() would give back as UTF-8, unless text() reads them as a
+// date-time, or decoding might change them (bytes that are no UTF-8, or that may start with a
+// byte order mark).
+bool text_as_stored(RecordSet::Kind kind, QByteArrayView bytes)
+{
+    return kind != RecordSet::Kind::date_time && (bytes.isEmpty() || uchar(bytes[0]) != 0xEF) &&
+           bytes.isValidUtf8();
+}
+
+qint64 integer_of(const RecordSet::Column& c, const RecordSet::Value& v)
+{
+    // Integer fields only; a field of another declared type reads as 0. A computed column has no
+    // declared type and is read by its value.
+    if (c.kind != RecordSet::Kind::integer && c.kind != RecordSet::Kind::unknown) return 0;
+    if (v.type == SQLITE_INTEGER) return v.i;
+    if (v.type == SQLITE_FLOAT && std::isfinite(v.d) && std::fabs(v.d) < 9.2e18) return qint64(std::trunc(v.d));
+    return 0;
+}
+
+double number_of(const RecordSet::Column& c, const RecordSet::Value& v)
+{
+    // Number fields only, as for integer_of().
+    if (c.kind != RecordSet::Kind::number && c.kind != RecordSet::Kind::unknown) return 0.0;
+    if (v.type == SQLITE_INTEGER) return double(v.i);
+    if (v.type == SQLITE_FLOAT) return v.d;
+    return 0.0;
+}
+
+double datetime_of(const RecordSet::Column& c, const RecordSet::Value& v)
+{
+    if (c.kind != RecordSet::Kind::date_time && c.kind != RecordSet::Kind::unknown) return 0.0;
+    switch (v.type) {
+    case SQLITE_TEXT: return text_to_datetime(QString::fromUtf8(v.bytes));
+    case SQLITE_INTEGER: return double(v.i);
+    case SQLITE_FLOAT: return v.d;
+    default: return 0.0;
+    }
+}
+
+}  // namespace
+
+QString RecordSet::text(int index) const
+{
+    const Column* c = nullptr;
+    const Value* v = current(index, &c);
+    return v ? text_of(*c, *v) : QString();
+}
+
 QByteArrayView RecordSet::text_utf8(int index, QByteArray* scratch) const
 {
     const Column* c = nullptr;
     const Value* v = current(index, &c);
     if (!v) return {};
-    // The bytes as stored are what text() would give back as UTF-8, unless text() reads them
-    // as a date-time, or decoding might change them (bytes that are no UTF-8, or that may start
-    // with a byte order mark).
-    if (v->type == SQLITE_TEXT && c->kind != Kind::date_time &&
-        (v->bytes.isEmpty() || uchar(v->bytes[0]) != 0xEF) && QByteArrayView(v->bytes).isValidUtf8())
+    if (v->type == SQLITE_TEXT && text_as_stored(c->kind, QByteArrayView(v->bytes)))
         return QByteArrayView(v->bytes);
-    *scratch = text(index).toUtf8();
+    *scratch = text_of(*c, *v).toUtf8();
     return QByteArrayView(*scratch);
 }
 
@@ -1047,37 +1093,21 @@ qint64 RecordSet::integer(int index) const
 {
     const Column* c = nullptr;
     const Value* v = current(index, &c);
-    // Integer fields only; a field of another declared type reads as 0. A computed column has no
-    // declared type and is read by its value.
-    if (!v || (c->kind != Kind::integer && c->kind != Kind::unknown)) return 0;
-    if (v->type == SQLITE_INTEGER) return v->i;
-    if (v->type == SQLITE_FLOAT && std::isfinite(v->d) && std::fabs(v->d) < 9.2e18)
-        return qint64(std::trunc(v->d));
-    return 0;
+    return v ? integer_of(*c, *v) : 0;
 }
 
 double RecordSet::number(int index) const
 {
     const Column* c = nullptr;
     const Value* v = current(index, &c);
-    // Number fields only, as for integer().
-    if (!v || (c->kind != Kind::number && c->kind != Kind::unknown)) return 0.0;
-    if (v->type == SQLITE_INTEGER) return double(v->i);
-    if (v->type == SQLITE_FLOAT) return v->d;
-    return 0.0;
+    return v ? number_of(*c, *v) : 0.0;
 }
 
 double RecordSet::datetime(int index) const
 {
     const Column* c = nullptr;
     const Value* v = current(index, &c);
-    if (!v || (c->kind != Kind::date_time && c->kind != Kind::unknown)) return 0.0;
-    switch (v->type) {
-    case SQLITE_TEXT: return text_to_datetime(QString::fromUtf8(v->bytes));
-    case SQLITE_INTEGER: return double(v->i);
-    case SQLITE_FLOAT: return v->d;
-    default: return 0.0;
-    }
+    return v ? datetime_of(*c, *v) : 0.0;
 }
 
 bool RecordSet::logical(int index) const
@@ -1112,6 +1142,217 @@ double RecordSet::number(const QString& field) const { return number(field_index
 double RecordSet::datetime(const QString& field) const { return datetime(field_index(field)); }
 bool RecordSet::logical(const QString& field) const { return logical(field_index(field)); }
 QByteArray RecordSet::bytes(const QString& field) const { return bytes(field_index(field)); }
+
+// ---- reading a whole result -------------------------------------------------------------------
+
+const RecordSet::Value* RecordSet::Fields::value(int index, const Column** column) const
+{
+    if (index < 0 || index >= rs_.field_count()) return nullptr;
+    const int k = index + rs_.hidden_;
+    *column = &rs_.columns_[size_t(k)];
+    if (row_) return k < int(row_->size()) ? &(*row_)[size_t(k)] : nullptr;
+    db_detail::read_value_into(st_, k, &scratch_);
+    return &scratch_;
+}
+
+qint64 RecordSet::Fields::integer(int index) const
+{
+    if (st_ && index >= 0 && index < rs_.field_count()) {
+        const int k = index + rs_.hidden_;
+        if (sqlite3_column_type(st_, k) == SQLITE_INTEGER) {
+            const Kind kind = rs_.columns_[size_t(k)].kind;
+            return kind == Kind::integer || kind == Kind::unknown ? sqlite3_column_int64(st_, k) : 0;
+        }
+    }
+    const Column* c = nullptr;
+    const Value* v = value(index, &c);
+    return v ? integer_of(*c, *v) : 0;
+}
+
+double RecordSet::Fields::number(int index) const
+{
+    if (st_ && index >= 0 && index < rs_.field_count()) {
+        const int k = index + rs_.hidden_;
+        const int type = sqlite3_column_type(st_, k);
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER || type == SQLITE_NULL) {
+            const Kind kind = rs_.columns_[size_t(k)].kind;
+            if (type == SQLITE_NULL || (kind != Kind::number && kind != Kind::unknown)) return 0.0;
+            return type == SQLITE_FLOAT ? sqlite3_column_double(st_, k) : double(sqlite3_column_int64(st_, k));
+        }
+    }
+    const Column* c = nullptr;
+    const Value* v = value(index, &c);
+    return v ? number_of(*c, *v) : 0.0;
+}
+
+double RecordSet::Fields::datetime(int index) const
+{
+    const Column* c = nullptr;
+    const Value* v = value(index, &c);
+    return v ? datetime_of(*c, *v) : 0.0;
+}
+
+QByteArrayView RecordSet::Fields::text_utf8(int index, QByteArray* scratch) const
+{
+    if (st_ && index >= 0 && index < rs_.field_count()) {
+        // A text as stored goes on straight from the statement, without a copy.
+        const int k = index + rs_.hidden_;
+        if (sqlite3_column_type(st_, k) == SQLITE_TEXT) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, k));
+            const QByteArrayView bytes(p, p ? sqlite3_column_bytes(st_, k) : 0);
+            if (text_as_stored(rs_.columns_[size_t(k)].kind, bytes)) return bytes;
+        }
+    }
+    const Column* c = nullptr;
+    const Value* v = value(index, &c);
+    if (!v) return {};
+    if (v->type == SQLITE_TEXT && text_as_stored(c->kind, QByteArrayView(v->bytes))) return QByteArrayView(v->bytes);
+    *scratch = text_of(*c, *v).toUtf8();
+    return QByteArrayView(*scratch);
+}
+
+QByteArrayView RecordSet::Fields::stored_text(int index) const
+{
+    if (st_ && index >= 0 && index < rs_.field_count()) {
+        const int k = index + rs_.hidden_;
+        if (sqlite3_column_type(st_, k) != SQLITE_TEXT) return {};
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, k));
+        return QByteArrayView(p, p ? sqlite3_column_bytes(st_, k) : 0);
+    }
+    const Column* c = nullptr;
+    const Value* v = value(index, &c);
+    if (!v || v->type != SQLITE_TEXT) return {};
+    return QByteArrayView(v->bytes);
+}
+
+bool RecordSet::read_through(const std::function<void(const Fields&)>& each)
+{
+    if (!open_ || !conn_ || !conn_->db_) return false;
+    if (!save_pending()) return false;
+    current_deleted_ = false;
+    if (pos_ < 0) pos_ = 0;
+    Fields f(*this, pos_);
+    while (pos_ < count_) {
+        // The first records come the usual way (a chunk kept here, with its keys); the rest are
+        // read on from the last of them. When that cannot go on, the usual way takes the next
+        // chunk.
+        if (!fetch(pos_)) return false;
+        hand_cached_rows(f, each);
+        if (pos_ < count_) keyed_ ? stream_keyed(f, each) : stream_plain(f, each);
+        if (failed_) return false;
+    }
+    return true;
+}
+
+void RecordSet::hand_cached_rows(Fields& f, const std::function<void(const Fields&)>& each)
+{
+    const int end = cache_start_ + int(cache_.size());
+    f.st_ = nullptr;
+    for (; pos_ >= cache_start_ && pos_ < end && pos_ < count_; ++pos_) {
+        f.position_ = pos_;
+        f.row_ = &cache_[size_t(pos_ - cache_start_)];
+        each(f);
+    }
+    f.row_ = nullptr;
+}
+
+// Reads on after the last key at hand, a chunk at a time as reading on does, each row handed on
+// from the statement. False when the rows cannot be read by key from here (read on the usual
+// way then); a failure is noted.
+bool RecordSet::stream_keyed(Fields& f, const std::function<void(const Fields&)>& each)
+{
+    using Bound = db_detail::SqlShape::KeyBound;
+    if (cache_keys_.size() != cache_.size() || cache_keys_.empty() ||
+        cache_start_ + int(cache_.size()) != pos_)
+        return false;
+    qint64 key = cache_keys_.back();
+    const int form = int(Bound::after) * 2;
+    const int key_column = int(columns_.size());
+    while (pos_ < count_) {
+        if (!conn_->begin_read()) {
+            note_failure();
+            return false;
+        }
+        chunk_ = std::min(chunk_ * 2, kMaxChunk);
+        const int limit = std::min(chunk_, count_ - pos_);
+        sqlite3_stmt* st = statement(form, key_sql_[form]);
+        if (!st) {
+            note_failure();
+            return false;
+        }
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        int next = 1;
+        for (const QVariant& p : params_) db_detail::bind_value(st, next++, p);
+        sqlite3_bind_int64(st, next++, key);
+        sqlite3_bind_int64(st, next++, limit);
+        sqlite3_bind_int64(st, next++, 0);
+        int rc = SQLITE_ROW;
+        int read = 0;
+        bool keys_ok = true;
+        f.st_ = st;
+        while (read < limit && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            f.position_ = pos_;
+            each(f);
+            ++pos_;
+            ++read;
+            if (sqlite3_column_type(st, key_column) != SQLITE_INTEGER) {
+                keys_ok = false;
+                break;
+            }
+            key = sqlite3_column_int64(st, key_column);
+        }
+        sqlite3_reset(st);  // a reset statement holds no lock on the file
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            conn_->clear_error();
+            conn_->add_sqlite_error(rc);
+            note_failure();
+            return false;
+        }
+        if (!keys_ok) {
+            // A key that is no integer (NULL) cannot be read on from; the plain way from here.
+            keyed_ = false;
+            return false;
+        }
+        if (read < limit) {
+            record_gone();
+            note_failure();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Steps the plain statement on from where the chunk read last ended, each row handed on from
+// the statement. False when that statement does not stand there (read on the usual way then).
+bool RecordSet::stream_plain(Fields& f, const std::function<void(const Fields&)>& each)
+{
+    sqlite3_stmt* st = stmts_[kPlainSlot];
+    if (!st || plain_next_ != pos_) return false;
+    int rc = SQLITE_ROW;
+    f.st_ = st;
+    while (pos_ < count_ && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        f.position_ = pos_;
+        each(f);
+        ++pos_;
+    }
+    // At the end (or after a failure) the statement lets go of the file.
+    sqlite3_reset(st);
+    plain_next_ = -1;
+    forget_held(this);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        conn_->clear_error();
+        conn_->add_sqlite_error(rc);
+        note_failure();
+        return false;
+    }
+    if (pos_ < count_) {
+        record_gone();
+        note_failure();
+        return false;
+    }
+    return true;
+}
 
 // ---- writing ------------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 #include <utility>
 
@@ -77,8 +78,11 @@ qsizetype utf8_size(QStringView text)
 
 void CompactRows::reserve(int rows)
 {
-    if (rows > 0)
-        rows_.reserve(size_t(rows));
+    if (rows <= 0)
+        return;
+    rows_.reserve(size_t(rows));
+    if (size_t(rows) * sizeof(const char*) >= compact_detail::kLargeIndexBytes)
+        large_ = true;
 }
 
 void CompactRows::BlockFree::operator()(char* block) const
@@ -92,30 +96,78 @@ void CompactRows::BlockFree::operator()(char* block) const
     delete[] block;
 }
 
-CompactRows::Block CompactRows::new_block(qsizetype size, bool large)
+namespace {
+
+// `size` bytes (a multiple of the huge-page size) mapped on a huge-page boundary and marked for
+// huge pages; null when the system has no such mapping.
+char* map_huge(size_t size)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (large && size == kLargeBlockSize) {
-        // Mapped with room to spare, then cut to a block on a huge-page boundary.
-        const size_t span = size_t(2 * kLargeBlockSize);
-        void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw != MAP_FAILED) {
-            const auto start = reinterpret_cast<quintptr>(raw);
-            const quintptr aligned = (start + quintptr(kLargeBlockSize) - 1) & ~quintptr(kLargeBlockSize - 1);
-            const size_t head = size_t(aligned - start);
-            const size_t tail = span - head - size_t(kLargeBlockSize);
-            if (head > 0)
-                munmap(raw, head);
-            if (tail > 0)
-                munmap(reinterpret_cast<char*>(aligned) + kLargeBlockSize, tail);
-            char* block = reinterpret_cast<char*>(aligned);
-            madvise(block, size_t(kLargeBlockSize), MADV_HUGEPAGE);  // a hint; refused is fine
-            return Block(block, BlockFree{kLargeBlockSize});
-        }
-    }
+    // Mapped with room to spare, then cut on a huge-page boundary.
+    const size_t span = size + size_t(kLargeBlockSize);
+    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<quintptr>(raw);
+    const quintptr aligned = (start + quintptr(kLargeBlockSize) - 1) & ~quintptr(kLargeBlockSize - 1);
+    const size_t head = size_t(aligned - start);
+    const size_t tail = span - head - size;
+    if (head > 0)
+        munmap(raw, head);
+    if (tail > 0)
+        munmap(reinterpret_cast<char*>(aligned) + size, tail);
+    char* block = reinterpret_cast<char*>(aligned);
+    madvise(block, size, MADV_HUGEPAGE);  // a hint; refused is fine
+    return block;
 #else
-    Q_UNUSED(large);
+    Q_UNUSED(size);
+    return nullptr;
 #endif
+}
+
+size_t huge_size(size_t bytes)
+{
+    return (bytes + size_t(kLargeBlockSize) - 1) & ~size_t(kLargeBlockSize - 1);
+}
+
+}  // namespace
+
+namespace compact_detail {
+
+void* allocate_index(size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes >= kLargeIndexBytes) {
+        if (char* mapped = map_huge(huge_size(bytes)))
+            return mapped;
+        // Told apart from a mapped one by its size when freed: one that large must be mapped.
+        throw std::bad_alloc();
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+void free_index(void* memory, size_t bytes)
+{
+    if (!memory)
+        return;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes >= kLargeIndexBytes) {
+        munmap(memory, huge_size(bytes));
+        return;
+    }
+#endif
+    ::operator delete(memory);
+}
+
+}  // namespace compact_detail
+
+CompactRows::Block CompactRows::new_block(qsizetype size, bool large)
+{
+    if (large && size == kLargeBlockSize) {
+        if (char* block = map_huge(size_t(kLargeBlockSize)))
+            return Block(block, BlockFree{kLargeBlockSize});
+    }
     // Left unfilled: every byte read is written first.
     return Block(new char[size_t(size)], BlockFree{});
 }
@@ -124,7 +176,7 @@ char* CompactRows::room(qsizetype bytes)
 {
     if (blocks_.empty() || block_used_ + bytes > block_size_) {
         // A row longer than a block gets a block of its own size.
-        const bool large = blocks_bytes_ >= kLargeFrom;
+        const bool large = large_ || blocks_bytes_ >= kLargeFrom;
         const qsizetype size = std::max(large ? kLargeBlockSize : kBlockSize, bytes);
         blocks_.push_back(new_block(size, large));
         block_size_ = size;
@@ -238,6 +290,7 @@ CompactRows& CompactRows::operator=(CompactRows&& other) noexcept
         block_used_ = std::exchange(other.block_used_, 0);
         block_size_ = std::exchange(other.block_size_, 0);
         blocks_bytes_ = std::exchange(other.blocks_bytes_, 0);
+        large_ = std::exchange(other.large_, false);
     }
     return *this;
 }
@@ -247,9 +300,10 @@ CompactRows::~CompactRows() { clear(); }
 void CompactRows::clear()
 {
     const bool large = bytes_held() >= kGiveBackBytes;
-    std::vector<const char*>().swap(rows_);
+    decltype(rows_)().swap(rows_);
     std::vector<Block>().swap(blocks_);
     block_used_ = block_size_ = blocks_bytes_ = 0;
+    large_ = false;
     if (large)
         give_back_freed_memory();
 }

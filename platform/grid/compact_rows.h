@@ -16,6 +16,26 @@
 
 namespace wf {
 
+namespace compact_detail {
+// The memory of a large row index: from this size on mapped on its own in huge pages where the
+// system has them (a few page faults instead of hundreds, and back to the system when freed).
+inline constexpr size_t kLargeIndexBytes = 256 * 1024;
+void* allocate_index(size_t bytes);
+void free_index(void* memory, size_t bytes);
+
+template <class T>
+struct IndexAllocator {
+    using value_type = T;
+    IndexAllocator() = default;
+    template <class U>
+    IndexAllocator(const IndexAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(allocate_index(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { free_index(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const IndexAllocator<U>&) const noexcept { return true; }
+};
+}  // namespace compact_detail
+
 class CompactRows {
 public:
     CompactRows() = default;
@@ -27,7 +47,8 @@ public:
 
     int size() const { return int(rows_.size()); }
     bool empty() const { return rows_.empty(); }
-    // Room for `rows` rows without growing the row index again.
+    // Room for `rows` rows without growing the row index again. A store told of that many rows
+    // that it will be large takes its texts in large blocks from the first on.
     void reserve(int rows);
 
     // A row of texts at the end.
@@ -70,11 +91,12 @@ private:
     using Block = std::unique_ptr<char[], BlockFree>;
     static Block new_block(qsizetype size, bool large);
 
-    std::vector<const char*> rows_;  // null: a row without texts
+    std::vector<const char*, compact_detail::IndexAllocator<const char*>> rows_;  // null: a row without texts
     std::vector<Block> blocks_;
     qsizetype block_used_ = 0;
     qsizetype block_size_ = 0;
     qsizetype blocks_bytes_ = 0;
+    bool large_ = false;  // large blocks from the first on
 };
 
 // Gives the memory that the program has freed back to the system (glibc keeps it for later

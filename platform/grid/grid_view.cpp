@@ -4,13 +4,51 @@
 #include "common/run_directory.h"
 #include "platform/text/text.h"
 
+#include <QStyleOptionHeader>
+
 #include <algorithm>
+#include <vector>
 
 namespace wf {
+
+GridHeader::GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+namespace {
+
+// The palettes of coloured header cells drawn so far, one per content, for every grid of the
+// program (windows come and go; their palettes are alike).
+std::vector<QPalette>& header_palettes()
+{
+    static std::vector<QPalette> palettes;
+    return palettes;
+}
+
+}  // namespace
+
+void GridHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logical_index) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logical_index);
+    if (!model() || !model()->headerData(logical_index, orientation(), Qt::BackgroundRole).isValid())
+        return;  // the header's own palette, which keeps its identity
+    // Qt has made the palette anew with the cell's colour: one alike from before stands in for it.
+    std::vector<QPalette>& kept = header_palettes();
+    for (const QPalette& palette : kept) {
+        if (palette == option->palette) {
+            option->palette = palette;
+            return;
+        }
+    }
+    constexpr size_t kMostKept = 64;  // a handful of colours in practice
+    if (kept.size() >= kMostKept)
+        kept.clear();
+    kept.push_back(option->palette);
+}
 
 template <class View>
 GridView<View>::GridView(QWidget* parent) : View(parent)
 {
+    // The header of the view's own making, before anything is set on it.
+    this->setHorizontalHeader(new GridHeader(this));
     this->verticalHeader()->hide();
     QHeaderView* header = this->horizontalHeader();
     // A click on the header row must not move the current cell into the data rows.

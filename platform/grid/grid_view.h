@@ -15,6 +15,18 @@
 
 namespace wf {
 
+// The header row of the grids. A header cell with a colour of its own is drawn with a palette
+// kept for the program: the style caches each drawn section under the palette's identity, and
+// the palette Qt makes anew for every paint of such a cell would add a picture to the
+// application's pixmap cache at every paint of every window, none of them ever used again.
+class GridHeader : public QHeaderView {
+public:
+    explicit GridHeader(QWidget* parent = nullptr);
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logical_index) const override;
+};
+
 template <class View>
 class GridView : public View {
 public:

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 
 #include <algorithm>
+#include <charconv>
 
 namespace wf {
 
@@ -27,6 +28,33 @@ struct Merge {
     int first_col;
     int last_col;
 };
+
+// A cell's text read as a number by the text rules: a plain decimal ("-12.50") straight from
+// its bytes, anything else through the text.
+double cell_number(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    const bool negative = p != end && *p == '-';
+    if (negative)
+        ++p;
+    const char* q = p;
+    while (q != end && *q >= '0' && *q <= '9')
+        ++q;
+    bool plain = q != p;
+    if (plain && q != end && *q == '.') {
+        const char* digits = ++q;
+        while (q != end && *q >= '0' && *q <= '9')
+            ++q;
+        plain = q != digits;
+    }
+    if (!plain || q != end)
+        return text_to_double(QString::fromUtf8(bytes));
+    double value = 0.0;
+    if (std::from_chars(p, end, value).ec != std::errc())
+        return text_to_double(QString::fromUtf8(bytes));
+    return negative ? -value : value;
+}
 
 }  // namespace
 
@@ -422,7 +450,7 @@ double ListGrid::column_total(int col, int first_row, int last_row) const
     last_row = std::min(last_row, row_count() - 1);
     double total = 0;
     for (int r = first_row; r <= last_row; ++r)
-        total += text_to_double(model_->rows().text(r - 1, col));
+        total += cell_number(model_->rows().utf8(r - 1, col));
     return total;
 }
 

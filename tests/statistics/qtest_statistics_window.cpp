@@ -16,6 +16,7 @@
 #include "tests/platform/xlsx/xlsx_read_back.h"
 #include "tests/shell/export_watch.h"
 #include "tests/support/other_program.h"
+#include "tests/support/statistics_row.h"
 #include "tests/support/test_run_dir.h"
 #include "tests/widgets/list_reads.h"
 #include "ui_StatisticsWindow.h"
@@ -165,7 +166,7 @@ private slots:
         const StatisticsRowReader reader(rs);
         double total = 0;
         for (int r = 1; !rs.eof(); rs.move_next(), ++r) {
-            const QStringList expected = reader.row(rs);
+            const QStringList expected = test::statistics_row(rs);
             for (int c = 0; c < 8; ++c)
                 QCOMPARE(g->text(r, c), expected[c]);
             total += round2(reader.amount(rs));
