@@ -15,6 +15,7 @@
 #include "bench/bench_support.h"
 #include "common/run_directory.h"
 #include "platform/db/db.h"
+#include "platform/grid/compact_rows.h"
 #include "platform/text/text.h"
 
 #include <QCoreApplication>
@@ -125,12 +126,11 @@ int run(int orders, int runs, const QString& program)
         saver.write("go\n");
         saver.waitForBytesWritten();
         const StatisticsRowReader reader(rs);
-        int rows = 0;
-        for (; !rs.eof(); rs.move_next()) {
-            reader.row(rs);
-            ++rows;
-        }
-        const bool whole = !rs.failed();
+        // As the window reads: each record straight into the grid's rows.
+        CompactRows grid_rows;
+        rs.read_through([&](const RecordSet::Fields& record) { reader.append_row(record, grid_rows); });
+        const int rows = int(grid_rows.size());
+        const bool whole = !rs.failed() && rows == rs.record_count();
         rs.close();
         RecordSet::end_reads();  // the statistics window waits for its user again
         const qint64 held_ms = held.elapsed();

@@ -1265,19 +1265,20 @@ bool RecordSet::stream_keyed(Fields& f, const std::function<void(const Fields&)>
     if (cache_keys_.size() != cache_.size() || cache_keys_.empty() ||
         cache_start_ + int(cache_.size()) != pos_)
         return false;
+    const quint64 mark = conn_->errors_added_;
     qint64 key = cache_keys_.back();
     const int form = int(Bound::after) * 2;
     const int key_column = int(columns_.size());
     while (pos_ < count_) {
         if (!conn_->begin_read()) {
-            note_failure();
+            note_failure(mark);
             return false;
         }
         chunk_ = std::min(chunk_ * 2, kMaxChunk);
         const int limit = std::min(chunk_, count_ - pos_);
         sqlite3_stmt* st = statement(form, key_sql_[form]);
         if (!st) {
-            note_failure();
+            note_failure(mark);
             return false;
         }
         sqlite3_reset(st);
@@ -1306,7 +1307,7 @@ bool RecordSet::stream_keyed(Fields& f, const std::function<void(const Fields&)>
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             conn_->clear_error();
             conn_->add_sqlite_error(rc);
-            note_failure();
+            note_failure(mark);
             return false;
         }
         if (!keys_ok) {
@@ -1316,7 +1317,7 @@ bool RecordSet::stream_keyed(Fields& f, const std::function<void(const Fields&)>
         }
         if (read < limit) {
             record_gone();
-            note_failure();
+            note_failure(mark);
             return false;
         }
     }
@@ -1329,6 +1330,7 @@ bool RecordSet::stream_plain(Fields& f, const std::function<void(const Fields&)>
 {
     sqlite3_stmt* st = stmts_[kPlainSlot];
     if (!st || plain_next_ != pos_) return false;
+    const quint64 mark = conn_->errors_added_;
     int rc = SQLITE_ROW;
     f.st_ = st;
     while (pos_ < count_ && (rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -1343,12 +1345,12 @@ bool RecordSet::stream_plain(Fields& f, const std::function<void(const Fields&)>
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         conn_->clear_error();
         conn_->add_sqlite_error(rc);
-        note_failure();
+        note_failure(mark);
         return false;
     }
     if (pos_ < count_) {
         record_gone();
-        note_failure();
+        note_failure(mark);
         return false;
     }
     return true;
