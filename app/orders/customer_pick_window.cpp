@@ -75,30 +75,25 @@ void CustomerPickWindow::search_customers_by_plate()
         // Plates that contain the text (bound; % and _ keep their LIKE meaning).
         const CustomerCondition condition =
             customer_search_condition(CustomerSearchField::plate, st.customer_search_text);
-        // Only the five listed fields: the others would be read for nothing, row by row.
-        if (rs.open_sql(QStringLiteral("SELECT id, khmc, qcxh, VIN, zsxm FROM khb ") + condition.sql,
-                        condition.params)) {
-            // The rows are gathered as data and handed to the grid at once (fewer when a read
-            // failed half-way).
-            CompactRows rows;
-            rows.reserve(rs.record_count());
-            const int id = rs.field_index(QStringLiteral("id"));
-            const int khmc = rs.field_index(QStringLiteral("khmc"));
-            const int qcxh = rs.field_index(QStringLiteral("qcxh"));
-            const int vin = rs.field_index(QStringLiteral("VIN"));
-            const int zsxm = rs.field_index(QStringLiteral("zsxm"));
-            // The texts go from the database into the rows as bytes, without a QString each.
-            QByteArray scratch[4];
-            char number[kNumberChars];
-            rs.read_through([&](const RecordSet::Fields& record) {
-                const int number_size = format_customer_number(static_cast<int>(record.integer(id)), number);
-                rows.append_utf8({QByteArrayView(number, number_size), record.text_utf8(khmc, &scratch[0]),
-                                  record.text_utf8(qcxh, &scratch[1]), record.text_utf8(vin, &scratch[2]),
-                                  record.text_utf8(zsxm, &scratch[3])});
-            });
-            found = rows.size();
+        // Only the five listed fields: the others would be read for nothing, row by row. The
+        // rows are gathered as data in one pass, without counting them first, and handed to the
+        // grid at once (fewer when a read failed half-way; then they are not shown).
+        CompactRows rows;
+        enum { id, khmc, qcxh, vin, zsxm };
+        // The texts go from the database into the rows as bytes, without a QString each.
+        QByteArray scratch[4];
+        char number[kNumberChars];
+        rs.read_sql(QStringLiteral("SELECT id, khmc, qcxh, VIN, zsxm FROM khb ") + condition.sql,
+                    condition.params, [&](const RecordSet::Fields& record) {
+                        const int number_size =
+                            format_customer_number(static_cast<int>(record.integer(id)), number);
+                        rows.append_utf8({QByteArrayView(number, number_size), record.text_utf8(khmc, &scratch[0]),
+                                          record.text_utf8(qcxh, &scratch[1]), record.text_utf8(vin, &scratch[2]),
+                                          record.text_utf8(zsxm, &scratch[3])});
+                    });
+        found = rows.size();
+        if (!rs.failed())
             grid->set_rows(std::move(rows));
-        }
         // A search that could not be read (another computer holding the database) found
         // nothing either way: it is no reason to add the customer once more.
         read_failed = rs.failed();

@@ -430,6 +430,13 @@ public:
     // failure_cause() say why): `each` then had only the records before it. Afterwards the record
     // set stands past its last record, or at the record that could not be read.
     bool read_through(const std::function<void(const Fields&)>& each);
+    // Opens a SELECT text (read-only) and hands every record to `each` in one read, without
+    // counting them first: for a list that takes the whole result in one go. Afterwards the
+    // record set stands past its last record and record_count() is the number handed on. False
+    // when the open or a record failed (failed() and failure_cause() say why); `each` then had
+    // only the records before it.
+    bool read_sql(const QString& sql, const QVariantList& params,
+                  const std::function<void(const Fields&)>& each);
 
 private:
     friend class Connection;

@@ -1244,6 +1244,90 @@ bool RecordSet::read_through(const std::function<void(const Fields&)>& each)
     return true;
 }
 
+bool RecordSet::read_sql(const QString& sql, const QVariantList& params,
+                         const std::function<void(const Fields&)>& each)
+{
+    close();
+    failed_ = false;
+    failure_native_ = 0;
+    state_known_ = false;
+    if (!conn_) {
+        failed_ = true;
+        failure_native_ = kClosed;
+        return false;
+    }
+    conn_->clear_error();
+    const quint64 mark = conn_->errors_added_;
+    const auto failed = [&] {
+        columns_.clear();
+        if (!failed_) note_failure(mark);
+        return false;
+    };
+    sqlite3* db = conn_->db_;
+    if (!db) {
+        fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
+        return failed();
+    }
+    if (!conn_->begin_read()) return failed();
+    const db_detail::SqlShape shape(sql);
+    if (shape.has_tail()) {
+        fail(QStringLiteral("Only one statement may be opened at a time."), SQLITE_MISUSE);
+        return failed();
+    }
+    const QByteArray text = shape.body().toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const int prepared = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr);
+    if (prepared != SQLITE_OK) {
+        sqlite3_finalize(st);
+        conn_->add_sqlite_error(prepared);
+        return failed();
+    }
+    if (!st || sqlite3_column_count(st) == 0) {
+        sqlite3_finalize(st);
+        fail(QStringLiteral("The text is not a query."), SQLITE_MISUSE);
+        return failed();
+    }
+    // The statement lives only in this call: no read of the file stays open after it.
+    StatementGuard guard(st);
+    QString bind_error;
+    if (!db_detail::bind_all(st, params, 1, &bind_error)) {
+        fail(bind_error, SQLITE_RANGE);
+        return failed();
+    }
+    const int n = sqlite3_column_count(st);
+    columns_.reserve(size_t(n));
+    for (int k = 0; k < n; ++k) {
+        Column c;
+        c.name = QString::fromUtf8(sqlite3_column_name(st, k));
+        c.table = QString::fromUtf8(sqlite3_column_table_name(st, k));
+        c.origin = QString::fromUtf8(sqlite3_column_origin_name(st, k));
+        c.kind = kind_of(sqlite3_column_decltype(st, k));
+        columns_.push_back(c);
+    }
+    sql_ = shape.body();
+    params_ = params;
+    open_ = true;
+    Fields f(*this, 0);
+    f.st_ = st;
+    int rc = SQLITE_ROW;
+    int read = 0;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        f.position_ = read;
+        each(f);
+        ++read;
+    }
+    sqlite3_reset(st);
+    count_ = read;
+    pos_ = read;
+    if (rc != SQLITE_DONE) {
+        conn_->clear_error();
+        conn_->add_sqlite_error(rc);
+        note_failure(mark);
+        return false;
+    }
+    return true;
+}
+
 void RecordSet::hand_cached_rows(Fields& f, const std::function<void(const Fields&)>& each)
 {
     const int end = cache_start_ + int(cache_.size());

@@ -268,3 +268,33 @@ TEST_F(ConsistentReads, EofRunsNoStatement)
     sqlite3_trace_v2(conn.handle(), 0, nullptr, nullptr);
     ASSERT_EQ(other.run("COMMIT"), SQLITE_OK);
 }
+
+// A whole-result read in one pass: every row, its count afterwards; one that breaks off part way
+// is failed with the rows before the break only, and a text the database refuses fails too.
+TEST_F(ConsistentReads, AOnePassReadIsWholeOrFailed)
+{
+    RecordSet rs(&conn);
+    std::vector<qint64> ids;
+    const auto take = [&](const RecordSet::Fields& f) { ids.push_back(f.integer(0)); };
+    ASSERT_TRUE(rs.read_sql(kByKey, {}, take));
+    EXPECT_FALSE(rs.failed());
+    ASSERT_EQ(int(ids.size()), kOrders);
+    EXPECT_EQ(rs.record_count(), kOrders);
+    EXPECT_TRUE(rs.eof());
+    for (size_t k = 0; k < ids.size(); ++k) ASSERT_EQ(ids[k], qint64(k + 1));
+
+    ids.clear();
+    test::BreakAtRow at{conn.handle(), 100};
+    sqlite3_trace_v2(conn.handle(), SQLITE_TRACE_ROW, test::break_at_row, &at);
+    EXPECT_FALSE(rs.read_sql(kByKey, {}, take));
+    sqlite3_trace_v2(conn.handle(), 0, nullptr, nullptr);
+    EXPECT_TRUE(rs.failed());
+    EXPECT_FALSE(rs.failure_cause().isEmpty());
+    EXPECT_LT(int(ids.size()), kOrders);
+    for (size_t k = 0; k < ids.size(); ++k) ASSERT_EQ(ids[k], qint64(k + 1));
+
+    ids.clear();
+    EXPECT_FALSE(rs.read_sql(QStringLiteral("SELECT nothing FROM nowhere"), {}, take));
+    EXPECT_TRUE(rs.failed());
+    EXPECT_TRUE(ids.empty());
+}
