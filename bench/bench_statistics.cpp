@@ -1,5 +1,5 @@
 // The income statistics through the window's own query and grid fill
-// (StatisticsWindow::query_income_statistics: open, count, read every row into the grid, the
+// (StatisticsWindow::query_income_statistics: every row read in one pass into the grid, the
 // total row and the label) over 200,000 orders with 400,000 charge lines: one year (about
 // 30,000 orders) and all time. With --wf_million also all time over 1,000,000 orders (its data
 // takes a while to make). The *_FirstOfSession cases are a shop's first 查找 after the computer
@@ -7,13 +7,15 @@
 // (cached_after_drop says how much of the file stayed cached), beside the bare statement run the
 // same way; their mem_mib includes the pages the connection caches.
 //
-// Targets: a year and all time each at most twice the bare statement; all time at most 200
+// Targets: a year and all time each at most 1.5 times the bare statement, warm and as the first
+// query of a session; all time at most 200
 // bytes of memory growth per order shown; 1,000,000 orders all time in at most 200 MB.
 //
 // Counters: rows = orders shown; bare_ms = the quickest bare SQLCipher statement that steps the
 // same rows and reads every column by its type (the plans tried and the one taken are in the
-// label: as written, walking wxd by id, and for a period its orders picked by id);
-// ratio = window time / bare time; query_ms = the record set alone (open, count, read every
+// label: as a plain query would be written, walking wxd by id, the window's own text, and for a
+// period its orders picked by id);
+// ratio = window time / bare time; query_ms = the record set alone (one pass reading every
 // row's texts into a row store, no grid); clear_ms = emptying the grid after the last run; mem_mib and
 // bytes_per_row = the most the resident set grew while a fresh window ran the query once,
 // after the database page cache was warmed by the bare statements; rss_open_mib, rss_query_mib
@@ -71,16 +73,21 @@ wf::bench::Shop& shop(int orders)
     return *made;
 }
 
-// The bare statements for the rows of q: the window's text as written, walking wxd in key order
-// instead of through an index, and for a period the orders of the period picked by id; the
-// quicker is the bar.
-std::vector<wf::bench::BarePlan> bare_plans(const wf::StatisticsSql& q)
+// The bare statements for the rows of q (the window's text, which picks its own plan): the
+// plain text a period query would be written as, walking wxd in key order instead of through an
+// index, and for a period the orders of the period picked by id; the quickest is the bar.
+std::vector<wf::bench::BarePlan> bare_plans(const wf::StatisticsSql& q, bool period)
 {
-    QString walk = q.sql;
+    const QString plain = QStringLiteral(
+        "select wxd.id, wxd.jdrq, wxd.bz, khb.khmc, khb.qcxh, khb.vin, sfmx_hj.hj from wxd "
+        "left join sfmx_hj on sfmx_hj.wxd_id = wxd.id left join khb on wxd.kh_id = khb.id%1 order by wxd.id")
+                              .arg(period ? QStringLiteral(" where wxd.jdrq between ? and ?") : QString());
+    QString walk = plain;
     walk.replace(QStringLiteral(" from wxd "), QStringLiteral(" from wxd not indexed "));
-    std::vector<wf::bench::BarePlan> plans{{"as written", q.sql, q.params}, {"wxd not indexed", walk, q.params}};
+    std::vector<wf::bench::BarePlan> plans{
+        {"as written", plain, q.params}, {"wxd not indexed", walk, q.params}, {"the window's", q.sql, q.params}};
     wf::bench::add_period_by_id_plan(plans, plans.front());
-    if (!q.params.isEmpty() && plans.size() < 3)
+    if (period && plans.size() < 4)
         std::fprintf(stderr, "the period condition is not written as expected: no ids-in-period plan\n");
     return plans;
 }
@@ -116,7 +123,7 @@ void statistics(benchmark::State& state, int orders, const QString& from, const 
     // The bare statement: the window's text as written, and walking wxd in key order instead of
     // through an index; the quicker is the bar. The first round warms the page cache.
     const wf::StatisticsSql q = wf::statistics_sql(from, to, QString());
-    const std::vector<wf::bench::BarePlan> plans = bare_plans(q);
+    const std::vector<wf::bench::BarePlan> plans = bare_plans(q, !from.isEmpty());
     wf::bench::cheapest_ms(db, plans, 1);
     const wf::bench::Cheapest bare = wf::bench::cheapest_ms(db, plans, 3);
 
@@ -165,15 +172,14 @@ void statistics(benchmark::State& state, int orders, const QString& from, const 
     wf::give_back_freed_memory();  // as the window's opener does once it has closed
     const double rss_closed = wf::bench::resident_mib();
 
-    // The record set alone: open with its count and read every row's texts into rows.
+    // The record set alone: read every row's texts into rows in one pass.
     QElapsedTimer r;
     r.start();
     {
         wf::RecordSet rs(s.conn.get());
-        rs.open_sql(q.sql, q.params);
-        const wf::StatisticsRowReader reader(rs);
+        const wf::StatisticsRowReader reader;
         wf::CompactRows texts;
-        rs.read_through([&](const wf::RecordSet::Fields& record) { reader.append_row(record, texts); });
+        rs.read_sql(q.sql, q.params, [&](const wf::RecordSet::Fields& record) { reader.append_row(record, texts); });
         benchmark::DoNotOptimize(texts.size());
     }
     state.counters["query_ms"] = double(r.nsecsElapsed()) / 1e6;
@@ -200,7 +206,7 @@ void statistics_first_of_session(benchmark::State& state, int orders, const QStr
     double cached = 0;  // the most of the file still cached after a drop
 
     const wf::StatisticsSql q = wf::statistics_sql(from, to, QString());
-    const std::vector<wf::bench::BarePlan> plans = bare_plans(q);
+    const std::vector<wf::bench::BarePlan> plans = bare_plans(q, !from.isEmpty());
     constexpr int kBareRuns = 3;
     wf::bench::Cheapest bare;
     bare.ms = -1.0;

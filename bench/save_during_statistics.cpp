@@ -118,17 +118,21 @@ int run(int orders, int runs, const QString& program)
         RecordSet rs(&conn);
         QElapsedTimer held;
         held.start();
-        if (!rs.open_sql(q.sql, q.params)) {
-            std::fprintf(stderr, "statistics: %s\n", qPrintable(conn.error_text()));
+        // As the window reads: each record straight into the grid's rows. Once the read holds
+        // the file (its first row), the other computer saves.
+        const StatisticsRowReader reader;
+        CompactRows grid_rows;
+        rs.read_sql(q.sql, q.params, [&](const RecordSet::Fields& record) {
+            if (record.position() == 0) {
+                saver.write("go\n");
+                saver.waitForBytesWritten();
+            }
+            reader.append_row(record, grid_rows);
+        });
+        if (rs.failed() && grid_rows.size() == 0) {
+            std::fprintf(stderr, "statistics: %s\n", qPrintable(rs.failure_cause()));
             return 2;
         }
-        // The read holds the file from its open on: now the other computer saves.
-        saver.write("go\n");
-        saver.waitForBytesWritten();
-        const StatisticsRowReader reader(rs);
-        // As the window reads: each record straight into the grid's rows.
-        CompactRows grid_rows;
-        rs.read_through([&](const RecordSet::Fields& record) { reader.append_row(record, grid_rows); });
         const int rows = int(grid_rows.size());
         const bool whole = !rs.failed() && rows == rs.record_count();
         rs.close();

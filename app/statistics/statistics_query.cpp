@@ -21,30 +21,27 @@ StatisticsSql statistics_sql(const QString& from, const QString& to, const QStri
         const QDateTime last = datetime_to_qt(text_to_datetime(to));
         if (!first.isValid())
             q.ok = false;
-        conditions << QStringLiteral("wxd.jdrq between ? and ?");
+        // The orders of the period are found through the date index and then read in their
+        // numbers' order, without sorting the rows themselves.
+        conditions << QStringLiteral("wxd.id in (select id from wxd where jdrq between ? and ?)");
         // A missing end date compares as NULL, so the period matches nothing.
         q.params << first.date() << (last.isValid() ? QVariant(last.date()) : QVariant());
     }
     // Only the fields the grid shows: every other field of wxd would be read for nothing, row by
-    // row, over results of a hundred thousand orders.
-    q.sql = QStringLiteral(
-        "select wxd.id, wxd.jdrq, wxd.bz, khb.khmc, khb.qcxh, khb.vin, sfmx_hj.hj from wxd "
-        "left join sfmx_hj on sfmx_hj.wxd_id = wxd.id left join khb on wxd.kh_id = khb.id");
+    // row, over results of a hundred thousand orders. Without a period the orders are read in
+    // the table's own order (the order numbers'), not through an index that leads to the table
+    // again for every order.
+    q.sql = QStringLiteral("select wxd.id, wxd.jdrq, wxd.bz, khb.khmc, khb.qcxh, khb.vin, sfmx_hj.hj from wxd ");
+    if (from.isEmpty())
+        q.sql += QStringLiteral("not indexed ");
+    q.sql += QStringLiteral("left join sfmx_hj on sfmx_hj.wxd_id = wxd.id left join khb on wxd.kh_id = khb.id");
     if (!conditions.isEmpty())
         q.sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
     q.sql += QStringLiteral(" order by wxd.id");
     return q;
 }
 
-StatisticsRowReader::StatisticsRowReader(const RecordSet& rs)
-    : id_(rs.field_index(QStringLiteral("id"))), khmc_(rs.field_index(QStringLiteral("khmc"))),
-      qcxh_(rs.field_index(QStringLiteral("qcxh"))), vin_(rs.field_index(QStringLiteral("vin"))),
-      jdrq_(rs.field_index(QStringLiteral("jdrq"))), hj_(rs.field_index(QStringLiteral("hj"))),
-      bz_(rs.field_index(QStringLiteral("bz")))
-{
-}
-
-double StatisticsRowReader::amount(const RecordSet& rs) const { return rs.number(hj_); }
+double StatisticsRowReader::amount(const RecordSet& rs) { return rs.number(kStatHj); }
 
 void StatisticsRowReader::append_row(const RecordSet::Fields& record, CompactRows& rows) const
 {
@@ -54,20 +51,20 @@ void StatisticsRowReader::append_row(const RecordSet::Fields& record, CompactRow
     const int number_size =
         int(std::to_chars(number, number + sizeof number, record.position() + 1).ptr - number);
     char order[kNumberChars];
-    const int order_size = format_order_number(int(record.integer(id_)), order);
-    const QByteArrayView plate = record.text_utf8(khmc_, &scratch_[0]);
-    const QByteArrayView model = record.text_utf8(qcxh_, &scratch_[1]);
-    const QByteArrayView vin = record.text_utf8(vin_, &scratch_[2]);
-    // Orders come in by the day, so a day's text is made once for the run of its orderecord.
-    const QByteArrayView stored_day = record.stored_text(jdrq_);
+    const int order_size = format_order_number(int(record.integer(kStatId)), order);
+    const QByteArrayView plate = record.text_utf8(kStatKhmc, &scratch_[0]);
+    const QByteArrayView model = record.text_utf8(kStatQcxh, &scratch_[1]);
+    const QByteArrayView vin = record.text_utf8(kStatVin, &scratch_[2]);
+    // Orders come in by the day, so a day's text is made once for the run of its orders.
+    const QByteArrayView stored_day = record.stored_text(kStatJdrq);
     if (stored_day.isEmpty() || last_day_stored_.isEmpty() ||
         stored_day != QByteArrayView(last_day_stored_)) {
-        last_day_text_ = format_date_short(record.datetime(jdrq_)).toUtf8();
+        last_day_text_ = format_date_short(record.datetime(kStatJdrq)).toUtf8();
         last_day_stored_ = stored_day.toByteArray();
     }
     char amount[kMoneyChars];
-    const int amount_size = format_money(record.number(hj_), amount);
-    const QByteArrayView remark = record.text_utf8(bz_, &scratch_[3]);
+    const int amount_size = format_money(record.number(kStatHj), amount);
+    const QByteArrayView remark = record.text_utf8(kStatBz, &scratch_[3]);
     rows.append_utf8({QByteArrayView(number, number_size), QByteArrayView(order, order_size), plate,
                       model, vin, QByteArrayView(last_day_text_), QByteArrayView(amount, amount_size),
                       remark});

@@ -19,25 +19,25 @@ struct StatisticsSql {
     bool ok = true;  // false when `from` is not a date
 };
 
+// The fields of statistics_sql's rows, by position.
+enum StatisticsField { kStatId, kStatJdrq, kStatBz, kStatKhmc, kStatQcxh, kStatVin, kStatHj };
+
 // The orders, in order-number order: id, jdrq and bz of the order, its customer's plate, model
-// and VIN, and its total hj (NULL for an order without lines); the plate condition when plate
+// and VIN, and its total hj (NULL for an order without lines), in the order of StatisticsField; the plate condition when plate
 // is not empty (a part of the plate, bound as a parameter), the period from `from` to `to`
 // ("%y-%m-%d") when from is not empty.
 StatisticsSql statistics_sql(const QString& from, const QString& to, const QString& plate);
 
-// Reads the statistics record set row by row: the eight texts of a grid row and the amount.
+// Reads the rows of statistics_sql: the eight texts of a grid row and the amount.
 class StatisticsRowReader {
 public:
-    explicit StatisticsRowReader(const RecordSet& rs);
-    // The row texts of a record of the whole result (RecordSet::read_through) as one row at the
-    // end of `rows`: 序号 (position + 1), order number, plate, model, VIN, date, amount "%.2f",
-    // remark.
+    // The row texts of a record of the result (RecordSet::read_sql) as one row at the end of
+    // `rows`: 序号 (position + 1), order number, plate, model, VIN, date, amount "%.2f", remark.
     void append_row(const RecordSet::Fields& record, CompactRows& rows) const;
-    // The amount of the current record.
-    double amount(const RecordSet& rs) const;
+    // The amount of the current record of a record set opened on statistics_sql.
+    static double amount(const RecordSet& rs);
 
 private:
-    int id_, khmc_, qcxh_, vin_, jdrq_, hj_, bz_;
     // The date text of the last day read, by the date as stored (empty when it is held as no text).
     mutable QByteArray last_day_stored_;
     mutable QByteArray last_day_text_;

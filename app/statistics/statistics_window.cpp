@@ -98,28 +98,21 @@ bool StatisticsWindow::query_income_statistics(const QString& from, const QStrin
         ui_->记录数标签->clear();
         return false;
     }
-    // The count and every row come from one read of the database (the record set holds it for
-    // this query), so another computer's changes meanwhile show in neither or in both.
-    if (!记录集1->open_sql(query.sql, query.params)) {
+    // The rows, and so their count, come from one read of the database in one pass, so
+    // another computer's changes meanwhile show in all of them or in none. They are gathered as
+    // data, each record straight from the database, and handed to the grid in one go: the view
+    // hears of them once, and no cell becomes an object of its own.
+    CompactRows rows;
+    const StatisticsRowReader reader;
+    if (!记录集1->read_sql(query.sql, query.params,
+                          [&](const RecordSet::Fields& record) { reader.append_row(record, rows); })) {
+        // A result that broke off is not shown in part, nor counted.
+        记录集1->close();
         show_read_failure();
         return false;
     }
-
     const int n = 记录集1->record_count();
     if (n > 0) {
-        // The rows are gathered as data and handed to the grid in one go: the view hears of
-        // them once, and no cell becomes an object of its own.
-        CompactRows rows;
-        rows.reserve(n + 1);
-        const StatisticsRowReader reader(*记录集1);
-        // Each record goes from the database straight into the rows.
-        记录集1->read_through([&](const RecordSet::Fields& record) { reader.append_row(record, rows); });
-        if (记录集1->failed() || rows.size() != n) {
-            // A result that broke off is not shown in part, nor counted.
-            记录集1->close();
-            show_read_failure();
-            return false;
-        }
         rows.resize(n + 1);  // the total row
         grid->set_rows(std::move(rows));
         add_statistics_total_row(grid);

@@ -23,6 +23,8 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct Mem;
+typedef struct Mem sqlite3_value;  // as sqlite3.h names it
 
 namespace wf {
 
@@ -412,13 +414,21 @@ public:
 
     private:
         friend class RecordSet;
-        Fields(const RecordSet& rs, int position) : rs_(rs), position_(position) {}
+        Fields(const RecordSet& rs, int position)
+            : rs_(rs), position_(position), fields_(rs.field_count()), hidden_(rs.hidden_)
+        {
+        }
         // The column of a field and its value, copied into scratch_ when it comes from the
         // statement; null outside the fields.
         const Value* value(int index, const Column** column) const;
+        // The statement's value of a field, when the record is the statement's current row and
+        // the field is one of its fields; null otherwise.
+        sqlite3_value* statement_value(int index) const;
 
         const RecordSet& rs_;
         int position_;
+        int fields_;  // the record set's, fixed while the record set reads
+        int hidden_;
         sqlite3_stmt* st_ = nullptr;               // the record is the statement's current row
         const std::vector<Value>* row_ = nullptr;  // or one read before
         mutable Value scratch_;

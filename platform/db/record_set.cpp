@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstring>
 
 namespace wf {
 
@@ -1147,21 +1148,46 @@ QByteArray RecordSet::bytes(const QString& field) const { return bytes(field_ind
 
 const RecordSet::Value* RecordSet::Fields::value(int index, const Column** column) const
 {
-    if (index < 0 || index >= rs_.field_count()) return nullptr;
-    const int k = index + rs_.hidden_;
+    if (index < 0 || index >= fields_) return nullptr;
+    const int k = index + hidden_;
     *column = &rs_.columns_[size_t(k)];
     if (row_) return k < int(row_->size()) ? &(*row_)[size_t(k)] : nullptr;
     db_detail::read_value_into(st_, k, &scratch_);
     return &scratch_;
 }
 
+inline sqlite3_value* RecordSet::Fields::statement_value(int index) const
+{
+    return st_ && unsigned(index) < unsigned(fields_) ? sqlite3_column_value(st_, index + hidden_) : nullptr;
+}
+
+namespace {
+
+// Valid UTF-8, with a quick pass over plain ASCII (a plate's letters, a VIN, most remarks).
+bool valid_utf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ULL) return bytes.sliced(i).isValidUtf8();
+    }
+    for (; i < n; ++i) {
+        if (p[i] & 0x80) return bytes.sliced(i).isValidUtf8();
+    }
+    return true;
+}
+
+}  // namespace
+
 qint64 RecordSet::Fields::integer(int index) const
 {
-    if (st_ && index >= 0 && index < rs_.field_count()) {
-        const int k = index + rs_.hidden_;
-        if (sqlite3_column_type(st_, k) == SQLITE_INTEGER) {
-            const Kind kind = rs_.columns_[size_t(k)].kind;
-            return kind == Kind::integer || kind == Kind::unknown ? sqlite3_column_int64(st_, k) : 0;
+    if (sqlite3_value* v = statement_value(index)) {
+        if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+            const Kind kind = rs_.columns_[size_t(index + hidden_)].kind;
+            return kind == Kind::integer || kind == Kind::unknown ? sqlite3_value_int64(v) : 0;
         }
     }
     const Column* c = nullptr;
@@ -1171,13 +1197,12 @@ qint64 RecordSet::Fields::integer(int index) const
 
 double RecordSet::Fields::number(int index) const
 {
-    if (st_ && index >= 0 && index < rs_.field_count()) {
-        const int k = index + rs_.hidden_;
-        const int type = sqlite3_column_type(st_, k);
+    if (sqlite3_value* v = statement_value(index)) {
+        const int type = sqlite3_value_type(v);
         if (type == SQLITE_FLOAT || type == SQLITE_INTEGER || type == SQLITE_NULL) {
-            const Kind kind = rs_.columns_[size_t(k)].kind;
+            const Kind kind = rs_.columns_[size_t(index + hidden_)].kind;
             if (type == SQLITE_NULL || (kind != Kind::number && kind != Kind::unknown)) return 0.0;
-            return type == SQLITE_FLOAT ? sqlite3_column_double(st_, k) : double(sqlite3_column_int64(st_, k));
+            return type == SQLITE_FLOAT ? sqlite3_value_double(v) : double(sqlite3_value_int64(v));
         }
     }
     const Column* c = nullptr;
@@ -1194,13 +1219,14 @@ double RecordSet::Fields::datetime(int index) const
 
 QByteArrayView RecordSet::Fields::text_utf8(int index, QByteArray* scratch) const
 {
-    if (st_ && index >= 0 && index < rs_.field_count()) {
+    if (sqlite3_value* v = statement_value(index)) {
         // A text as stored goes on straight from the statement, without a copy.
-        const int k = index + rs_.hidden_;
-        if (sqlite3_column_type(st_, k) == SQLITE_TEXT) {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, k));
-            const QByteArrayView bytes(p, p ? sqlite3_column_bytes(st_, k) : 0);
-            if (text_as_stored(rs_.columns_[size_t(k)].kind, bytes)) return bytes;
+        if (sqlite3_value_type(v) == SQLITE_TEXT) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const QByteArrayView bytes(p, p ? sqlite3_value_bytes(v) : 0);
+            if (rs_.columns_[size_t(index + hidden_)].kind != Kind::date_time &&
+                (bytes.isEmpty() || uchar(bytes[0]) != 0xEF) && valid_utf8(bytes))
+                return bytes;
         }
     }
     const Column* c = nullptr;
@@ -1213,11 +1239,11 @@ QByteArrayView RecordSet::Fields::text_utf8(int index, QByteArray* scratch) cons
 
 QByteArrayView RecordSet::Fields::stored_text(int index) const
 {
-    if (st_ && index >= 0 && index < rs_.field_count()) {
-        const int k = index + rs_.hidden_;
-        if (sqlite3_column_type(st_, k) != SQLITE_TEXT) return {};
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, k));
-        return QByteArrayView(p, p ? sqlite3_column_bytes(st_, k) : 0);
+    if (st_) {
+        sqlite3_value* v = statement_value(index);
+        if (!v || sqlite3_value_type(v) != SQLITE_TEXT) return {};
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return QByteArrayView(p, p ? sqlite3_value_bytes(v) : 0);
     }
     const Column* c = nullptr;
     const Value* v = value(index, &c);

@@ -22,7 +22,7 @@ constexpr qsizetype kBlockSize = 256 * 1024;
 // A store past this size goes on in large blocks, each of one huge page where the system has
 // them: a list of a hundred thousand rows then takes a handful of page faults instead of
 // thousands, each of which costs as much as writing the page.
-constexpr qsizetype kLargeFrom = 2 * 1024 * 1024;
+constexpr qsizetype kLargeFrom = 256 * 1024;
 constexpr qsizetype kLargeBlockSize = 2 * 1024 * 1024;
 constexpr qsizetype kMaxVarint = 5;  // a 32-bit length
 // From this size on, a store that goes gives its memory back to the system.

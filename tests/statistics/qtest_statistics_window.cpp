@@ -163,13 +163,12 @@ private slots:
         const StatisticsSql q = statistics_sql(QString(), QString(), QString());
         RecordSet rs(&conn);
         QVERIFY(rs.open_sql(q.sql, q.params));
-        const StatisticsRowReader reader(rs);
         double total = 0;
         for (int r = 1; !rs.eof(); rs.move_next(), ++r) {
             const QStringList expected = test::statistics_row(rs);
             for (int c = 0; c < 8; ++c)
                 QCOMPARE(g->text(r, c), expected[c]);
-            total += round2(reader.amount(rs));
+            total += round2(StatisticsRowReader::amount(rs));
         }
         QCOMPARE(g->text(1, 1), QStringLiteral("0001"));
         QCOMPARE(g->text(1000, 1), QStringLiteral("1000"));
@@ -177,8 +176,8 @@ private slots:
         QCOMPARE(g->text(2501, 6), format_money(round2(total)));
     }
 
-    // Another computer deletes orders while the grid is filled, between two chunks of its read:
-    // it has to wait for this query, whose count and rows are of one state, with no empty row.
+    // Another computer deletes orders while the grid is filled, part way through its read: it
+    // has to wait for this query, whose count and rows are of one state, with no empty row.
     // Once the window waits for the user, the delete goes through and the next query shows it.
     void another_computer_deletes_while_the_grid_fills()
     {
@@ -191,8 +190,8 @@ private slots:
         open();
         test::OtherProgram other(shop_->dir().database_path(), conn.cipher_page_size());
         QVERIFY(other.ok());
-        test::BetweenChunks between{&other, "DELETE FROM wxd WHERE id > 2000", 16};
-        sqlite3_trace_v2(conn.handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, test::between_chunks, &between);
+        test::WhileReading between{&other, "DELETE FROM wxd WHERE id > 2000", 16};
+        sqlite3_trace_v2(conn.handle(), SQLITE_TRACE_ROW, test::while_reading, &between);
         {
             test::ScriptedDialogs dialogs;  // no box
             QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
@@ -252,22 +251,21 @@ private slots:
         QCOMPARE(test::read_back_xlsx(path)["max_row"].toInt(), 6);
     }
 
-    // The query's read breaks off after the given row of its result (40 orders, read 16 and
-    // then 24 at a time): no part of it is shown, neither rows nor a count or a total, and the
-    // export writes nothing. A break after the last row the read needs leaves the result whole.
+    // The query's read breaks off after the given row of its result (40 orders, read in one
+    // pass): no part of it is shown, neither rows nor a count or a total, and the export writes
+    // nothing. A break after the last row fails the read as well: a result is whole only once
+    // the database has said that no row follows.
     void read_breaks_off_data()
     {
         QTest::addColumn<int>("after_rows");
-        QTest::addColumn<bool>("whole");
-        QTest::newRow("first row") << 1 << false;
-        QTest::newRow("middle row") << 20 << false;
-        QTest::newRow("next to last row") << 39 << false;
-        QTest::newRow("last row") << 40 << true;
+        QTest::newRow("first row") << 1;
+        QTest::newRow("middle row") << 20;
+        QTest::newRow("next to last row") << 39;
+        QTest::newRow("last row") << 40;
     }
     void read_breaks_off()
     {
         QFETCH(int, after_rows);
-        QFETCH(bool, whole);
         const int a = add_customer(QStringLiteral("京A10001"), QString(), QString());
         const int b = add_customer(QStringLiteral("沪B20002"), QString(), QString());
         for (int i = 1; i <= 40; ++i)
@@ -281,24 +279,13 @@ private slots:
         test::wait_for_user();
         {
             test::ScriptedDialogs dialogs;
-            if (!whole)
-                dialogs.answer(Answer::ok);
+            dialogs.answer(Answer::ok);
             test::ListReadBreak read_break(shop_->conn().handle(), after_rows, "sfmx_hj");
             QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
             QVERIFY(read_break.broke());
-            QCOMPARE(dialogs.boxes().size(), whole ? 0 : 1);
-            if (!whole)
-                QVERIFY2(dialogs.box(0).text.startsWith(QStringLiteral("查询出错\r\n")) &&
-                             dialogs.box(0).text.size() > 6,
-                         qPrintable(dialogs.box(0).text));
-        }
-        if (whole) {
-            QCOMPARE(grid()->row_count(), 42);
-            for (int r = 1; r <= 40; ++r)
-                QCOMPARE(grid()->text(r, 6), format_money(double(r)));
-            QCOMPARE(grid()->text(41, 6), QStringLiteral("820.00"));
-            QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共 40 条数据，收入总计 820 元"));
-            return;
+            QCOMPARE(dialogs.boxes().size(), 1);
+            QVERIFY2(dialogs.box(0).text.startsWith(QStringLiteral("查询出错\r\n")) && dialogs.box(0).text.size() > 6,
+                     qPrintable(dialogs.box(0).text));
         }
         QCOMPARE(grid()->row_count(), 1);
         QCOMPARE(window_->ui()->记录数标签->text(), QString());

@@ -76,6 +76,25 @@ inline int between_chunks(unsigned type, void* context, void*, void*)
     return 0;
 }
 
+// In the middle of a read: installed as a trace callback (SQLITE_TRACE_ROW) on this program's
+// connection, it lets another program run `sql` once, right after the `after_rows`-th row was
+// stepped, while the statement still stands in the middle of its rows.
+struct WhileReading {
+    OtherProgram* other = nullptr;
+    const char* sql = nullptr;
+    int after_rows = 1;
+    int rows = 0;
+    int result = -1;  // the other program's result code; -1 before it ran
+};
+
+inline int while_reading(unsigned type, void* context, void*, void*)
+{
+    auto* b = static_cast<WhileReading*>(context);
+    if (type == SQLITE_TRACE_ROW && ++b->rows >= b->after_rows && b->result < 0)
+        b->result = b->other->run(b->sql);
+    return 0;
+}
+
 // A read that breaks off part way: installed as a trace callback (SQLITE_TRACE_ROW) on this
 // program's connection, it interrupts the connection once, right after the `after_rows`-th row
 // was stepped, so the next step of that read fails (SQLITE_INTERRUPT) as an I/O error or a
