@@ -4,8 +4,9 @@
 // 30,000 orders) and all time. With --wf_million also all time over 1,000,000 orders (its data
 // takes a while to make). The *_FirstOfSession cases are a shop's first 查找 after the computer
 // started: a fresh connection and the database file dropped from the system's page cache first
-// (cached_after_drop says how much of the file stayed cached), beside the bare statement run the
-// same way; their mem_mib includes the pages the connection caches.
+// (cached_after_drop says how much of the file stayed cached) and the freed heap given back to
+// the system (as in a program just started, whose memory is all new), beside the bare statement
+// run the same way; their mem_mib includes the pages the connection caches.
 //
 // Targets: a year and all time each at most 1.5 times the bare statement, warm and as the first
 // query of a session; all time at most 200
@@ -219,6 +220,10 @@ void statistics_first_of_session(benchmark::State& state, int orders, const QStr
                 return;
             }
             cached = std::max(cached, wf::bench::drop_file_cache(s.path));
+            // As before the window's query: the freed heap given back first, so that both pay
+            // for the memory they take.
+            wf::bench::PeakRss rss;
+            rss.reset();
             total += wf::bench::bare_ms(fresh.handle(), plan.sql, plan.params, 1);
         }
         if (bare.ms < 0 || total / kBareRuns < bare.ms) {
