@@ -400,9 +400,9 @@ public:
         Kind kind = Kind::unknown;  // from the declared type
     };
 
-    // The fields of one record of a whole-result read (read_through), by 0-based position, read
-    // by the rules of the accessors above, straight from the database where the record was not
-    // read before. Valid only while `each` runs.
+    // The fields of one record of a whole-result read (read_sql), by 0-based position, read by
+    // the rules of the accessors above, straight from the statement. Valid only while `each`
+    // runs.
     class Fields {
     public:
         int position() const { return position_; }  // the record's, 0-based
@@ -429,17 +429,9 @@ public:
         int position_;
         int fields_;  // the record set's, fixed while the record set reads
         int hidden_;
-        sqlite3_stmt* st_ = nullptr;               // the record is the statement's current row
-        const std::vector<Value>* row_ = nullptr;  // or one read before
+        sqlite3_stmt* st_ = nullptr;  // the record is the statement's current row
         mutable Value scratch_;
     };
-    // Reads every record from the current one to the last, in order, and hands each to `each`:
-    // for a list that shows a whole result at once, whose rows then go from the database into the
-    // list without being kept here first. The records come in the read the count came from, in
-    // the chunks that reading on takes. False when a record could not be read (failed() and
-    // failure_cause() say why): `each` then had only the records before it. Afterwards the record
-    // set stands past its last record, or at the record that could not be read.
-    bool read_through(const std::function<void(const Fields&)>& each);
     // Opens a SELECT text (read-only) and hands every record to `each` in one read, without
     // counting them first: for a list that takes the whole result in one go. Afterwards the
     // record set stands past its last record and record_count() is the number handed on. False
@@ -484,10 +476,6 @@ private:
     // A read failed: the error its failing step added since `mark` (errors_added_) is the cause.
     void note_failure(quint64 mark) const;
     void record_gone() const;   // the error of a record counted but not found
-    // read_through: hands on the rows of the chunk read last from pos_ on; reads on by key.
-    void hand_cached_rows(Fields& f, const std::function<void(const Fields&)>& each);
-    bool stream_keyed(Fields& f, const std::function<void(const Fields&)>& each);
-    bool stream_plain(Fields& f, const std::function<void(const Fields&)>& each);
 
     Connection* conn_ = nullptr;
     bool open_ = false;

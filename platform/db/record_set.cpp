@@ -1151,7 +1151,7 @@ const RecordSet::Value* RecordSet::Fields::value(int index, const Column** colum
     if (index < 0 || index >= fields_) return nullptr;
     const int k = index + hidden_;
     *column = &rs_.columns_[size_t(k)];
-    if (row_) return k < int(row_->size()) ? &(*row_)[size_t(k)] : nullptr;
+    if (!st_) return nullptr;
     db_detail::read_value_into(st_, k, &scratch_);
     return &scratch_;
 }
@@ -1251,25 +1251,6 @@ QByteArrayView RecordSet::Fields::stored_text(int index) const
     return QByteArrayView(v->bytes);
 }
 
-bool RecordSet::read_through(const std::function<void(const Fields&)>& each)
-{
-    if (!open_ || !conn_ || !conn_->db_) return false;
-    if (!save_pending()) return false;
-    current_deleted_ = false;
-    if (pos_ < 0) pos_ = 0;
-    Fields f(*this, pos_);
-    while (pos_ < count_) {
-        // The first records come the usual way (a chunk kept here, with its keys); the rest are
-        // read on from the last of them. When that cannot go on, the usual way takes the next
-        // chunk.
-        if (!fetch(pos_)) return false;
-        hand_cached_rows(f, each);
-        if (pos_ < count_) keyed_ ? stream_keyed(f, each) : stream_plain(f, each);
-        if (failed_) return false;
-    }
-    return true;
-}
-
 bool RecordSet::read_sql(const QString& sql, const QVariantList& params,
                          const std::function<void(const Fields&)>& each)
 {
@@ -1348,118 +1329,6 @@ bool RecordSet::read_sql(const QString& sql, const QVariantList& params,
     if (rc != SQLITE_DONE) {
         conn_->clear_error();
         conn_->add_sqlite_error(rc);
-        note_failure(mark);
-        return false;
-    }
-    return true;
-}
-
-void RecordSet::hand_cached_rows(Fields& f, const std::function<void(const Fields&)>& each)
-{
-    const int end = cache_start_ + int(cache_.size());
-    f.st_ = nullptr;
-    for (; pos_ >= cache_start_ && pos_ < end && pos_ < count_; ++pos_) {
-        f.position_ = pos_;
-        f.row_ = &cache_[size_t(pos_ - cache_start_)];
-        each(f);
-    }
-    f.row_ = nullptr;
-}
-
-// Reads on after the last key at hand, a chunk at a time as reading on does, each row handed on
-// from the statement. False when the rows cannot be read by key from here (read on the usual
-// way then); a failure is noted.
-bool RecordSet::stream_keyed(Fields& f, const std::function<void(const Fields&)>& each)
-{
-    using Bound = db_detail::SqlShape::KeyBound;
-    if (cache_keys_.size() != cache_.size() || cache_keys_.empty() ||
-        cache_start_ + int(cache_.size()) != pos_)
-        return false;
-    const quint64 mark = conn_->errors_added_;
-    qint64 key = cache_keys_.back();
-    const int form = int(Bound::after) * 2;
-    const int key_column = int(columns_.size());
-    while (pos_ < count_) {
-        if (!conn_->begin_read()) {
-            note_failure(mark);
-            return false;
-        }
-        chunk_ = std::min(chunk_ * 2, kMaxChunk);
-        const int limit = std::min(chunk_, count_ - pos_);
-        sqlite3_stmt* st = statement(form, key_sql_[form]);
-        if (!st) {
-            note_failure(mark);
-            return false;
-        }
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-        int next = 1;
-        for (const QVariant& p : params_) db_detail::bind_value(st, next++, p);
-        sqlite3_bind_int64(st, next++, key);
-        sqlite3_bind_int64(st, next++, limit);
-        sqlite3_bind_int64(st, next++, 0);
-        int rc = SQLITE_ROW;
-        int read = 0;
-        bool keys_ok = true;
-        f.st_ = st;
-        while (read < limit && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-            f.position_ = pos_;
-            each(f);
-            ++pos_;
-            ++read;
-            if (sqlite3_column_type(st, key_column) != SQLITE_INTEGER) {
-                keys_ok = false;
-                break;
-            }
-            key = sqlite3_column_int64(st, key_column);
-        }
-        sqlite3_reset(st);  // a reset statement holds no lock on the file
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            conn_->clear_error();
-            conn_->add_sqlite_error(rc);
-            note_failure(mark);
-            return false;
-        }
-        if (!keys_ok) {
-            // A key that is no integer (NULL) cannot be read on from; the plain way from here.
-            keyed_ = false;
-            return false;
-        }
-        if (read < limit) {
-            record_gone();
-            note_failure(mark);
-            return false;
-        }
-    }
-    return true;
-}
-
-// Steps the plain statement on from where the chunk read last ended, each row handed on from
-// the statement. False when that statement does not stand there (read on the usual way then).
-bool RecordSet::stream_plain(Fields& f, const std::function<void(const Fields&)>& each)
-{
-    sqlite3_stmt* st = stmts_[kPlainSlot];
-    if (!st || plain_next_ != pos_) return false;
-    const quint64 mark = conn_->errors_added_;
-    int rc = SQLITE_ROW;
-    f.st_ = st;
-    while (pos_ < count_ && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        f.position_ = pos_;
-        each(f);
-        ++pos_;
-    }
-    // At the end (or after a failure) the statement lets go of the file.
-    sqlite3_reset(st);
-    plain_next_ = -1;
-    forget_held(this);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        conn_->clear_error();
-        conn_->add_sqlite_error(rc);
-        note_failure(mark);
-        return false;
-    }
-    if (pos_ < count_) {
-        record_gone();
         note_failure(mark);
         return false;
     }

@@ -178,16 +178,45 @@ TEST_F(RecordSetTest, Utf8TextsAreTheTexts)
     must_execute(c, QStringLiteral("INSERT INTO u VALUES (3, CAST(x'FF41C3' AS TEXT), 7, 0.1, '2024-3-5', 0, NULL)"));
     must_execute(c, QStringLiteral("INSERT INTO u VALUES (4, CAST(x'EFBBBF41' AS TEXT), 0, -0.5, 'no date', 0, NULL)"));
     must_execute(c, QStringLiteral("INSERT INTO u VALUES (5, '', NULL, NULL, '', NULL, NULL)"));
+    // Past the first eight plain bytes: a byte that is no UTF-8, and a valid character.
+    must_execute(c, QStringLiteral("INSERT INTO u VALUES (6, CAST(x'414243444546474849FF4B4C4D4E4F5051' AS TEXT), '12', '2.5', "
+                                   "20240305, 'x', NULL)"));
+    must_execute(c, QStringLiteral("INSERT INTO u VALUES (7, 'ABCDEFGHIJ京KLMNOP', 1.5, 3, 45356.5, 2, NULL)"));
 
     RecordSet rs(&c);
     ASSERT_TRUE(rs.open_sql(QStringLiteral("select * from u order by id")));
     QByteArray scratch;
+    struct Read {
+        QByteArray text;
+        qint64 integer;
+        double number;
+        double datetime;
+    };
+    std::vector<std::vector<Read>> reads;
     for (int r = 0; !rs.eof(); rs.move_next(), ++r) {
+        reads.emplace_back();
         for (int f = 0; f < rs.field_count(); ++f) {
             SCOPED_TRACE(QStringLiteral("record %1 field %2").arg(r).arg(rs.field_name(f)).toStdString());
             EXPECT_EQ(rs.text_utf8(f, &scratch).toByteArray(), rs.text(f).toUtf8());
+            reads.back().push_back({rs.text(f).toUtf8(), rs.integer(f), rs.number(f), rs.datetime(f)});
         }
     }
+    // A one-pass read hands on the same values, read straight from the statement.
+    RecordSet pass(&c);
+    int records = 0;
+    ASSERT_TRUE(pass.read_sql(QStringLiteral("select * from u order by id"), {}, [&](const RecordSet::Fields& record) {
+        ++records;
+        for (int f = 0; f < int(reads[size_t(record.position())].size()); ++f) {
+            SCOPED_TRACE(QStringLiteral("one pass, record %1 field %2").arg(record.position()).arg(f).toStdString());
+            const Read& read = reads[size_t(record.position())][size_t(f)];
+            QByteArray own;
+            EXPECT_EQ(record.text_utf8(f, &own).toByteArray(), read.text);
+            EXPECT_EQ(record.integer(f), read.integer);
+            EXPECT_EQ(record.number(f), read.number);
+            EXPECT_EQ(record.datetime(f), read.datetime);
+        }
+    }));
+    EXPECT_EQ(records, 7);
     ASSERT_TRUE(rs.move_to(1));
     const int s = rs.field_index(QStringLiteral("s"));
     const int dt = rs.field_index(QStringLiteral("dt"));
