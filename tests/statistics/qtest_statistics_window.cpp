@@ -190,7 +190,7 @@ private slots:
         open();
         test::OtherProgram other(shop_->dir().database_path(), conn.cipher_page_size());
         QVERIFY(other.ok());
-        test::WhileReading between{&other, "DELETE FROM wxd WHERE id > 2000", 16};
+        test::OtherWrite between{&other, "DELETE FROM wxd WHERE id > 2000", 16};
         sqlite3_trace_v2(conn.handle(), SQLITE_TRACE_ROW, test::while_reading, &between);
         {
             test::ScriptedDialogs dialogs;  // no box

@@ -55,10 +55,13 @@ private:
     bool ok_ = false;
 };
 
-// Between two chunks of a read: installed as a trace callback (SQLITE_TRACE_STMT |
-// SQLITE_TRACE_ROW) on this program's connection, it lets another program run `sql` once, when a
-// statement starts after `after_rows` rows were stepped.
-struct BetweenChunks {
+// Another program's write in the middle of this program's read, installed as a trace callback on
+// this program's connection with the struct as its context. between_chunks (SQLITE_TRACE_STMT |
+// SQLITE_TRACE_ROW) lets the other program run `sql` once, when a statement starts after
+// `after_rows` rows were stepped: between two chunks of a read. while_reading (SQLITE_TRACE_ROW)
+// runs it right after the `after_rows`-th row, while the statement still stands in the middle of
+// its rows.
+struct OtherWrite {
     OtherProgram* other = nullptr;
     const char* sql = nullptr;
     int after_rows = 0;
@@ -68,7 +71,7 @@ struct BetweenChunks {
 
 inline int between_chunks(unsigned type, void* context, void*, void*)
 {
-    auto* b = static_cast<BetweenChunks*>(context);
+    auto* b = static_cast<OtherWrite*>(context);
     if (type == SQLITE_TRACE_ROW)
         ++b->rows;
     else if (type == SQLITE_TRACE_STMT && b->result < 0 && b->rows >= b->after_rows)
@@ -76,20 +79,9 @@ inline int between_chunks(unsigned type, void* context, void*, void*)
     return 0;
 }
 
-// In the middle of a read: installed as a trace callback (SQLITE_TRACE_ROW) on this program's
-// connection, it lets another program run `sql` once, right after the `after_rows`-th row was
-// stepped, while the statement still stands in the middle of its rows.
-struct WhileReading {
-    OtherProgram* other = nullptr;
-    const char* sql = nullptr;
-    int after_rows = 1;
-    int rows = 0;
-    int result = -1;  // the other program's result code; -1 before it ran
-};
-
 inline int while_reading(unsigned type, void* context, void*, void*)
 {
-    auto* b = static_cast<WhileReading*>(context);
+    auto* b = static_cast<OtherWrite*>(context);
     if (type == SQLITE_TRACE_ROW && ++b->rows >= b->after_rows && b->result < 0)
         b->result = b->other->run(b->sql);
     return 0;

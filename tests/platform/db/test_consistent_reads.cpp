@@ -19,7 +19,7 @@
 using namespace wf;
 using wf::test::FreshDatabase;
 using wf::test::must_execute;
-using wf::test::BetweenChunks;
+using wf::test::OtherWrite;
 using wf::test::OtherProgram;
 
 namespace {
@@ -64,7 +64,7 @@ TEST_F(ConsistentReads, OneUserActionReadsOneStateWhileAnotherProgramDeletes)
 {
     OtherProgram other(db.path, conn.cipher_page_size());
     ASSERT_TRUE(other.ok());
-    BetweenChunks b{&other, "DELETE FROM wxd WHERE id > 2000", 16};
+    OtherWrite b{&other, "DELETE FROM wxd WHERE id > 2000", 16};
     sqlite3_trace_v2(conn.handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, test::between_chunks, &b);
     RecordSet rs(&conn);
     ASSERT_TRUE(rs.open_sql(kByKey));
