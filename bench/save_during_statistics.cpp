@@ -17,6 +17,7 @@
 #include "platform/db/db.h"
 #include "platform/grid/compact_rows.h"
 #include "platform/text/text.h"
+#include "tests/support/loaded_order.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -43,33 +44,12 @@ int run_saver(const QString& run_dir, const QString& database)
         std::fprintf(stderr, "saver: %s\n", qPrintable(conn.error_text()));
         return 2;
     }
-    WorkOrderVersion loaded;
-    QVector<EditedChargeLine> lines;
-    WorkOrderChanges changes;
-    {
-        RecordSet rs(&conn);
-        if (!read_work_order_version(conn, kOrder, &loaded) || !loaded.exists ||
-            !rs.open_sql(QStringLiteral("select * from wxd where id = ?"), {kOrder}) || rs.eof()) {
-            std::fprintf(stderr, "saver: order %d not loaded\n", kOrder);
-            return 2;
-        }
-        changes.id = kOrder;
-        changes.jdrq = datetime_to_qt(rs.datetime(QStringLiteral("jdrq"))).date();
-        changes.bz = rs.text(QStringLiteral("bz"));
-        changes.fwxm = rs.text(QStringLiteral("fwxm"));
-        changes.zffs = rs.text(QStringLiteral("zffs"));
-        if (!rs.open_sql(QStringLiteral("select * from sfmx where wxd_id = ? order by ID"), {kOrder}))
-            return 2;
-        for (; !rs.eof(); rs.move_next()) {
-            EditedChargeLine line;
-            line.id = int(rs.integer(QStringLiteral("ID")));
-            line.values.sfxm = rs.text(QStringLiteral("sfxm"));
-            line.values.sl = rs.number(QStringLiteral("sl"));
-            line.values.dj = rs.number(QStringLiteral("dj"));
-            line.values.je = rs.number(QStringLiteral("je"));
-            lines.append(line);
-        }
+    test::LoadedOrder loaded;
+    if (!test::load_order(conn, kOrder, &loaded)) {
+        std::fprintf(stderr, "saver: order %d not loaded\n", kOrder);
+        return 2;
     }
+    WorkOrderChanges& changes = loaded.fields;
     RecordSet::end_reads();  // the user types: nothing of this program holds the file
     std::printf("ready\n");
     std::fflush(stdout);
@@ -82,7 +62,7 @@ int run_saver(const QString& run_dir, const QString& database)
     changes.xgrq = datetime_from_qt(QDateTime::currentDateTime());
     QElapsedTimer timer;
     timer.start();
-    const WorkOrderEditWrite written = write_work_order_changes(conn, changes, lines, {}, loaded);
+    const WorkOrderEditWrite written = write_work_order_changes(conn, changes, loaded.lines, {}, loaded.version);
     const qint64 ms = timer.elapsed();
     if (written.outcome == WorkOrderEditOutcome::saved)
         std::printf("saved %lld\n", static_cast<long long>(ms));

@@ -447,6 +447,8 @@ private:
     void hold_read() const;  // the plain statement stays in the middle of its rows for now
     // Arms end_reads() for whenever the main thread's event loop is about to wait.
     static void end_reads_when_idle();
+    bool start_open();
+    void take_columns(sqlite3_stmt* st);
     bool open_query(const QString& sql, const QVariantList& params, const QString& table,
                     const QString& count_by = QString(), const QVariantList& count_params = {});
     std::vector<std::vector<Value>> take_spare_rows() const;

@@ -239,8 +239,9 @@ bool RecordSet::open_sql(const QString& sql, const QVariantList& params, const Q
     return open_query(sql, params, QString(), count_by, count_params);
 }
 
-bool RecordSet::open_query(const QString& sql, const QVariantList& params, const QString& table,
-                           const QString& count_by, const QVariantList& count_params)
+// The start of every open: the record set closed and its failure forgotten; false (failed, as
+// closed) when it has no connection.
+bool RecordSet::start_open()
 {
     close();
     failed_ = false;
@@ -252,6 +253,28 @@ bool RecordSet::open_query(const QString& sql, const QVariantList& params, const
         return false;
     }
     conn_->clear_error();
+    return true;
+}
+
+// The columns of a prepared statement, with their tables and declared kinds.
+void RecordSet::take_columns(sqlite3_stmt* st)
+{
+    const int n = sqlite3_column_count(st);
+    columns_.reserve(size_t(n));
+    for (int k = 0; k < n; ++k) {
+        Column c;
+        c.name = QString::fromUtf8(sqlite3_column_name(st, k));
+        c.table = QString::fromUtf8(sqlite3_column_table_name(st, k));
+        c.origin = QString::fromUtf8(sqlite3_column_origin_name(st, k));
+        c.kind = kind_of(sqlite3_column_decltype(st, k));
+        columns_.push_back(c);
+    }
+}
+
+bool RecordSet::open_query(const QString& sql, const QVariantList& params, const QString& table,
+                           const QString& count_by, const QVariantList& count_params)
+{
+    if (!start_open()) return false;
     const quint64 mark = conn_->errors_added_;
     const bool opened = open_rows(sql, params, table, count_by, count_params);
     if (!opened) {
@@ -327,16 +350,7 @@ bool RecordSet::open_rows(const QString& sql, const QVariantList& params, const 
         QString bind_error;
         if (!db_detail::bind_all(st, params, 1, &bind_error))
             return fail(bind_error, SQLITE_RANGE);
-        const int n = sqlite3_column_count(st);
-        columns_.reserve(n);
-        for (int k = 0; k < n; ++k) {
-            Column c;
-            c.name = QString::fromUtf8(sqlite3_column_name(st, k));
-            c.table = QString::fromUtf8(sqlite3_column_table_name(st, k));
-            c.origin = QString::fromUtf8(sqlite3_column_origin_name(st, k));
-            c.kind = kind_of(sqlite3_column_decltype(st, k));
-            columns_.push_back(c);
-        }
+        take_columns(st);
     }
     sql_ = shape.body();
     params_ = params;
@@ -1254,16 +1268,7 @@ QByteArrayView RecordSet::Fields::stored_text(int index) const
 bool RecordSet::read_sql(const QString& sql, const QVariantList& params,
                          const std::function<void(const Fields&)>& each)
 {
-    close();
-    failed_ = false;
-    failure_native_ = 0;
-    state_known_ = false;
-    if (!conn_) {
-        failed_ = true;
-        failure_native_ = kClosed;
-        return false;
-    }
-    conn_->clear_error();
+    if (!start_open()) return false;
     const quint64 mark = conn_->errors_added_;
     const auto failed = [&] {
         columns_.clear();
@@ -1301,16 +1306,7 @@ bool RecordSet::read_sql(const QString& sql, const QVariantList& params,
         fail(bind_error, SQLITE_RANGE);
         return failed();
     }
-    const int n = sqlite3_column_count(st);
-    columns_.reserve(size_t(n));
-    for (int k = 0; k < n; ++k) {
-        Column c;
-        c.name = QString::fromUtf8(sqlite3_column_name(st, k));
-        c.table = QString::fromUtf8(sqlite3_column_table_name(st, k));
-        c.origin = QString::fromUtf8(sqlite3_column_origin_name(st, k));
-        c.kind = kind_of(sqlite3_column_decltype(st, k));
-        columns_.push_back(c);
-    }
+    take_columns(st);
     sql_ = shape.body();
     params_ = params;
     open_ = true;

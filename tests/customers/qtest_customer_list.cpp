@@ -442,18 +442,7 @@ void CustomerListTest::held_file_shows_no_rows_of_before()
 
 void CustomerListTest::page_read_breaks_off_data()
 {
-    // The rows are read 16 at first, then 32 at a time: the window reads records 1 to 16 when it
-    // opens, 下一页 then reads records 17 to 30 (page 2 shows records 11 to 20).
-    QTest::addColumn<bool>("on_open");
-    QTest::addColumn<int>("after_rows");
-    QTest::addColumn<bool>("whole");
-    QTest::newRow("open: first row") << true << 1 << false;
-    QTest::newRow("open: middle row") << true << 5 << false;
-    QTest::newRow("open: last row of the page") << true << 10 << false;
-    QTest::newRow("open: last row of the read") << true << 16 << true;
-    QTest::newRow("下一页: first row of the read") << false << 1 << false;
-    QTest::newRow("下一页: last row of the page") << false << 4 << false;
-    QTest::newRow("下一页: last row of the result") << false << 14 << true;
+    test::add_page_read_breaks("on_open", QStringLiteral("open"));
 }
 
 // A read that breaks off part way (after the given row of the list's own read): the window

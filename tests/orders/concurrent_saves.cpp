@@ -20,6 +20,7 @@
 #include "db/create_database.h"
 #include "platform/db/db.h"
 #include "platform/text/text.h"
+#include "tests/support/loaded_order.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -34,6 +35,8 @@
 #include <cstdio>
 
 using namespace wf;
+using wf::test::LoadedOrder;
+using wf::test::load_order;
 
 namespace {
 
@@ -79,47 +82,6 @@ bool parse(const QStringList& args, Options* o)
         ++i;
     }
     return o->saves > 0 && o->orders > 0 && o->busy_ms >= -1 && o->think_ms >= 0;
-}
-
-// What the edit window holds of an order after loading it.
-struct LoadedOrder {
-    WorkOrderVersion version;
-    WorkOrderChanges fields;
-    QVector<EditedChargeLine> lines;
-};
-
-// Loads the order as the edit window does: its version first, then the fields and the lines.
-bool load_order(Connection& conn, int id, LoadedOrder* out)
-{
-    if (!read_work_order_version(conn, id, &out->version) || !out->version.exists)
-        return false;
-    RecordSet rs(&conn);
-    if (!rs.open_sql(QStringLiteral("select * from wxd where id = ?"), {id}) || rs.eof())
-        return false;
-    out->fields = WorkOrderChanges{};
-    out->fields.id = id;
-    out->fields.jdrq = datetime_to_qt(rs.datetime(QStringLiteral("jdrq"))).date();
-    out->fields.bz = rs.text(QStringLiteral("bz"));
-    out->fields.fwxm = rs.text(QStringLiteral("fwxm"));
-    out->fields.zffs = rs.text(QStringLiteral("zffs"));
-    if (conn.error_code() != 0)
-        return false;
-    out->lines.clear();
-    if (!rs.open_sql(QStringLiteral("select * from sfmx where wxd_id = ? order by ID"), {id}))
-        return false;
-    for (; !rs.eof(); rs.move_next()) {
-        EditedChargeLine line;
-        line.id = int(rs.integer(QStringLiteral("ID")));
-        line.values.sfxm = rs.text(QStringLiteral("sfxm"));
-        line.values.xh = rs.text(QStringLiteral("xh"));
-        line.values.sl = rs.number(QStringLiteral("sl"));
-        line.values.dw = rs.text(QStringLiteral("dw"));
-        line.values.dj = rs.number(QStringLiteral("dj"));
-        line.values.je = rs.number(QStringLiteral("je"));
-        line.values.bz = rs.text(QStringLiteral("bz"));
-        out->lines.append(line);
-    }
-    return conn.error_code() == 0 && !out->lines.isEmpty();
 }
 
 QVector<int> order_ids(Connection& conn)

@@ -589,18 +589,7 @@ void OrderListTest::held_file_shows_no_rows_of_before()
 
 void OrderListTest::page_read_breaks_off_data()
 {
-    // The list's rows are read 16 at first, then 32 at a time: 查找 reads records 1 to 16 for
-    // page 1, 下一页 then reads records 17 to 30 (page 2 shows records 11 to 20).
-    QTest::addColumn<bool>("on_search");
-    QTest::addColumn<int>("after_rows");
-    QTest::addColumn<bool>("whole");
-    QTest::newRow("查找: first row") << true << 1 << false;
-    QTest::newRow("查找: middle row") << true << 5 << false;
-    QTest::newRow("查找: last row of the page") << true << 10 << false;
-    QTest::newRow("查找: last row of the read") << true << 16 << true;
-    QTest::newRow("下一页: first row of the read") << false << 1 << false;
-    QTest::newRow("下一页: last row of the page") << false << 4 << false;
-    QTest::newRow("下一页: last row of the result") << false << 14 << true;
+    test::add_page_read_breaks("on_search", QStringLiteral("查找"));
 }
 
 // A read that breaks off part way (after the given row of the list's own read): the window

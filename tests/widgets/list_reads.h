@@ -8,6 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <QString>
+#include <QTest>
+
 #include <cstring>
 
 namespace wf::test {
@@ -46,5 +49,25 @@ private:
     BreakInList break_;
     sqlite3* db_;
 };
+
+// The break points of a paged list's read for a data-driven test, 30 records, 10 to a page: the
+// rows are read 16 at first, then 32 at a time, so `first` (the action that shows page 1) reads
+// records 1 to 16 and 下一页 then reads records 17 to 30 (page 2 shows records 11 to 20). Columns:
+// the action is `first` (bool, named `first_column`), the row after which the read breaks (int
+// after_rows), and whether the page is still read whole (bool whole).
+inline void add_page_read_breaks(const char* first_column, const QString& first)
+{
+    QTest::addColumn<bool>(first_column);
+    QTest::addColumn<int>("after_rows");
+    QTest::addColumn<bool>("whole");
+    const auto row = [](const QString& name) -> QTestData& { return QTest::newRow(qPrintable(name)); };
+    row(first + QStringLiteral(": first row")) << true << 1 << false;
+    row(first + QStringLiteral(": middle row")) << true << 5 << false;
+    row(first + QStringLiteral(": last row of the page")) << true << 10 << false;
+    row(first + QStringLiteral(": last row of the read")) << true << 16 << true;
+    row(QStringLiteral("下一页: first row of the read")) << false << 1 << false;
+    row(QStringLiteral("下一页: last row of the page")) << false << 4 << false;
+    row(QStringLiteral("下一页: last row of the result")) << false << 14 << true;
+}
 
 }  // namespace wf::test
