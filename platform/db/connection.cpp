@@ -4,13 +4,19 @@
 #include "common/stored_secret.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 
 namespace wf {
+
+using db_detail::kDeletedRow;
+using db_detail::kNoCurrentRecord;
+using db_detail::kNoSuchField;
+using db_detail::kNotOpen;
+using db_detail::kNotWritable;
 
 namespace {
 
@@ -41,11 +47,12 @@ bool on_main_thread()
     return !app || QThread::currentThread() == app->thread();
 }
 
+// A clock that never goes back, for the length of a wait: the windows' thread and the backup's
+// wait at the same time, so it keeps no state of its own.
 qint64 monotonic_ms()
 {
-    static QElapsedTimer clock;
-    if (!clock.isValid()) clock.start();
-    return clock.elapsed();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 QString state_of(int rc)
@@ -125,17 +132,6 @@ int Connection::error_code() const
     return errors_.empty() ? 0 : errors_.front().native & 0xff;
 }
 
-namespace {
-
-// The record set's own error numbers, those of the platform the system was made for.
-constexpr int kNoCurrentRecord = 3021;  // the record is gone (deleted, or never found)
-constexpr int kDeletedRow = -2147217885;  // a row counted for a read was deleted meanwhile
-constexpr int kNoSuchField = 3265;
-constexpr int kNotOpen = 3704;
-constexpr int kNotWritable = 3251;
-
-}  // namespace
-
 DbFailure db_failure(int code)
 {
     switch (code) {
@@ -193,6 +189,8 @@ QString error_cause(int code)
 }
 
 QString not_open_cause() { return error_cause(kNotOpen); }
+
+QString error_cause(const Connection* conn) { return conn ? conn->error_cause() : not_open_cause(); }
 
 QString Connection::error_cause() const
 {

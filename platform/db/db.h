@@ -28,6 +28,7 @@ typedef struct Mem sqlite3_value;  // as sqlite3.h names it
 
 namespace wf {
 
+class Connection;
 class RecordSet;
 namespace test {
 struct ConnectionInside;
@@ -59,6 +60,9 @@ DbFailure db_failure(int code);
 QString error_cause(int code);
 // The cause when there is no open database ("数据库没有打开。").
 QString not_open_cause();
+// The cause of conn's last failure (Connection::error_cause()); the not-open cause when there is
+// no connection at all, so that a window never shows its failure message without a cause.
+QString error_cause(const Connection* conn);
 
 // Page size of the databases this build creates: larger pages are fewer to decipher on a scan.
 // Databases made with SQLCipher's default of 1024 bytes open all the same.
@@ -87,7 +91,7 @@ public:
     // error, until the action ends (RecordSet::end_reads()). A write (begin(), commit(), a
     // statement of execute() or a record set's update() outside a transaction) waits at most
     // write_ms (default 20 s): longer than the longest read of one user action of another
-    // computer (all-time statistics over a million orders, about 5 s from a cold disk), so that
+    // computer (all-time statistics over a million orders, 2.2–2.6 s from a cold disk), so that
     // such a read delays a save instead of failing it. The one-argument form sets both.
     static constexpr int kReadWaitMs = 3000;
     static constexpr int kWriteWaitMs = 20000;

@@ -9,6 +9,14 @@
 
 namespace wf::db_detail {
 
+// The record set's own error numbers, those of the platform the system was made for; db_failure()
+// reads them beside SQLite's result codes.
+inline constexpr int kNoCurrentRecord = 3021;         // the record is gone (deleted, or never found)
+inline constexpr int kDeletedRow = -2147217885;       // a row counted for a read was deleted meanwhile
+inline constexpr int kNoSuchField = 3265;             // no field of that name or position
+inline constexpr int kNotOpen = 3704;                 // the record set or connection is closed
+inline constexpr int kNotWritable = 3251;             // a read-only record set was written
+
 // Finalizes a statement when it goes out of scope.
 class StatementGuard {
 public:

@@ -12,10 +12,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cstring>
 
 namespace wf {
 
+using db_detail::kDeletedRow;
+using db_detail::kNoCurrentRecord;
+using db_detail::kNoSuchField;
+using db_detail::kNotOpen;
+using db_detail::kNotWritable;
 using db_detail::StatementGuard;
 
 namespace {
@@ -26,11 +30,6 @@ constexpr int kMaxChunk = 1024;
 constexpr int kNearSkip = 256;  // rows skipped rather than looked up by a noted key
 // Slots of the prepared statements: six keyed page forms (bound x reverse), the plain one.
 constexpr int kPlainSlot = 6;
-constexpr int kNoCurrentRecord = 3021;
-constexpr int kDeletedRow = -2147217885;  // a row counted for a read was deleted meanwhile
-constexpr int kNoSuchItem = 3265;
-constexpr int kClosed = 3704;
-constexpr int kReadOnly = 3251;
 
 const char* const kNoCurrentText =
     "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
@@ -249,7 +248,7 @@ bool RecordSet::start_open()
     state_known_ = false;
     if (!conn_) {
         failed_ = true;
-        failure_native_ = kClosed;
+        failure_native_ = kNotOpen;
         return false;
     }
     conn_->clear_error();
@@ -318,7 +317,7 @@ bool RecordSet::open_rows(const QString& sql, const QVariantList& params, const 
                           const QString& count_by, const QVariantList& count_params)
 {
     sqlite3* db = conn_->db_;
-    if (!db) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
+    if (!db) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kNotOpen);
     // The count and every row of this record set come from the read of the current action.
     if (!conn_->begin_read()) return false;
 
@@ -1277,7 +1276,7 @@ bool RecordSet::read_sql(const QString& sql, const QVariantList& params,
     };
     sqlite3* db = conn_->db_;
     if (!db) {
-        fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
+        fail(QStringLiteral("Operation is not allowed when the object is closed."), kNotOpen);
         return failed();
     }
     if (!conn_->begin_read()) return failed();
@@ -1338,10 +1337,10 @@ bool RecordSet::add_new()
     if (!conn_) return false;
     if (open_ && !save_pending()) return false;
     conn_->clear_error();
-    if (!open_) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
+    if (!open_) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kNotOpen);
     if (table_.isEmpty())
         return fail(QStringLiteral("The record set was opened on SQL text and cannot be written."),
-                    kReadOnly);
+                    kNotWritable);
     edit_row_.assign(columns_.size(), null_value());
     dirty_.clear();
     adding_ = true;
@@ -1354,12 +1353,12 @@ bool RecordSet::set_value(int visible_index, Value v)
 {
     if (!conn_) return false;
     conn_->clear_error();
-    if (!open_) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
+    if (!open_) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kNotOpen);
     if (table_.isEmpty())
         return fail(QStringLiteral("The record set was opened on SQL text and cannot be written."),
-                    kReadOnly);
+                    kNotWritable);
     if (visible_index < 0 || visible_index >= field_count())
-        return fail(QString::fromLatin1(kNoItemText), kNoSuchItem);
+        return fail(QString::fromLatin1(kNoItemText), kNoSuchField);
     const int k = visible_index + hidden_;
     if (!adding_ && !editing_) {
         if (!has_current()) return fail(QString::fromLatin1(kNoCurrentText), kNoCurrentRecord);
@@ -1429,7 +1428,7 @@ bool RecordSet::set_null(int index)
     const int index = field_index(field);                                                 \
     if (index < 0) {                                                                      \
         if (conn_) conn_->clear_error();                                                  \
-        return fail(QString::fromLatin1(kNoItemText), kNoSuchItem);                       \
+        return fail(QString::fromLatin1(kNoItemText), kNoSuchField);                       \
     }                                                                                     \
     return call;
 
@@ -1499,14 +1498,14 @@ bool RecordSet::update()
 {
     if (!conn_) return false;
     conn_->clear_error();
-    if (!open_) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
+    if (!open_) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kNotOpen);
     if (current_deleted_) return true;
     if (!adding_ && !editing_) return true;
     if (table_.isEmpty())
         return fail(QStringLiteral("The record set was opened on SQL text and cannot be written."),
-                    kReadOnly);
+                    kNotWritable);
     sqlite3* db = conn_->db_;
-    if (!db) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
+    if (!db) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kNotOpen);
     if (conn_->transaction_lost()) return false;
     conn_->pause_reads();
     Connection::WriteWait wait(*conn_);
@@ -1600,10 +1599,10 @@ bool RecordSet::delete_current()
 {
     if (!conn_) return false;
     conn_->clear_error();
-    if (!open_) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kClosed);
+    if (!open_) return fail(QStringLiteral("Operation is not allowed when the object is closed."), kNotOpen);
     if (table_.isEmpty())
         return fail(QStringLiteral("The record set was opened on SQL text and cannot be written."),
-                    kReadOnly);
+                    kNotWritable);
     if (adding_) {
         cancel_update();
         return true;
