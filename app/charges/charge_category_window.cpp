@@ -163,7 +163,6 @@ void ChargeCategoryWindow::move_category_down()
 bool ChargeCategoryWindow::save_categories()
 {
     Connection* connection = app_state().shared_connection;
-    QString error;
     if (connection) {
         Transaction transaction(*connection);
         bool ok = transaction.begun();
@@ -189,9 +188,8 @@ bool ChargeCategoryWindow::save_categories()
             show_message(this, QStringLiteral("分类已保存"), QStringLiteral("提示"), Icon::information);
             return true;
         }
-        error = connection->error_cause();
     }
-    show_message(this, with_cause(QStringLiteral("保存分类失败！下面是错误信息！"), error),
+    show_message(this, with_cause(QStringLiteral("保存分类失败！下面是错误信息！"), error_cause(connection)),
                  QStringLiteral("保存失败"), Icon::error);
     return false;
 }

@@ -132,7 +132,7 @@ bool ChargeItemEditWindow::save_charge_item()
          rs.set_number(QStringLiteral("dj"), text_to_double(ui_->编辑框5->text())) &&
          rs.set_text(QStringLiteral("bz"), ui_->编辑框6->toPlainText()) &&
          rs.set_text(QStringLiteral("kssr"), ui_->编辑框2->text()) && rs.update();
-    const QString error = ok || !connection ? QString() : connection->error_cause();
+    const QString error = ok ? QString() : error_cause(connection);
     rs.close();
 
     if (!ok) {

@@ -263,8 +263,7 @@ bool ChargeItemListWindow::delete_charge_item(const QString& id)
     if (!connection ||
         !connection->execute(QStringLiteral("delete from sfxmlb where id = ?"), {text_to_int(id)})) {
         show_message(this,
-                     with_cause(QStringLiteral("删除收费项目失败！下面是错误信息！"),
-                                connection ? connection->error_cause() : QString()),
+                     with_cause(QStringLiteral("删除收费项目失败！下面是错误信息！"), error_cause(connection)),
                      QStringLiteral("删除失败"), Icon::error);
         return false;
     }

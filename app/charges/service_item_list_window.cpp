@@ -105,8 +105,7 @@ void ServiceItemListWindow::delete_service_item()
         // that is still there.
         if (!connection || !connection->execute(QStringLiteral("delete from fwxm where id = ?"), {id})) {
             show_message(this,
-                         with_cause(QStringLiteral("删除服务项目失败！下面是错误信息！"),
-                                    connection ? connection->error_cause() : QString()),
+                         with_cause(QStringLiteral("删除服务项目失败！下面是错误信息！"), error_cause(connection)),
                          QStringLiteral("删除失败"), Icon::error);
             return;
         }

@@ -61,6 +61,8 @@ private slots:
     void opened_from_the_main_window();
     void read_broken_off_lists_nothing_data();
     void read_broken_off_lists_nothing();
+    void without_database_names_the_cause_data();
+    void without_database_names_the_cause();
 
 private:
     std::unique_ptr<test::ModalWatchdog> watchdog_;
@@ -725,6 +727,67 @@ void ChargeItemListTest::read_broken_off_lists_nothing()
         QCOMPARE(shop.rows(QStringLiteral("select xmmc, ggxh, dj from sfxmlb")),
                  QStringList{QStringLiteral("长城机油|4L|45.00000000")});
     }
+}
+
+void ChargeItemListTest::without_database_names_the_cause_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("item list, delete") << "item list" << "删除收费项目失败！下面是错误信息！";
+    QTest::newRow("service items, delete") << "service items" << "删除服务项目失败！下面是错误信息！";
+    QTest::newRow("item editor, add") << "item editor" << "添加收费项目失败！下面是错误信息！";
+    QTest::newRow("categories, save") << "categories" << "保存分类失败！下面是错误信息！";
+}
+
+void ChargeItemListTest::without_database_names_the_cause()
+{
+    // No shared connection: the window's read says so when it opens, and its write gives the
+    // window's own failure message followed by the same cause, never the message alone.
+    QFETCH(QString, window);
+    QFETCH(QString, message);
+    const QString not_open = QStringLiteral("数据库没有打开。");
+    test::TestRunDir dir(test::TestRunDir::Options::without_files());
+    reset_app_state();
+    Shop::set_administrator(true);
+    QCOMPARE(app_state().shared_connection, nullptr);
+
+    test::ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("查询出错\r\n") + not_open);
+    dialogs.expect(with_cause(message, not_open));
+    if (window == QLatin1String("item list")) {
+        ChargeItemListWindow w;
+        QCOMPARE(dialogs.boxes().size(), 1);
+        // No row can be chosen without a database; the deletion itself is what is asked.
+        QVERIFY(!w.delete_charge_item(QStringLiteral("1")));
+    } else if (window == QLatin1String("service items")) {
+        ServiceItemListWindow w;
+        QCOMPARE(dialogs.boxes().size(), 1);
+        DataGrid* grid = w.ui()->高级表格1;
+        const int row = grid->append_row();
+        grid->set_text(row, 0, QStringLiteral("1"));
+        grid->set_current_cell(row, 1);
+        QTest::mouseClick(w.ui()->按钮2, Qt::LeftButton);
+        QCOMPARE(grid->row_count(), 2);  // the row of a record not deleted stays
+    } else if (window == QLatin1String("item editor")) {
+        ChargeItemEditWindow w;
+        QCOMPARE(dialogs.boxes().size(), 1);
+        w.ui()->编辑框1->setText(QStringLiteral("机油"));
+        w.ui()->组合框1->addItem(QStringLiteral("保养"), 1);
+        w.ui()->组合框1->setCurrentIndex(0);
+        QVERIFY(!w.save_charge_item());
+        QCOMPARE(w.ui()->编辑框1->text(), QStringLiteral("机油"));
+    } else {
+        ChargeCategoryWindow w(nullptr);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        w.on_category_name_reply(1, QStringLiteral("保养"));
+        QVERIFY(!w.save_categories());
+        QCOMPARE(w.ui()->列表框1->count(), 1);
+    }
+    QCOMPARE(dialogs.boxes().size(), 2);
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+    QCOMPARE(dialogs.box(1).icon, Icon::error);
+    QVERIFY2(dialogs.box(1).title.endsWith(QStringLiteral("失败")), qPrintable(dialogs.box(1).title));
+    reset_app_state();
 }
 
 QTEST_MAIN(ChargeItemListTest)
