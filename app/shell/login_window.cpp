@@ -65,22 +65,12 @@ bool LoginWindow::eventFilter(QObject* watched, QEvent* event)
 
 void LoginWindow::init_login_window()
 {
-    AppState& st = app_state();
-    if (st.database_path.isEmpty())
-        st.database_path = run_path(QStringLiteral("db/db.accdb"));
-    const bool connected = connect_database(*connection_, st.database_path);
     // A known cause is named instead of the driver, which cannot be what is wrong then.
-    const QString cause = database_problem(*connection_);
-    if (!connected || !cause.isEmpty()) {
-        connection_->close();
-        ended_ = true;
-        show_message(nullptr,
-                     cause.isEmpty() ? QStringLiteral("无法连接数据库，请先运行\"数据库驱动.exe\"安装微软数据库驱动，然后重新运行本程序。")
-                                     : with_cause(QStringLiteral("无法连接数据库："), cause),
-                     QStringLiteral("错误"), Icon::information, Buttons::ok);
-        end_program(0);
+    if (!connect_program_database(
+            *connection_, ended_,
+            {QStringLiteral("无法连接数据库，请先运行\"数据库驱动.exe\"安装微软数据库驱动，然后重新运行本程序。"),
+             QStringLiteral("无法连接数据库："), Icon::information}))
         return;
-    }
     // A database of an earlier schema is brought up to date here, once. When that cannot be
     // done now, the program goes on with the database as it is only when nothing it writes
     // through is missing (at worst an index); otherwise saves would fail or totals go wrong.

@@ -134,19 +134,10 @@ void MainWindow::init_main_window()
         resize(work_area_.size());
     }
 
-    if (st.database_path.isEmpty())
-        st.database_path = run_path(QStringLiteral("db/db.accdb"));
-    const bool connected = connect_database(*connection_, st.database_path);
-    const QString cause = database_problem(*connection_);
-    if (!connected || !cause.isEmpty()) {
-        connection_->close();
-        ended_ = true;
-        show_message(nullptr,
-                     with_cause(QStringLiteral("连接数据库失败！"), cause),
-                     QStringLiteral("错误"), Icon::question, Buttons::ok);
-        end_program(0);
+    if (!connect_program_database(*connection_, ended_,
+                                  {QStringLiteral("连接数据库失败！"), QStringLiteral("连接数据库失败！"),
+                                   Icon::question}))
         return;
-    }
     st.shared_connection = connection_.get();
 
     load_logged_in_user(this);

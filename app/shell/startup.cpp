@@ -168,6 +168,24 @@ QString database_problem(const Connection& conn)
     return QString();
 }
 
+bool connect_program_database(Connection& conn, bool& ended, const DatabaseRefusal& refusal)
+{
+    AppState& st = app_state();
+    if (st.database_path.isEmpty())
+        st.database_path = run_path(QStringLiteral("db/db.accdb"));
+    const bool connected = connect_database(conn, st.database_path);
+    // A known cause is named instead of the window's general message.
+    const QString cause = database_problem(conn);
+    if (connected && cause.isEmpty())
+        return true;
+    conn.close();
+    ended = true;
+    show_message(nullptr, cause.isEmpty() ? refusal.message : with_cause(refusal.before_cause, cause),
+                 QStringLiteral("错误"), refusal.icon, Buttons::ok);
+    end_program(0);
+    return false;
+}
+
 QString schema_upgrade_problem(const SchemaUpgrade& upgrade)
 {
     if (!upgrade.unmendable.isEmpty())

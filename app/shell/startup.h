@@ -2,6 +2,8 @@
 // The first and last code of Wrenfold: program_entry prepares the process and the globals, runs
 // run_startup (the login window) and the event loop, which ends when no window is left;
 // program_exit frees the globals when the process ends.
+#include "platform/ui/dialogs.h"
+
 #include <QString>
 
 #include <functional>
@@ -47,6 +49,22 @@ void close_program();
 // when none of these is the cause. conn is the connection as connect_database left it, open (a
 // read-only file opens, and only the first save would fail) or not.
 QString database_problem(const Connection& conn);
+
+// What a window that opens the program's database says when it cannot, before the program ends:
+// `message` when no cause is known, else `before_cause` followed by the cause.
+struct DatabaseRefusal {
+    QString message;
+    QString before_cause;
+    Icon icon = Icon::error;
+};
+
+// Opens conn on the program's database, as the login window and the main window do when they
+// are created: app_state().database_path, the run directory's db/db.accdb when none is set.
+// When the file cannot be opened, or opens but cannot serve the program (database_problem), conn
+// is closed, `ended` is set (first, so that nothing takes the window for the program window
+// while the message is up), the refusal is shown without an owner, titled "错误", and the
+// program is ended with exit code 0; false then.
+bool connect_program_database(Connection& conn, bool& ended, const DatabaseRefusal& refusal);
 
 // Why the schema upgrade of a database (db/create_database.h) did not happen, and what the shop
 // can do about it, as one or two sentences.
