@@ -165,7 +165,7 @@ void TemplateDesignerWindow::init_designer()
                 ? QStringLiteral("打印模板文件无法读取：%1").arg(QDir::toNativeSeparators(template_path_))
                 : template_file_error_text(read.status, template_path_);
             show_message(message_owner(),
-                         why + QStringLiteral("\r\n现在载入的是默认模板，保存后会替换这个文件。"),
+                         with_cause(QStringLiteral("现在载入的是默认模板，保存后会替换打印模板文件。"), why),
                          QStringLiteral("载入默认模板"), Icon::error);
             load_default_template();
         }
@@ -342,8 +342,9 @@ void TemplateDesignerWindow::save_template()
     QString error;
     if (!write_template_file(template_path_, 数据源1->snapshot(), template_password(), &error)) {
         show_message(this,
-                     QStringLiteral("模板没有保存：%1\r\n%2\r\n原来的模板文件没有改动。")
-                         .arg(QDir::toNativeSeparators(template_path_), error),
+                     with_cause(QStringLiteral("模板没有保存，原来的模板文件没有改动：%1")
+                                    .arg(QDir::toNativeSeparators(template_path_)),
+                                error),
                      QStringLiteral("保存失败"), Icon::error);
         return;
     }
@@ -352,8 +353,9 @@ void TemplateDesignerWindow::save_template()
     if (!ini_write_string(run_path(QStringLiteral("cfg.data")), kSet, kMuban, template_path_, &cause)) {
         // The template is saved, but the main program may not print from it.
         show_message(this,
-                     QStringLiteral("模板已保存到%1，但cfg.data无法写入：%2\r\n维修开单程序可能不会使用这个模板。")
-                         .arg(QDir::toNativeSeparators(template_path_), cause),
+                     with_cause(QStringLiteral("模板已保存到%1，但cfg.data无法写入，维修开单程序可能不会使用这个模板。")
+                                    .arg(QDir::toNativeSeparators(template_path_)),
+                                cause),
                      QStringLiteral("保存失败"), Icon::warning);
         return;
     }
@@ -375,8 +377,8 @@ void TemplateDesignerWindow::preview_template()
     if (!write_template_file(preview_temp_path_, 数据源1->snapshot(), template_password(), &error)) {
         // A receiver would otherwise be shown an older preview, or none.
         show_message(this,
-                     QStringLiteral("预览文件无法写入：%1\r\n%2")
-                         .arg(QDir::toNativeSeparators(preview_temp_path_), error),
+                     with_cause(QStringLiteral("预览文件无法写入：%1").arg(QDir::toNativeSeparators(preview_temp_path_)),
+                                error),
                      QStringLiteral("错误"), Icon::error);
         return;
     }

@@ -239,8 +239,9 @@ void TemplateSaveTest::unreadable_template()
     const auto& box = dialogs.box(0);
     QCOMPARE(box.title, QStringLiteral("载入默认模板"));
     QCOMPARE(box.icon, Icon::error);
-    QVERIFY2(box.text.contains(reason) && box.text.contains(QDir::toNativeSeparators(template_file(*dir_))) &&
-                 box.text.contains(QStringLiteral("默认模板")),
+    // What happens now, then why on a line of its own.
+    QVERIFY2(box.text.startsWith(QStringLiteral("现在载入的是默认模板，保存后会替换打印模板文件。\r\n")) &&
+                 box.text.contains(reason) && box.text.endsWith(QDir::toNativeSeparators(template_file(*dir_))),
              qPrintable(box.text));
     QCOMPARE(w->data_source().snapshot(), default_template());
     w.reset();
@@ -361,9 +362,8 @@ void TemplateSaveTest::failed_save_keeps_the_old_template()
     const auto& box = dialogs.box(1);
     QCOMPARE(box.title, QStringLiteral("保存失败"));
     QCOMPARE(box.icon, Icon::error);
-    QVERIFY2(box.text.contains(QDir::toNativeSeparators(missing)), qPrintable(box.text));
-    QVERIFY2(box.text.contains(QStringLiteral("文件夹不存在")), qPrintable(box.text));
-    QVERIFY(!box.text.contains(QStringLiteral("已保存")));
+    QCOMPARE(box.text, QStringLiteral("模板没有保存，原来的模板文件没有改动：") + QDir::toNativeSeparators(missing) +
+                           QStringLiteral("\r\n文件夹不存在。"));
     QCOMPARE(file_bytes(cfg()), old_cfg);
     QCOMPARE(file_bytes(template_file(*dir_)), old_template);
     QVERIFY(!QFileInfo::exists(dir_->file(QStringLiteral("gone"))));
@@ -433,9 +433,8 @@ void TemplateSaveTest::template_saved_but_its_path_not_recorded()
     // Not a success: the template is there, but the main program may not take it.
     QCOMPARE(box.title, QStringLiteral("保存失败"));
     QCOMPARE(box.icon, Icon::warning);
-    QVERIFY2(box.text.contains(QDir::toNativeSeparators(template_file(*dir_))), qPrintable(box.text));
-    QVERIFY2(box.text.contains(QStringLiteral("cfg.data无法写入：") + cause), qPrintable(box.text));
-    QVERIFY(!box.text.contains(QStringLiteral("模板已保存！")));
+    QCOMPARE(box.text, QStringLiteral("模板已保存到") + QDir::toNativeSeparators(template_file(*dir_)) +
+                           QStringLiteral("，但cfg.data无法写入，维修开单程序可能不会使用这个模板。\r\n") + cause);
     QCOMPARE(file_bytes(template_file(*dir_)), encode_template(default_template(), template_password()));
     QCOMPARE(file_bytes(cfg()), old_cfg);
     QCOMPARE(QDir(dir_->path()).entryList({QStringLiteral("*wftmp*")}, QDir::AllEntries | QDir::Hidden),
