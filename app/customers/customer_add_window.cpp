@@ -5,7 +5,6 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "app/customers/province_list.h"
-#include "app/widgets/query_failure.h"
 #include "ui_CustomerAddWindow.h"
 
 namespace wf {

@@ -5,7 +5,6 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/text/text.h"
-#include "app/widgets/query_failure.h"
 #include "ui_CustomerEditWindow.h"
 
 namespace wf {

@@ -4,7 +4,6 @@
 #include "app/widgets/export_cover.h"
 #include "app/shell/navigation.h"
 #include "app/widgets/progress_window.h"
-#include "app/widgets/query_failure.h"
 #include "app/shell/session.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"

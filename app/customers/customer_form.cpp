@@ -4,7 +4,6 @@
 #include "platform/text/text.h"
 #include "platform/ui/dialogs.h"
 #include "app/widgets/gbk_length_limit.h"
-#include "app/widgets/query_failure.h"
 
 #include <QLineEdit>
 

@@ -8,7 +8,6 @@
 #include "app/orders/work_order_edit.h"
 #include "app/shell/app_state.h"
 #include "app/widgets/numeric_edit.h"
-#include "app/widgets/query_failure.h"
 #include "app/shell/session.h"
 #include "platform/db/db.h"
 #include "platform/grid/data_grid.h"

@@ -2,7 +2,6 @@
 
 #include "app/orders/charge_line_grid.h"
 #include "app/orders/charge_lines.h"
-#include "app/widgets/query_failure.h"
 #include "platform/db/db.h"
 #include "platform/grid/data_grid.h"
 #include "platform/text/text.h"

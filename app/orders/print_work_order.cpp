@@ -10,7 +10,6 @@
 #include "common/stored_secret.h"
 #include "common/template_file.h"
 #include "platform/text/text.h"
-#include "app/widgets/query_failure.h"
 
 #include <QApplication>
 #include <QDateTime>

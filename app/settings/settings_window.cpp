@@ -5,7 +5,6 @@
 
 #include "app/shell/app_state.h"
 #include "app/shell/backup.h"
-#include "app/widgets/query_failure.h"
 #include "app/shell/clock.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
@@ -17,7 +16,6 @@
 #include "app/orders/print_settings.h"
 #include "common/run_directory.h"
 #include "app/shell/session.h"
-#include "app/widgets/query_failure.h"
 #include "platform/text/text.h"
 
 #include <algorithm>

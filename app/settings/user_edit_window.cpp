@@ -3,7 +3,6 @@
 #include "ui_UserEditWindow.h"
 
 #include "app/widgets/gbk_length_limit.h"
-#include "app/widgets/query_failure.h"
 #include "app/settings/staff_page.h"
 #include "app/shell/app_state.h"
 #include "app/shell/clock.h"

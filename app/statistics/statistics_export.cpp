@@ -3,7 +3,6 @@
 #include "app/shell/app_state.h"
 #include "app/widgets/export_cover.h"
 #include "app/widgets/progress_window.h"
-#include "app/widgets/query_failure.h"
 #include "app/statistics/statistics_window.h"
 #include "platform/grid/list_grid.h"
 #include "platform/ui/dialogs.h"
