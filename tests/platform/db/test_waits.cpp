@@ -2,7 +2,8 @@
 // another program's read that lasts longer than a read would wait, and goes through, with the
 // wait announced to the program (busy cursor) and over when the save is; a save's wait still
 // ends; a user action whose first read cannot get the file gives up after one read wait, and
-// its later reads fail at once with the same cause until the action ends.
+// its later reads fail at once with the same cause until the action ends, which the event loop's
+// wait for the user does.
 // sqlite3_key: the other program's connection.
 #define SQLITE_HAS_CODEC 1
 #include "tests/platform/db/db_test_util.h"
@@ -11,6 +12,7 @@
 
 #include "tests/support/other_program.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <atomic>
@@ -231,4 +233,47 @@ TEST_F(Waits, ReadingOnInAHeldFileWaitsOncePerAction)
     EXPECT_EQ(other_list.failure_cause(), kBusy);
     EXPECT_LT(timer.elapsed() - first, 100);
     ASSERT_EQ(other.run("COMMIT"), SQLITE_OK);
+}
+
+// The action whose first read was refused ends as the program's actions do: when the event loop
+// of the program is about to wait for the user, not by a call of the program's own. The file let
+// go meanwhile is read by the next action only.
+TEST_F(Waits, ARefusedActionEndsWhenTheEventLoopWaitsForTheUser)
+{
+    int argc = 1;
+    char name[] = "db_test_waits";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    conn.set_busy_timeout(600, Connection::kWriteWaitMs);
+    OtherProgram other(db.path, conn.cipher_page_size());
+    ASSERT_TRUE(other.ok());
+    ASSERT_EQ(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+
+    RecordSet orders(&conn);
+    RecordSet customers(&conn);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(orders.open_sql(QStringLiteral("select * from wxd")));
+    EXPECT_EQ(orders.failure_cause(), kBusy);
+    const qint64 first = timer.elapsed();
+    EXPECT_GE(first, 550);
+    EXPECT_FALSE(customers.open_table(QStringLiteral("khb")));
+    EXPECT_EQ(customers.failure_cause(), kBusy);
+    EXPECT_LT(timer.elapsed() - first, 300) << "the action waited twice";
+
+    // Let go, but within the same action: still refused, at once.
+    ASSERT_EQ(other.run("COMMIT"), SQLITE_OK);
+    EXPECT_FALSE(customers.open_table(QStringLiteral("khb"))) << "still the same action";
+    EXPECT_EQ(customers.failure_cause(), kBusy);
+
+    test::wait_for_user();
+    ASSERT_TRUE(orders.open_sql(QStringLiteral("select * from wxd"))) << conn.error_text().toStdString();
+    EXPECT_FALSE(orders.failed());
+    EXPECT_EQ(orders.record_count(), 200);
+    ASSERT_TRUE(customers.open_table(QStringLiteral("khb"))) << conn.error_text().toStdString();
+    EXPECT_EQ(customers.text(QStringLiteral("khmc")), QStringLiteral("京A00001"));
+
+    // That read is let go the same way: another program's save goes through without waiting.
+    test::wait_for_user();
+    EXPECT_EQ(other.save(), SQLITE_OK);
 }
