@@ -71,7 +71,7 @@ QString write_basic_settings(RecordSet& rs, double hours, const QString& cfg_fil
     bool file_written = false;
     // The record is written by position. cfg.data is written once the database is held for the
     // commit, so the commit does not wait: a program ended at any moment leaves both halves old
-    // or both new, but for the instant between the file's rename and the commit.
+    // or both new, but for the commit's own disk syncs between the file's rename and its end.
     const SaveResult saved = write_single_record(
         rs, QStringLiteral("sz"), [hours](RecordSet& r) { r.set_number(0, hours); },
         [&]() -> QString {
