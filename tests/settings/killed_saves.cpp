@@ -5,15 +5,16 @@
 // and checks that the two halves of the save, the sz record and the welcome picture's key in
 // cfg.data, are both old or both new, and that cfg.data's other keys are untouched.
 //
-//   settings_killed_saves [--trials N] [--case read|held|free|all] [--seed S]
+//   settings_killed_saves [--trials N] [--case read|held|free|all] [--seed S] [--verbose]
 //
-// N trials per case (default 10). With the file read or held, every other trial kills the
-// worker while it waits for the file, the others let the file go at a random moment and kill
-// the worker up to 150 ms later; with the file free the worker is killed up to 30 ms into its
-// save. The worker is stopped before it is killed, so the steps it passed are known exactly
-// (tests/support/killed_worker.h). The two halves may only part between the rename of cfg.data
-// and the end of the commit; a kill there is counted on its own. Any other parting, a wait for
-// the file after cfg.data was touched, or a change to another key fails the run (exit 1).
+// N trials per case (default 10); --verbose prints what each trial left. With the file read or
+// held, every other trial kills the worker while it waits for the file, the others let the file go
+// at a random moment and kill the worker up to 40 ms later; with the file free the worker is
+// killed up to 20 ms into its save. The worker is stopped before it is killed, so the steps it
+// passed are known exactly (tests/support/killed_worker.h). The two halves may only part between
+// the rename of cfg.data and the end of the commit; a kill there is counted on its own. Any other
+// parting, a wait for the file after cfg.data was touched, or a change to another key fails the
+// run (exit 1).
 // The worker is this program started with --worker.
 #include "app/settings/settings_window.h"
 #include "common/ini.h"
@@ -39,6 +40,7 @@ using wf::test::KilledWorker;
 
 namespace {
 
+bool verbose = false;  // --verbose: a line per trial
 constexpr double kOldHours = 24;
 constexpr double kNewHours = 6;
 const QString kOldPicture = QStringLiteral("/pictures/old.png");
@@ -218,7 +220,7 @@ void trial(Shop& shop, Hold hold, int n, const QString& program, std::mt19937& r
     w.go();
     bool let_go = hold == Hold::free;
     if (hold == Hold::free) {
-        w.pause(std::uniform_int_distribution<int>(0, 30)(random));
+        w.pause(std::uniform_int_distribution<int>(0, 20)(random));
     } else {
         if (!w.wait_for("waiting", 10000)) {
             t->faults << QStringLiteral("trial %1: the worker did not wait for the file").arg(n);
@@ -232,7 +234,7 @@ void trial(Shop& shop, Hold hold, int n, const QString& program, std::mt19937& r
             w.pause(std::uniform_int_distribution<int>(0, 100)(random));
             other.run("COMMIT");
             let_go = true;
-            w.pause(std::uniform_int_distribution<int>(0, 150)(random));
+            w.pause(std::uniform_int_distribution<int>(0, 40)(random));
         }
     }
     const bool waiting = w.last("waiting") > w.last("waited");
@@ -263,6 +265,8 @@ void trial(Shop& shop, Hold hold, int n, const QString& program, std::mt19937& r
                              .arg(QLatin1String(stop_name(stop)), waiting ? QStringLiteral(" while waiting") : QString())
                              .arg(s.hours)
                              .arg(s.picture, QString::fromUtf8(w.lines().join(' ')));
+    if (verbose)
+        std::printf("  %s\n", qPrintable(seen));
     if (s.muban != kTemplate)
         t->faults << seen + QStringLiteral(": another key changed (muban %1)").arg(s.muban);
     if (stop == Stop::waiting_in_transaction)
@@ -322,7 +326,9 @@ int main(int argc, char** argv)
         const bool has_value = i + 1 < argc;
         if (!std::strcmp(argv[i], "--worker") && has_value && !std::strcmp(argv[i + 1], "--run-dir") && i + 2 < argc)
             return run_worker(QString::fromLocal8Bit(argv[i + 2]));
-        if (!std::strcmp(argv[i], "--trials") && has_value) {
+        if (!std::strcmp(argv[i], "--verbose")) {
+            verbose = true;
+        } else if (!std::strcmp(argv[i], "--trials") && has_value) {
             trials = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--seed") && has_value) {
             seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
@@ -333,7 +339,8 @@ int main(int argc, char** argv)
                   : c == "free" ? QList<Hold>{Hold::free}
                                 : holds;
         } else {
-            std::fprintf(stderr, "usage: %s [--trials N] [--case read|held|free|all] [--seed S]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--trials N] [--case read|held|free|all] [--seed S] [--verbose]\n",
+                         argv[0]);
             return 2;
         }
     }
