@@ -19,7 +19,6 @@
 #include <QStringList>
 
 #include <csignal>
-#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
