@@ -186,20 +186,25 @@ bool read_file(const QString& path, QByteArray* data)
 
 }  // namespace
 
-QString ini_read_string(const QString& file, const QString& section, const QString& key,
-                        const QString& default_value)
+std::optional<QString> ini_find_string(const QString& file, const QString& section, const QString& key)
 {
     const QString s = trim_profile(section);
     const QString k = trim_profile(key);
-    if (s.isEmpty() || k.isEmpty()) return default_value;
+    if (s.isEmpty() || k.isEmpty()) return std::nullopt;
 
     QMutexLocker lock(&g_ini_mutex);
     QByteArray data;
-    if (!read_file(file, &data)) return default_value;
+    if (!read_file(file, &data)) return std::nullopt;
     const QList<LineSpan> lines = split_lines(data);
     const Location loc = locate(data, lines, s, k);
-    if (loc.key_line < 0) return default_value;
+    if (loc.key_line < 0) return std::nullopt;
     return limit_value(strip_quotes(loc.value));
+}
+
+QString ini_read_string(const QString& file, const QString& section, const QString& key,
+                        const QString& default_value)
+{
+    return ini_find_string(file, section, key).value_or(default_value);
 }
 
 int ini_read_int(const QString& file, const QString& section, const QString& key, int default_value)
@@ -240,8 +245,11 @@ static QString ini_read_error_text(BoundedReadStatus status)
     return QStringLiteral("文件无法读取。");
 }
 
-bool ini_write_string(const QString& file, const QString& section, const QString& key,
-                      const QString& value, QString* error)
+namespace {
+
+// Sets the key to *value, or removes its line when value is null; see ini_write_string.
+bool change_key(const QString& file, const QString& section, const QString& key, const QString* value,
+                QString* error)
 {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
@@ -253,7 +261,7 @@ bool ini_write_string(const QString& file, const QString& section, const QString
     if (s.isEmpty() || k.isEmpty()) return fail(QStringLiteral("设置项的名字为空。"));
     // A line break would end the value early (and could start a new section); the profile
     // functions would read back only the first line too.
-    QString v = value;
+    QString v = value ? *value : QString();
     for (qsizetype i = 0; i < v.size(); ++i) {
         if (v[i] == u'\r' || v[i] == u'\n') {
             v.truncate(i);
@@ -269,10 +277,12 @@ bool ini_write_string(const QString& file, const QString& section, const QString
         // refuses it.
         if (info.isDir()) return fail(write_error_text(EISDIR));
         if (!info.isFile()) return fail(ini_read_error_text(BoundedReadStatus::not_a_file));
-        if (!info.isWritable()) return fail(QStringLiteral("文件是只读的。"));
+        if (!info.isWritable() && value) return fail(QStringLiteral("文件是只读的。"));
         BoundedRead old = read_bounded_file(file, kIniFileLimit);
         if (!old.ok()) return fail(ini_read_error_text(old.status));
         data = std::move(old.bytes);
+    } else if (!value) {
+        return true;  // nothing to remove
     }
     const QByteArray eol = (data.contains('\n') && !data.contains("\r\n")) ? QByteArray("\n")
                                                                            : QByteArray("\r\n");
@@ -280,7 +290,12 @@ bool ini_write_string(const QString& file, const QString& section, const QString
     const Location loc = locate(data, lines, s, k);
 
     QByteArray out;
-    if (loc.key_line >= 0) {
+    if (!value) {
+        if (loc.key_line < 0) return true;  // nothing to remove
+        if (!info.isWritable()) return fail(QStringLiteral("文件是只读的。"));
+        const LineSpan& span = lines[loc.key_line];
+        out = data.left(span.begin) + data.mid(span.end);
+    } else if (loc.key_line >= 0) {
         // Replace the line's text in place, keeping the key as the file spells it.
         const LineSpan& span = lines[loc.key_line];
         out = data.left(span.begin) + to_gbk(loc.key_name + u'=' + v) + data.mid(span.content_end);
@@ -301,6 +316,19 @@ bool ini_write_string(const QString& file, const QString& section, const QString
     // and a write killed half-way leaves a temporary that the next write here removes.
     if (!replace_file_contents(file, out)) return fail(write_error_text(errno));
     return true;
+}
+
+}  // namespace
+
+bool ini_write_string(const QString& file, const QString& section, const QString& key,
+                      const QString& value, QString* error)
+{
+    return change_key(file, section, key, &value, error);
+}
+
+bool ini_delete_key(const QString& file, const QString& section, const QString& key, QString* error)
+{
+    return change_key(file, section, key, nullptr, error);
 }
 
 }  // namespace wf

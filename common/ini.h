@@ -4,6 +4,8 @@
 // file and the section; values up to 10240 bytes.
 #include <QString>
 
+#include <optional>
+
 namespace wf {
 
 // A file that is no regular file (a folder, pipe or device) or larger than kIniFileLimit
@@ -13,6 +15,9 @@ namespace wf {
 // GBK bytes (never inside a character). A key present with an empty value reads as "".
 QString ini_read_string(const QString& file, const QString& section, const QString& key,
                         const QString& default_value = QString());
+// The same value, or none when the key is missing (or the file cannot be read): for a writer
+// that must later put back exactly what was there, an absent key included.
+std::optional<QString> ini_find_string(const QString& file, const QString& section, const QString& key);
 // The leading decimal number of the value (blanks and a sign allowed), 0 when there is none;
 // the default when the key is missing or its value empty.
 int ini_read_int(const QString& file, const QString& section, const QString& key, int default_value);
@@ -27,5 +32,8 @@ int ini_read_int(const QString& file, const QString& section, const QString& key
 // and error, when given, gets a short Chinese cause for the user.
 bool ini_write_string(const QString& file, const QString& section, const QString& key,
                       const QString& value, QString* error = nullptr);
+// Removes the key's line, as WritePrivateProfileString does without a value; its section stays.
+// A missing file or key is no failure and writes nothing. Otherwise as ini_write_string.
+bool ini_delete_key(const QString& file, const QString& section, const QString& key, QString* error = nullptr);
 
 }  // namespace wf

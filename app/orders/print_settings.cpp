@@ -42,21 +42,27 @@ QString check_print_settings(const PrintSettingsInput& input, PrintSettings* out
 }
 
 SaveResult write_single_record(RecordSet& rs, const QString& table,
-                               const std::function<void(RecordSet&)>& write)
+                               const std::function<void(RecordSet&)>& write,
+                               const std::function<QString()>& before_commit)
 {
     Connection* connection = rs.connection();
     if (!connection)
         return SaveResult::failed(not_open_cause());
-    Transaction transaction(*connection);
+    Transaction transaction(*connection, before_commit ? Connection::Lock::commit : Connection::Lock::write);
     if (!transaction.begun())
         return SaveResult::failed(connection->error_cause());
+    bool written = false;
     {
         RecordSetGuard guard(rs);
-        if (rs.open_table(table)) {
-            if (rs.record_count() == 0) rs.add_new();
+        if (rs.open_table(table) && (rs.record_count() > 0 || rs.add_new())) {
             write(rs);
-            rs.update();
+            written = rs.update();
         }
+    }
+    if (written && before_commit) {
+        const QString cause = before_commit();
+        if (!cause.isEmpty())
+            return SaveResult::failed(cause);  // the transaction rolls back
     }
     // A step that failed above makes the commit fail and roll everything back.
     if (!transaction.commit())

@@ -41,8 +41,14 @@ QString check_print_settings(const PrintSettingsInput& input, PrintSettings* out
 // Writes the one record of table through rs (added when the table is empty) in a transaction on
 // rs's connection: write sets its fields. A failed save is rolled back and its result holds the
 // connection's error text. The settings window's pages save this way.
+// A save that also changes a file passes before_commit, which writes it and returns the cause
+// when it could not (the record is then rolled back). The transaction then begins with the
+// commit's own lock, so that waiting for other programs' reads comes before the file is touched;
+// before_commit runs only once the record is written. When the result is a failure after
+// before_commit succeeded, the caller puts back what it changed.
 SaveResult write_single_record(RecordSet& rs, const QString& table,
-                               const std::function<void(RecordSet&)>& write);
+                               const std::function<void(RecordSet&)>& write,
+                               const std::function<QString()>& before_commit = {});
 
 // Saves the values through rs (the window's record set on the shared connection) into the one
 // dyjsz record, added when the table is empty, in a transaction; the QR picture only when

@@ -10,7 +10,6 @@
 #include "platform/ui/dialogs.h"
 #include "common/bounded_file.h"
 #include "common/ini.h"
-#include "common/temp_files.h"
 #include "app/shell/main_window.h"
 #include "app/shell/navigation.h"
 #include "app/orders/print_settings.h"
@@ -19,10 +18,7 @@
 #include "platform/text/text.h"
 
 #include <algorithm>
-
-#include <cerrno>
-
-#include <unistd.h>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -49,51 +45,48 @@ void register_settings_window()
     });
 }
 
+namespace {
+
+const QString kSet = QStringLiteral("SET");
+const QString kWelcomePicture = QStringLiteral("HYTP");
+
+// Puts the welcome picture's key of cfg_file back as it was before the save (removes it when
+// there was none), read anew so that what another program wrote meanwhile (stencora's template)
+// stays. Empty on success, otherwise why not.
+QString restore_welcome_picture(const QString& cfg_file, const std::optional<QString>& earlier)
+{
+    QString cause;
+    const bool restored = earlier ? ini_write_string(cfg_file, kSet, kWelcomePicture, *earlier, &cause)
+                                  : ini_delete_key(cfg_file, kSet, kWelcomePicture, &cause);
+    return restored ? QString() : cause;
+}
+
+}  // namespace
+
 QString write_basic_settings(RecordSet& rs, double hours, const QString& cfg_file, const QString& picture)
 {
-    Connection* connection = rs.connection();
-    if (!connection)
-        return not_open_cause();
-    // What cfg.data holds now, to be put back should the commit fail. A file that cannot be read
-    // whole is not written either (ini_write_string refuses it).
-    const bool existed = QFileInfo::exists(cfg_file);
-    const BoundedRead earlier = existed ? read_bounded_file(cfg_file, kIniFileLimit) : BoundedRead{};
-
-    auto database_cause = [connection] {
-        const QString cause = connection->error_cause();
-        return cause.isEmpty() ? QStringLiteral("数据库操作失败，数据没有保存。") : cause;
-    };
-    Transaction transaction(*connection);
-    if (!transaction.begun())
-        return database_cause();
-    {
-        // The table is read and written by position.
-        RecordSetGuard guard(rs);
-        const bool written = rs.open_table(QStringLiteral("sz")) && (rs.record_count() > 0 || rs.add_new()) &&
-                             rs.set_number(0, hours) && rs.update();
-        if (!written)
-            return database_cause();
-    }
-    QString cause;
-    if (!ini_write_string(cfg_file, QStringLiteral("SET"), QStringLiteral("HYTP"), picture, &cause))
-        return QStringLiteral("cfg.data无法写入：") + cause;  // the transaction rolls back
-    if (transaction.commit())
-        return QString();
-
-    cause = database_cause();
-    bool restored = false;
-    int error_number = 0;
-    if (!existed) {
-        restored = ::unlink(QFile::encodeName(cfg_file).constData()) == 0;
-        error_number = restored ? 0 : errno;
-    } else if (earlier.ok()) {
-        restored = replace_file_contents(cfg_file, earlier.bytes);
-        error_number = restored ? 0 : errno;
-    }
-    if (!restored)
-        cause += QStringLiteral("\r\ncfg.data已写入新的欢迎页图片，但无法恢复原来的内容：") +
-                 (error_number ? write_error_text(error_number) : QStringLiteral("原来的内容没有读出。"));
-    return cause;
+    std::optional<QString> earlier;
+    bool file_written = false;
+    // The record is written by position. cfg.data is written once the database is held for the
+    // commit, so the commit does not wait: a program ended at any moment leaves both halves old
+    // or both new, but for the commit's own disk syncs between the file's rename and its end.
+    const SaveResult saved = write_single_record(
+        rs, QStringLiteral("sz"), [hours](RecordSet& r) { r.set_number(0, hours); },
+        [&]() -> QString {
+            earlier = ini_find_string(cfg_file, kSet, kWelcomePicture);
+            QString cause;
+            if (!ini_write_string(cfg_file, kSet, kWelcomePicture, picture, &cause))
+                return with_cause(QStringLiteral("cfg.data无法写入："), cause);
+            file_written = true;
+            return QString();
+        });
+    if (saved.ok() || !file_written)
+        return saved.error;
+    const QString not_restored = restore_welcome_picture(cfg_file, earlier);
+    if (not_restored.isEmpty())
+        return saved.error;
+    return with_cause(saved.error,
+                      with_cause(QStringLiteral("cfg.data已写入新的欢迎页图片，但无法恢复原来的设置："), not_restored));
 }
 
 int purge_old_backups(const QString& folder, double now, int days)

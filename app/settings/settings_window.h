@@ -24,9 +24,11 @@ void register_settings_window();
 // Saves the basic settings, both halves or neither: the hours during which an order may still
 // be changed into the first field of the one sz record (added when the table is empty), and the
 // welcome picture's path into cfg_file, section SET, key HYTP. The record is written in a
-// transaction, cfg_file before its commit; a commit that fails puts cfg_file's earlier content
-// back (or removes the file when there was none). Empty on success, otherwise the Chinese cause
-// for the user, which also says when cfg_file could not be put back.
+// transaction that first waits (up to the write wait) until no other program reads the
+// database; cfg_file is written after that, before the commit. A commit that fails puts back
+// only that key (removes it when there was none): other keys another program wrote meanwhile
+// stay. Empty on success, otherwise the Chinese cause for the user, which also says when the
+// key could not be put back.
 QString write_basic_settings(RecordSet& rs, double hours, const QString& cfg_file, const QString& picture);
 
 // Deletes the backup copies (folder/*_db.accdb) whose last change is more than days before now

@@ -460,7 +460,7 @@ void Connection::set_busy_timeout(int read_ms, int write_ms)
     write_busy_ms_ = std::max(0, write_ms);
 }
 
-bool Connection::begin()
+bool Connection::begin(Lock lock)
 {
     clear_error();
     if (!db_) {
@@ -474,9 +474,11 @@ bool Connection::begin()
     }
     pause_reads();
     // IMMEDIATE takes the write lock now, so that another program holding the file is found at
-    // the start rather than half-way through the save.
+    // the start rather than half-way through the save. EXCLUSIVE also waits for the readers to
+    // go, as the commit would (a reserved lock alone lets them read on).
     WriteWait wait(*this);
-    const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    const int rc = sqlite3_exec(db_, lock == Lock::commit ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE", nullptr,
+                                nullptr, nullptr);
     if (rc != SQLITE_OK) {
         add_sqlite_error(rc);
         return false;
@@ -632,7 +634,7 @@ bool connect_database(Connection& conn, const QString& database_path)
     return ok;
 }
 
-Transaction::Transaction(Connection& conn) : conn_(conn) { active_ = conn_.begin(); }
+Transaction::Transaction(Connection& conn, Connection::Lock lock) : conn_(conn) { active_ = conn_.begin(lock); }
 
 Transaction::~Transaction() { rollback(); }
 

@@ -104,12 +104,20 @@ public:
     // at start; an empty function removes it.
     static void set_wait_hook(std::function<void(bool waiting)> hook);
 
+    // The lock a transaction takes as it begins. write: the right to write, at once, so that
+    // another program that writes is found at the start; the commit then waits (write_ms) until
+    // no other program reads the file. commit: the lock of the commit itself, waiting (write_ms)
+    // until no other program reads; other programs cannot read from then until the commit, and
+    // the commit waits for nothing. For a save that changes something besides the database (a
+    // settings file) before its commit: the long wait comes before that is touched.
+    enum class Lock { write, commit };
+
     // A transaction. Once any operation inside it has failed, commit() rolls everything back,
     // returns false and leaves the errors in the error text, so that a failed step is never
     // saved as a success. When the database itself has ended the transaction (a full disk, an
     // I/O error), every later write fails until commit() or rollback(), so that no step of the
     // save is stored on its own.
-    bool begin();
+    bool begin(Lock lock = Lock::write);
     bool commit();
     bool rollback();
     bool in_transaction() const;
@@ -215,7 +223,7 @@ private:
 // error text of the step that failed, so the caller can still report it.
 class Transaction {
 public:
-    explicit Transaction(Connection& conn);
+    explicit Transaction(Connection& conn, Connection::Lock lock = Connection::Lock::write);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

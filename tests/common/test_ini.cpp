@@ -220,6 +220,51 @@ TEST_F(IniTest, WriteKeepsTheFilesLineEndingsAndEndsAnOpenLastLine)
     EXPECT_EQ(get(path()), QByteArray("[a]\r\nx=3"));
 }
 
+// What a writer reads to put a key back later: the value, or that there was none.
+TEST_F(IniTest, FindTellsAMissingKeyFromAnEmptyOne)
+{
+    EXPECT_EQ(wf::ini_find_string(path(), "SET", "HYTP"), std::nullopt);  // no file
+    put(path(), "[SET]\r\nHYTP=\r\nmuban= \"a.db\" \r\n");
+    EXPECT_EQ(wf::ini_find_string(path(), "set", "hytp"), std::optional<QString>(QString()));
+    EXPECT_EQ(wf::ini_find_string(path(), "SET", "muban"), std::optional<QString>(QStringLiteral("a.db")));
+    EXPECT_EQ(wf::ini_find_string(path(), "SET", "update_server"), std::nullopt);
+    EXPECT_EQ(wf::ini_find_string(path(), "backup", "HYTP"), std::nullopt);
+}
+
+// Removing a key takes its whole line and nothing else; nothing to remove writes nothing.
+TEST_F(IniTest, DeleteRemovesOnlyTheKeysLine)
+{
+    const struct {
+        const char* before;
+        const char* section;
+        const char* key;
+        const char* after;
+    } cases[] = {
+        {"[SET]\r\nHYTP=a.png\r\nmuban=m\r\n[backup]\r\nfile=x\r\n", "set", "hytp",
+         "[SET]\r\nmuban=m\r\n[backup]\r\nfile=x\r\n"},
+        {"[SET]\nmuban=m\nHYTP=a.png", "SET", "HYTP", "[SET]\nmuban=m\n"},  // a last line without its end
+        {"[SET]\r\nHYTP=a.png\r\n", "SET", "HYTP", "[SET]\r\n"},           // the section stays
+        {"[backup]\r\nHYTP=b\r\n[SET]\r\nHYTP=a\r\nHYTP=c\r\n", "SET", "HYTP",
+         "[backup]\r\nHYTP=b\r\n[SET]\r\nHYTP=c\r\n"},                      // the first of its name there
+        {"[SET]\r\nmuban=m\r\n", "SET", "HYTP", "[SET]\r\nmuban=m\r\n"},
+        {"[backup]\r\nfile=x\r\n", "SET", "HYTP", "[backup]\r\nfile=x\r\n"},
+    };
+    for (const auto& c : cases) {
+        put(path(), c.before);
+        struct stat written {}, now {};
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &written), 0);
+        ASSERT_TRUE(wf::ini_delete_key(path(), c.section, c.key)) << c.before;
+        EXPECT_EQ(get(path()), QByteArray(c.after)) << c.before;
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &now), 0);
+        if (QByteArray(c.before) == c.after) EXPECT_EQ(now.st_ino, written.st_ino) << c.before;  // not rewritten
+    }
+    EXPECT_TRUE(wf::ini_delete_key(path("none.ini"), "SET", "HYTP"));
+    EXPECT_FALSE(QFileInfo::exists(path("none.ini")));
+    QString error;
+    EXPECT_FALSE(wf::ini_delete_key(dir_.path(), "SET", "HYTP", &error));  // a folder
+    EXPECT_EQ(error, QStringLiteral("这个名字已被一个文件夹占用。"));
+}
+
 TEST_F(IniTest, ColumnWidthsOfPositionIniRoundTrip)
 {
     const QString file = path("position.ini");

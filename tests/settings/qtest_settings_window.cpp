@@ -77,6 +77,8 @@ private slots:
     void basic_settings_failure_rolls_back();
     void basic_settings_kept_whole_while_database_is_held_data();
     void basic_settings_kept_whole_while_database_is_held();
+    void basic_settings_failed_commit_puts_back_only_its_key_data();
+    void basic_settings_failed_commit_puts_back_only_its_key();
     void basic_settings_fail_when_cfg_file_is_not_written_data();
     void basic_settings_fail_when_cfg_file_is_not_written();
     void manual_backup_fails_when_not_recorded();
@@ -479,16 +481,16 @@ void SettingsWindowTest::basic_settings_kept_whole_while_database_is_held_data()
 {
     QTest::addColumn<QByteArray>("hold");  // what the other program runs before the save
     QTest::addColumn<bool>("cfg_exists");
-    // Held for writing: the record cannot be written, before cfg.data is touched.
+    // Held for writing, or only read: either way the save cannot take the lock its commit needs,
+    // and gives up before cfg.data is touched.
     QTest::newRow("written elsewhere, cfg.data there") << QByteArray("BEGIN EXCLUSIVE") << true;
-    // Held for reading: the record is written and cfg.data too, then the commit cannot take the
-    // file, so cfg.data is put back.
     QTest::newRow("read elsewhere, cfg.data there") << QByteArray("BEGIN; SELECT count(*) FROM sz") << true;
     QTest::newRow("read elsewhere, no cfg.data") << QByteArray("BEGIN; SELECT count(*) FROM sz") << false;
 }
 
 // Another computer holds the database: neither the hours nor the picture's path are saved,
-// whichever step the save fails at, and the window keeps what was typed.
+// and the window keeps what was typed. cfg.data is not even rewritten: the save waits for the
+// file before it touches cfg.data, so a program ended during that wait leaves both halves old.
 void SettingsWindowTest::basic_settings_kept_whole_while_database_is_held()
 {
     QFETCH(QByteArray, hold);
@@ -496,9 +498,11 @@ void SettingsWindowTest::basic_settings_kept_whole_while_database_is_held()
     const QString cfg = run_path(QStringLiteral("cfg.data"));
     const QByteArray settings = "[SET]\r\nHYTP=/pictures/old.png\r\n[backup]\r\nfile=x\r\n";
     QFile::remove(cfg);
+    struct stat before {};
     if (cfg_exists) {
         QFile f(cfg);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(settings) == settings.size());
+        QCOMPARE(::stat(QFile::encodeName(cfg).constData(), &before), 0);
     }
     app_state().welcome_picture_path = QStringLiteral("/pictures/old.png");
 
@@ -533,6 +537,9 @@ void SettingsWindowTest::basic_settings_kept_whole_while_database_is_held()
         QFile f(cfg);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), settings);
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(cfg).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);  // never replaced
     } else {
         QVERIFY(!QFileInfo::exists(cfg));
     }
@@ -547,6 +554,96 @@ void SettingsWindowTest::basic_settings_kept_whole_while_database_is_held()
     QCOMPARE(stored(QStringLiteral("select xgsj from sz")).toDouble(), 6.0);
     QCOMPARE(ini_read_string(cfg, QStringLiteral("SET"), QStringLiteral("HYTP")), QStringLiteral("/pictures/门店.png"));
     QCOMPARE(app_state().welcome_picture_path, QStringLiteral("/pictures/门店.png"));
+}
+
+namespace {
+
+// Another program's change to cfg.data while a save of the basic settings is about to commit,
+// and a commit that fails after it: installed as the commit hook of the save's connection.
+struct ChangeThenRefuse {
+    QString cfg;
+    bool folder = false;  // cfg.data becomes a folder, instead of stencora writing its template
+    int calls = 0;
+};
+
+int change_then_refuse(void* context)
+{
+    auto* c = static_cast<ChangeThenRefuse*>(context);
+    ++c->calls;
+    if (c->folder) {
+        QFile::remove(c->cfg);
+        QDir().mkdir(c->cfg);
+    } else {
+        ini_write_string(c->cfg, QStringLiteral("SET"), QStringLiteral("muban"), QStringLiteral("/模板/新.db"));
+    }
+    return 1;  // the commit fails
+}
+
+}  // namespace
+
+void SettingsWindowTest::basic_settings_failed_commit_puts_back_only_its_key_data()
+{
+    QTest::addColumn<QByteArray>("settings");  // cfg.data before the save; empty: no file
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QByteArray>("after");     // cfg.data after the failed save
+    QTest::newRow("picture there") << QByteArray("[SET]\r\nHYTP=/pictures/old.png\r\n[backup]\r\nfile=x\r\n")
+                                   << false
+                                   << QByteArray("[SET]\r\nHYTP=/pictures/old.png\r\nmuban=/模板/新.db\r\n"
+                                                 "[backup]\r\nfile=x\r\n");
+    QTest::newRow("no picture") << QByteArray("[SET]\nupdate_server=http://u.example\n")
+                                << false << QByteArray("[SET]\nupdate_server=http://u.example\nmuban=/模板/新.db\n");
+    QTest::newRow("no cfg.data") << QByteArray() << false << QByteArray("[SET]\r\nmuban=/模板/新.db\r\n");
+    QTest::newRow("cannot put back") << QByteArray("[SET]\r\nHYTP=/pictures/old.png\r\n") << true << QByteArray();
+}
+
+// The commit fails after cfg.data was written, and meanwhile another program (stencora saving its
+// template's path) wrote a key of its own: only the welcome picture's key is put back (removed
+// when there was none), the other program's key stays.
+void SettingsWindowTest::basic_settings_failed_commit_puts_back_only_its_key()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, folder);
+    QFETCH(QByteArray, after);
+    const QString cfg = run_path(QStringLiteral("cfg.data"));
+    QFile::remove(cfg);
+    if (!settings.isEmpty()) {
+        QFile f(cfg);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(settings) == settings.size());
+    }
+    app_state().welcome_picture_path = QStringLiteral("/pictures/old.png");
+    auto w = open_window();
+    w->ui()->修改时间编辑框->setText(QStringLiteral("6"));
+    w->ui()->编辑框9->setText(QStringLiteral("/pictures/门店.png"));
+
+    ChangeThenRefuse hook{cfg, folder};
+    sqlite3_commit_hook(shop_.conn().handle(), change_then_refuse, &hook);
+    test::ScriptedDialogs dialogs;
+    dialogs.answer(Answer::ok);
+    QTest::mouseClick(w->ui()->基本设置保存按钮, Qt::LeftButton);
+    sqlite3_commit_hook(shop_.conn().handle(), nullptr, nullptr);
+    QCOMPARE(hook.calls, 1);
+    QCOMPARE(dialogs.boxes().size(), 1);
+    const QString failed = QStringLiteral("保存基本设置失败！\r\n数据不符合数据库的规则，没有保存。");
+    QCOMPARE(dialogs.box(0).text,
+             folder ? failed + QStringLiteral("\r\ncfg.data已写入新的欢迎页图片，但无法恢复原来的设置：\r\n"
+                                              "这个名字已被一个文件夹占用。")
+                    : failed);
+    QCOMPARE(dialogs.box(0).icon, Icon::warning);
+
+    QVERIFY(w->isVisible());
+    QCOMPARE(stored(QStringLiteral("select xgsj from sz")).toDouble(), 24.0);
+    QCOMPARE(app_state().order_edit_hours, 24.0);
+    QCOMPARE(app_state().welcome_picture_path, QStringLiteral("/pictures/old.png"));
+    if (folder) {
+        QVERIFY(QFileInfo(cfg).isDir());
+        QVERIFY(QDir().rmdir(cfg));
+    } else {
+        QFile f(cfg);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(from_gbk(f.readAll()), QString::fromUtf8(after));  // cfg.data is GBK
+    }
+    QCOMPARE(QDir(shop_.dir().path()).entryList({QStringLiteral("*wftmp*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
 }
 
 void SettingsWindowTest::basic_settings_fail_when_cfg_file_is_not_written_data()
@@ -617,7 +714,7 @@ void SettingsWindowTest::basic_settings_fail_when_cfg_file_is_not_written()
     if (immutable) QVERIFY(test::set_immutable(cfg, false));
     QCOMPARE(dialogs.boxes().size(), 1);
     const test::ScriptedDialogs::Box box = dialogs.box(0);
-    QCOMPARE(box.text, QStringLiteral("保存基本设置失败！\r\ncfg.data无法写入：") + cause);
+    QCOMPARE(box.text, QStringLiteral("保存基本设置失败！\r\ncfg.data无法写入：\r\n") + cause);
     QCOMPARE(box.title, QStringLiteral("提示"));
     QCOMPARE(box.icon, Icon::warning);
     // The window stays open with what was typed; nothing is saved anywhere.
