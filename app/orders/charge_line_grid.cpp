@@ -6,8 +6,8 @@
 #include "platform/grid/data_grid.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
+#include "app/widgets/message_after_signal.h"
 #include "app/widgets/numeric_edit.h"
-#include "app/widgets/query_failure.h"
 #include "app/widgets/row_highlight.h"
 
 #include <QAbstractButton>
@@ -389,10 +389,10 @@ void ChargeLineGrid::quick_pick_search(const QString& text)
     }
     rs.close();
     // A search that could not be read whole offers nothing: the list stays shown and empty, and
-    // the window says why.
+    // the window says why once the editor's typing has returned (the box ends the edit).
     if (rs.failed()) {
         list->clear();
-        show_query_failure(units_.window, rs.failure_cause());
+        show_query_failure_after_signal(units_.window, rs.failure_cause());
     }
 }
 

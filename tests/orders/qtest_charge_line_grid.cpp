@@ -11,7 +11,10 @@
 #include "platform/db/db.h"
 #include "common/ini.h"
 #include "app/widgets/numeric_edit.h"
+#include "app/orders/order_edit_window.h"
 #include "app/orders/order_entry_window.h"
+#include "tests/orders/stored_orders.h"
+#include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_run_dir.h"
 #include "tests/orders/test_shop.h"
@@ -22,6 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -163,8 +168,14 @@ private slots:
     void edit_grid_keeps_list_on_move();
     void edit_grid_chooser_needs_an_order_and_keeps_line_id();
 
+    void search_on_a_held_file_data();
+    void search_on_a_held_file();
+
 private:
     OrderEntryWindow* open_window();
+    // The order window named by its caption, shown, and its grid: "开单" with a customer taken,
+    // or "服务单修改" over a stored order of one line.
+    ChargeLineGrid* open_order_window(const QString& caption);
     DataGrid* grid() const { return window_->ui()->高级表格1; }
     QString cell(int row, int col) const { return grid()->text(row, col); }
     QStringList line(int row) const
@@ -181,6 +192,7 @@ private:
     std::unique_ptr<test::ModalWatchdog> watchdog_;
     orders_test::TestShop shop_;
     std::unique_ptr<OrderEntryWindow> window_;
+    std::unique_ptr<OrderEditWindow> edit_window_;
 };
 
 void ChargeLineGridTest::init()
@@ -198,6 +210,7 @@ void ChargeLineGridTest::init()
 void ChargeLineGridTest::cleanup()
 {
     window_.reset();
+    edit_window_.reset();
     watchdog_.reset();
     shop_.close();
 }
@@ -209,6 +222,26 @@ OrderEntryWindow* ChargeLineGridTest::open_window()
     if (!QTest::qWaitForWindowExposed(window_.get()))
         qWarning("order window not exposed");
     return window_.get();
+}
+
+ChargeLineGrid* ChargeLineGridTest::open_order_window(const QString& caption)
+{
+    if (caption == QStringLiteral("开单")) {
+        open_window();
+        window_->load_order_customer(1);
+        return window_->charge_grid();
+    }
+    orders_test::log_in(shop_.conn(), true);
+    orders_test::StoredOrder order;
+    order.kh_id = 1;
+    const qint64 id = orders_test::add_order(shop_.conn(), order);
+    orders_test::add_line(shop_.conn(), id, QStringLiteral("工时"), 1, 80);
+    app_state().edit_order_id = int(id);
+    edit_window_ = std::make_unique<OrderEditWindow>();
+    edit_window_->show();
+    if (!QTest::qWaitForWindowExposed(edit_window_.get()))
+        qWarning("order edit window not exposed");
+    return edit_window_->charge_grid();
 }
 
 void ChargeLineGridTest::add_line(const QString& content)
@@ -766,6 +799,75 @@ void ChargeLineGridTest::edit_grid_chooser_needs_an_order_and_keeps_line_id()
     QCOMPARE(grid->text(1, kChargeAmount), QStringLiteral("12.50"));
     QCOMPARE(grid->text(1, kChargeLineId), QStringLiteral("77"));
     QCOMPARE(host.figure->text(), QStringLiteral("￥：12.50"));
+}
+
+// --- another computer holds the file while the user types -----------------------------------
+
+void ChargeLineGridTest::search_on_a_held_file_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("开单") << QStringLiteral("开单");
+    QTest::newRow("服务单修改") << QStringLiteral("服务单修改");
+}
+
+// The quick-entry search of a typed letter cannot be read: its message, the real box, takes the
+// focus, which ends the cell edit and deletes its editor. The window and the half-typed line
+// outlive it, and once the file is free the same cell searches and picks again.
+void ChargeLineGridTest::search_on_a_held_file()
+{
+    QFETCH(QString, caption);
+    ChargeLineGrid* lines = open_order_window(caption);
+    QVERIFY(lines);
+    QPointer<QWidget> window = lines->units().window;
+    DataGrid* grid = lines->grid();
+    QListWidget* list = lines->units().pick_list;
+    shop_.conn().set_busy_timeout(0);
+    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    QVERIFY(other.ok());
+    test::wait_for_user();
+    QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+
+    grid->set_current_cell(1, kChargeContent);
+    start_edit(grid, 1, kChargeContent);
+    QPointer<QLineEdit> editor = lines->current_editor();
+    QVERIFY(editor);
+    editor->clear();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.real_box(QStringLiteral("查询出错\r\n") + error_cause(SQLITE_BUSY));
+        bool editor_gone_under_the_box = false;
+        ModalDriver driver([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            // The user reads the box while the grid has ended the edit it took the focus from.
+            QTRY_VERIFY(editor.isNull());
+            editor_gone_under_the_box = true;
+            box->button(QMessageBox::Ok)->click();
+        });
+        QTest::keyClicks(editor, QStringLiteral("j"));
+        QTRY_VERIFY(driver.done());
+        QVERIFY(editor_gone_under_the_box);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.box(0).owner.data(), window.data());
+    }
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(grid->text(1, kChargeContent), QStringLiteral("j"));
+    QVERIFY(!list->isVisible());
+    QVERIFY(!lines->current_editor());
+
+    QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    test::wait_for_user();
+    start_edit(grid, 1, kChargeContent);
+    editor = lines->current_editor();
+    QVERIFY(editor);
+    editor->clear();
+    QTest::keyClicks(editor, QStringLiteral("jy"));
+    QCOMPARE(list->count(), 1);
+    double_click(list->viewport(), list->visualItemRect(list->item(0)).center());
+    QCOMPARE(grid->text(1, kChargeContent), QStringLiteral("机油"));
+    QCOMPARE(grid->text(1, kChargePrice), QStringLiteral("12.35"));
+    QCOMPARE(grid->text(1, kChargeAmount), QStringLiteral("12.35"));
 }
 
 QTEST_MAIN(ChargeLineGridTest)

@@ -1953,7 +1953,9 @@ void OrderEntryTest::quick_pick_broken_off_offers_nothing()
         dialogs.answer(Answer::ok);
         QTest::keyClicks(editor, QStringLiteral("q"));
         QVERIFY(broken.broke());
-        QCOMPARE(dialogs.boxes().size(), 1);
+        // The box opens after the editor's typing has returned.
+        QCOMPARE(dialogs.boxes().size(), 0);
+        QTRY_COMPARE(dialogs.boxes().size(), 1);
         QCOMPARE(dialogs.box(0).text, QStringLiteral("查询出错\r\n") + error_cause(SQLITE_INTERRUPT));
         QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
     }
