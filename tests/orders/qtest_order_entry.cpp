@@ -104,7 +104,7 @@ private slots:
 
     void edit_needs_customer();
     void quick_pick_lists_and_fills();
-    void quick_pick_without_match_or_cache();
+    void quick_pick_without_match_and_item_added_since();
     void amounts_data();
     void amounts();
     void empty_numbers_normalise();
@@ -947,13 +947,13 @@ void OrderEntryTest::quick_pick_lists_and_fills()
     QCOMPARE(ui->合计金额大写标签->text(), QStringLiteral("人民币大写（叁拾伍元整）"));
 }
 
-void OrderEntryTest::quick_pick_without_match_or_cache()
+void OrderEntryTest::quick_pick_without_match_and_item_added_since()
 {
     open_window();
     QListWidget* list = window_->ui()->列表框1;
     window_->load_order_customer(1);
-    // An item added after the window opened is listed but not in the cache: picking fills
-    // nothing and still recomputes.
+    // An item added after the window opened is listed though the cache lacks it; the pick reads
+    // it and fills the line.
     QVERIFY(shop_.conn().execute(QStringLiteral(
         "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, kssr) values ('雨刮', 2, '通用', '对', 20, 'yg')")));
     grid()->set_current_cell(1, 1);
@@ -974,9 +974,7 @@ void OrderEntryTest::quick_pick_without_match_or_cache()
     QTest::keyClicks(editor, QStringLiteral("yg"));
     QCOMPARE(list->count(), 1);
     double_click(list->viewport(), list->visualItemRect(list->item(0)).center());
-    for (int c = 2; c <= 5; ++c)
-        QVERIFY(cell(1, c).isEmpty());
-    QCOMPARE(cell(1, 6), QStringLiteral("0.00"));
+    QCOMPARE(line(1), QStringList({"1", "雨刮", "通用", "1", "对", "20", "20.00", ""}));
     QVERIFY(!list->isVisible());
 }
 
@@ -1869,7 +1867,7 @@ void OrderEntryTest::earlier_items_not_offered_after_a_failed_read_data()
 
 // A 开单 window filled the charge item cache; the next one cannot read its items whole. It offers
 // none of them: quick entry fills no line from what the earlier window read (an item deleted or
-// changed since).
+// changed since), but reads the picked item anew.
 void OrderEntryTest::earlier_items_not_offered_after_a_failed_read()
 {
     QFETCH(int, break_after);
@@ -1921,8 +1919,9 @@ void OrderEntryTest::earlier_items_not_offered_after_a_failed_read()
     QListWidget* list = window_->ui()->列表框1;
     QCOMPARE(list->count(), 1);
     double_click(list->viewport(), list->visualItemRect(list->item(0)).center());
-    QCOMPARE(cell(1, 5), QString());
-    QCOMPARE(cell(1, 6), QStringLiteral("0.00"));
+    QCOMPARE(cell(1, 1), QStringLiteral("配件7"));
+    QCOMPARE(cell(1, 5), QStringLiteral("99"));
+    QCOMPARE(cell(1, 6), QStringLiteral("99.00"));
 }
 
 void OrderEntryTest::quick_pick_broken_off_offers_nothing_data()
