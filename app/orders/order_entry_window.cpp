@@ -41,6 +41,9 @@ OrderEntryWindow::~OrderEntryWindow() = default;
 void OrderEntryWindow::init_order_window()
 {
     AppState& st = app_state();
+    // A new order starts without a customer: one taken in a window closed unsaved is no
+    // customer of this one.
+    st.order_customer_id = 0;
     if (st.shared_connection)
         记录集1->attach(*st.shared_connection);
 
@@ -112,6 +115,13 @@ void OrderEntryWindow::init_order_window()
     ui_->重新开单提示标签->hide();
     ui_->项目数标签->hide();
     ui_->编辑框1->hide();
+}
+
+void OrderEntryWindow::done(int result)
+{
+    // Closing forgets the customer, whichever way the window is closed.
+    clear_order_customer();
+    QDialog::done(result);
 }
 
 bool OrderEntryWindow::eventFilter(QObject* watched, QEvent* event)

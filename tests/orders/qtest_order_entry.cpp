@@ -100,6 +100,8 @@ private slots:
     void unknown_plate_added_into_order();
     void unknown_plate_declined();
     void pick_on_a_held_file_is_reported();
+    void customer_goes_with_the_window_data();
+    void customer_goes_with_the_window();
     void header_fields();
 
     void edit_needs_customer();
@@ -850,6 +852,49 @@ void OrderEntryTest::unknown_plate_declined()
     QVERIFY(customer_id(QStringLiteral("粤B77777")) > 0);
     QCOMPARE(app_state().order_customer_id, 0);
     QVERIFY(ui->车牌号码编辑框->text().isEmpty());
+}
+
+void OrderEntryTest::customer_goes_with_the_window_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("closed by its close box") << QStringLiteral("close");
+    QTest::newRow("gone without closing") << QStringLiteral("deleted");
+}
+
+// A customer taken in a 开单 window that is closed unsaved is no customer of the next one: it
+// opens without a customer, refuses a line edit and saves nothing.
+void OrderEntryTest::customer_goes_with_the_window()
+{
+    QFETCH(QString, how);
+    open_window();
+    const int id = customer_id(QStringLiteral("沪B00001"));
+    window_->load_order_customer(id);
+    QCOMPARE(app_state().order_customer_id, id);
+    grid()->set_text(1, 1, QStringLiteral("机油"));
+    if (how == QStringLiteral("close")) {
+        window_->close();
+        QVERIFY(!window_->isVisible());
+        QCOMPARE(app_state().order_customer_id, 0);
+    }
+    window_.reset();
+
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    QCOMPARE(app_state().order_customer_id, 0);
+    QVERIFY(ui->车牌号码编辑框->text().isEmpty());
+    QVERIFY(!ui->重新开单按钮->isVisible());
+    ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("未选择客户！请先选择客户。"));
+    QTest::ignoreMessage(QtWarningMsg, "edit: editing failed");
+    grid()->set_current_cell(1, 1);
+    start_edit(grid(), 0, 1);
+    QVERIFY(!window_->charge_grid()->current_editor());
+    grid()->set_text(1, 1, QStringLiteral("机油"));
+    dialogs.expect(QStringLiteral("未选择客户！请先选择客户。"));
+    QTest::mouseClick(ui->保存服务单按钮, Qt::LeftButton);
+    dialogs.verify_done();
+    QCOMPARE(dialogs.box(1).title, QStringLiteral("错误"));
+    QCOMPARE(count("wxd"), 0);
 }
 
 void OrderEntryTest::header_fields()
