@@ -280,7 +280,7 @@ int OrderEntryWindow::save_new_work_order()
     const SaveResult written =
         st.shared_connection
             ? write_new_work_order(*st.shared_connection, order, charge_lines_to_store(grid_->line_texts()))
-            : SaveResult::failed(QString());
+            : SaveResult::failed(not_open_cause());
     if (!written.ok() || written.id <= 0) {
         show_message(this, with_cause(QStringLiteral("保存服务单失败！下面是错误信息！"), written.error),
                      QStringLiteral("保存失败"), Icon::error);

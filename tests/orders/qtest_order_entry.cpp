@@ -129,6 +129,7 @@ private slots:
     void failed_write_keeps_input_data();
     void failed_write_keeps_input();
     void order_without_lines();
+    void no_database_names_the_cause();
     void print_answer_yes_prints_then_clears();
     void saved_order_prints_to_pdf();
 
@@ -1574,6 +1575,36 @@ void OrderEntryTest::order_without_lines()
     QCOMPARE(count("sfmx"), 0);
     QCOMPARE(grid()->row_count(), 2);
     QCOMPARE(cell(1, 0), QStringLiteral("1"));
+}
+
+// Without an open database the window says so, as every window does: on opening (nothing to
+// offer) and when saving (nothing stored).
+void OrderEntryTest::no_database_names_the_cause()
+{
+    AppState& st = app_state();
+    Connection* shared = st.shared_connection;
+    const QString not_open = not_open_cause();
+    QVERIFY(!not_open.isEmpty());
+    st.shared_connection = nullptr;
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("查询出错\r\n") + not_open);
+        open_window();
+    }
+    st.shared_connection = shared;
+
+    open_window();
+    window_->load_order_customer(1);
+    grid()->set_text(1, 1, QStringLiteral("机油"));
+    st.shared_connection = nullptr;
+    ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("保存服务单失败！下面是错误信息！\r\n") + not_open);
+    QTest::mouseClick(window_->ui()->保存服务单按钮, Qt::LeftButton);
+    st.shared_connection = shared;
+    dialogs.verify_done();
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("保存失败"));
+    QCOMPARE(count("wxd"), 0);
+    QCOMPARE(cell(1, 1), QStringLiteral("机油"));
 }
 
 void OrderEntryTest::print_answer_yes_prints_then_clears()
