@@ -43,7 +43,7 @@ void OrderEntryWindow::init_order_window()
     AppState& st = app_state();
     // A new order starts without a customer: one taken in a window closed unsaved is no
     // customer of this one.
-    st.order_customer_id = 0;
+    clear_order_customer();
     if (st.shared_connection)
         记录集1->attach(*st.shared_connection);
 
