@@ -6,8 +6,8 @@
 #include "platform/grid/data_grid.h"
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
+#include "app/widgets/message_after_signal.h"
 #include "app/widgets/numeric_edit.h"
-#include "app/widgets/query_failure.h"
 #include "app/widgets/row_highlight.h"
 
 #include <QAbstractButton>
@@ -18,7 +18,19 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include <optional>
+
 namespace wf {
+
+namespace {
+
+// The cause when a listed item was deleted before it was picked.
+QString picked_item_gone_cause()
+{
+    return QStringLiteral("这个收费项目已不存在，可能已被另一台电脑删除，请重新输入。");
+}
+
+}  // namespace
 
 ChargeGridOptions edit_grid_options(QVector<ChargeItem>* cache, int* marked_row)
 {
@@ -389,10 +401,10 @@ void ChargeLineGrid::quick_pick_search(const QString& text)
     }
     rs.close();
     // A search that could not be read whole offers nothing: the list stays shown and empty, and
-    // the window says why.
+    // the window says why once the editor's typing has returned (the box ends the edit).
     if (rs.failed()) {
         list->clear();
-        show_query_failure(units_.window, rs.failure_cause());
+        show_query_failure_after_signal(units_.window, rs.failure_cause());
     }
 }
 
@@ -405,11 +417,44 @@ void ChargeLineGrid::pick_quick_item()
     pick_item(id);
 }
 
+std::optional<ChargeItem> ChargeLineGrid::item_to_pick(int id)
+{
+    if (options_.cache) {
+        if (const ChargeItem* cached = find_charge_item(*options_.cache, id))
+            return *cached;
+    }
+    // The list searches the items anew, the cache holds what the window read when it opened:
+    // an item added since, or every item after that read failed, is read now, in one read.
+    std::optional<ChargeItem> item;
+    QString cause;
+    RecordSet* rs = units_.record_set;
+    if (!rs) {
+        cause = not_open_cause();
+    } else {
+        if (rs->open_table(QStringLiteral("sfxmlb"), QStringLiteral("id = ?"), {id}) && !rs->eof())
+            item = read_charge_item(*rs);
+        rs->close();
+        if (rs->failed()) {
+            item.reset();  // a record read half-way is no item
+            cause = rs->failure_cause();
+        } else if (!item) {
+            cause = picked_item_gone_cause();
+        }
+    }
+    if (!item) {
+        // Nothing is filled, and the window says why after the list's double click.
+        show_query_failure_after_signal(units_.window, cause);
+        return std::nullopt;
+    }
+    if (options_.cache)
+        options_.cache->append(*item);
+    return item;
+}
+
 void ChargeLineGrid::pick_item(int id)
 {
     DataGrid* grid = units_.grid;
-    const ChargeItem* item = options_.cache ? find_charge_item(*options_.cache, id) : nullptr;
-    if (item) {
+    if (const std::optional<ChargeItem> item = item_to_pick(id)) {
         grid->setFocus();
         finish_cell_edit();
         const int row = grid->current_row();

@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
@@ -111,8 +112,10 @@ public:
 
     // The quick pick: lists the items whose quick-entry code begins with text.
     void quick_pick_search(const QString& text);
-    // Writes a cached item into the current line (columns 1-5 and 7) and recomputes; an id that
-    // is not in the cache writes nothing but still recomputes.
+    // Writes the item into the current line (columns 1-5 and 7) and recomputes. An item the
+    // window's cache lacks is read by its id (and kept in the cache); when that read fails or
+    // finds the item deleted, nothing is written, the totals are still recomputed, and the
+    // window says why once the current signal has returned.
     void pick_item(int id);
     // 按钮2 "…": opens the chooser over the current line.
     void open_charge_pick();
@@ -135,6 +138,9 @@ private:
     void place_pick_list(QLineEdit* editor);
     void place_pick_button();
     void pick_quick_item();
+    // The cached item, or the item read by its id; none, with the message queued, when it
+    // cannot be read.
+    std::optional<ChargeItem> item_to_pick(int id);
 
     ChargeGridUnits units_;
     QPointer<DataGrid> grid_guard_;  // the grid may be gone first

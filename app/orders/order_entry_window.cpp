@@ -41,6 +41,9 @@ OrderEntryWindow::~OrderEntryWindow() = default;
 void OrderEntryWindow::init_order_window()
 {
     AppState& st = app_state();
+    // A new order starts without a customer: one taken in a window closed unsaved is no
+    // customer of this one.
+    clear_order_customer();
     if (st.shared_connection)
         记录集1->attach(*st.shared_connection);
 
@@ -112,6 +115,13 @@ void OrderEntryWindow::init_order_window()
     ui_->重新开单提示标签->hide();
     ui_->项目数标签->hide();
     ui_->编辑框1->hide();
+}
+
+void OrderEntryWindow::done(int result)
+{
+    // Closing forgets the customer, whichever way the window is closed.
+    clear_order_customer();
+    QDialog::done(result);
 }
 
 bool OrderEntryWindow::eventFilter(QObject* watched, QEvent* event)
@@ -270,7 +280,7 @@ int OrderEntryWindow::save_new_work_order()
     const SaveResult written =
         st.shared_connection
             ? write_new_work_order(*st.shared_connection, order, charge_lines_to_store(grid_->line_texts()))
-            : SaveResult::failed(QString());
+            : SaveResult::failed(not_open_cause());
     if (!written.ok() || written.id <= 0) {
         show_message(this, with_cause(QStringLiteral("保存服务单失败！下面是错误信息！"), written.error),
                      QStringLiteral("保存失败"), Icon::error);

@@ -56,6 +56,9 @@ public:
     Ui::OrderEntryWindow* ui() const { return ui_.get(); }
     ChargeLineGrid* charge_grid() const { return grid_.get(); }
 
+    // Closes the window; the chosen customer is forgotten with it.
+    void done(int result) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -11,7 +11,10 @@
 #include "platform/db/db.h"
 #include "common/ini.h"
 #include "app/widgets/numeric_edit.h"
+#include "app/orders/order_edit_window.h"
 #include "app/orders/order_entry_window.h"
+#include "tests/orders/stored_orders.h"
+#include "tests/support/other_program.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_run_dir.h"
 #include "tests/orders/test_shop.h"
@@ -22,6 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -163,8 +168,21 @@ private slots:
     void edit_grid_keeps_list_on_move();
     void edit_grid_chooser_needs_an_order_and_keeps_line_id();
 
+    void search_on_a_held_file_data();
+    void search_on_a_held_file();
+    void pick_reads_an_item_the_window_lacks_data();
+    void pick_reads_an_item_the_window_lacks();
+    void pick_that_cannot_be_read_fills_nothing_data();
+    void pick_that_cannot_be_read_fills_nothing();
+
 private:
     OrderEntryWindow* open_window();
+    // The order window named by its caption, shown, and its grid: "开单" with a customer taken,
+    // or "服务单修改" over a stored order of one line.
+    ChargeLineGrid* open_order_window(const QString& caption);
+    // Types into the content cell of an empty line (the last one, or one added after it) and
+    // returns the line; the editor stays open with the quick-pick list.
+    int type_into_empty_line(ChargeLineGrid* lines, const QString& typed);
     DataGrid* grid() const { return window_->ui()->高级表格1; }
     QString cell(int row, int col) const { return grid()->text(row, col); }
     QStringList line(int row) const
@@ -181,6 +199,7 @@ private:
     std::unique_ptr<test::ModalWatchdog> watchdog_;
     orders_test::TestShop shop_;
     std::unique_ptr<OrderEntryWindow> window_;
+    std::unique_ptr<OrderEditWindow> edit_window_;
 };
 
 void ChargeLineGridTest::init()
@@ -198,6 +217,7 @@ void ChargeLineGridTest::init()
 void ChargeLineGridTest::cleanup()
 {
     window_.reset();
+    edit_window_.reset();
     watchdog_.reset();
     shop_.close();
 }
@@ -209,6 +229,39 @@ OrderEntryWindow* ChargeLineGridTest::open_window()
     if (!QTest::qWaitForWindowExposed(window_.get()))
         qWarning("order window not exposed");
     return window_.get();
+}
+
+ChargeLineGrid* ChargeLineGridTest::open_order_window(const QString& caption)
+{
+    if (caption == QStringLiteral("开单")) {
+        open_window();
+        window_->load_order_customer(1);
+        return window_->charge_grid();
+    }
+    orders_test::log_in(shop_.conn(), true);
+    orders_test::StoredOrder order;
+    order.kh_id = 1;
+    const qint64 id = orders_test::add_order(shop_.conn(), order);
+    orders_test::add_line(shop_.conn(), id, QStringLiteral("工时"), 1, 80);
+    app_state().edit_order_id = int(id);
+    edit_window_ = std::make_unique<OrderEditWindow>();
+    edit_window_->show();
+    if (!QTest::qWaitForWindowExposed(edit_window_.get()))
+        qWarning("order edit window not exposed");
+    return edit_window_->charge_grid();
+}
+
+int ChargeLineGridTest::type_into_empty_line(ChargeLineGrid* lines, const QString& typed)
+{
+    DataGrid* grid = lines->grid();
+    if (!grid->text(grid->row_count() - 1, kChargeContent).isEmpty())
+        lines->add_charge_row();
+    const int row = grid->row_count() - 1;
+    grid->set_current_cell(row, kChargeContent);
+    start_edit(grid, row, kChargeContent);
+    if (QLineEdit* editor = lines->current_editor())
+        QTest::keyClicks(editor, typed);
+    return row;
 }
 
 void ChargeLineGridTest::add_line(const QString& content)
@@ -766,6 +819,206 @@ void ChargeLineGridTest::edit_grid_chooser_needs_an_order_and_keeps_line_id()
     QCOMPARE(grid->text(1, kChargeAmount), QStringLiteral("12.50"));
     QCOMPARE(grid->text(1, kChargeLineId), QStringLiteral("77"));
     QCOMPARE(host.figure->text(), QStringLiteral("￥：12.50"));
+}
+
+// --- another computer holds the file while the user types -----------------------------------
+
+void ChargeLineGridTest::search_on_a_held_file_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("开单") << QStringLiteral("开单");
+    QTest::newRow("服务单修改") << QStringLiteral("服务单修改");
+}
+
+// The quick-entry search of a typed letter cannot be read: its message, the real box, takes the
+// focus, which ends the cell edit and deletes its editor. The window and the half-typed line
+// outlive it, and once the file is free the same cell searches and picks again.
+void ChargeLineGridTest::search_on_a_held_file()
+{
+    QFETCH(QString, caption);
+    ChargeLineGrid* lines = open_order_window(caption);
+    QVERIFY(lines);
+    QPointer<QWidget> window = lines->units().window;
+    DataGrid* grid = lines->grid();
+    QListWidget* list = lines->units().pick_list;
+    shop_.conn().set_busy_timeout(0);
+    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    QVERIFY(other.ok());
+    test::wait_for_user();
+    QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+
+    grid->set_current_cell(1, kChargeContent);
+    start_edit(grid, 1, kChargeContent);
+    QPointer<QLineEdit> editor = lines->current_editor();
+    QVERIFY(editor);
+    editor->clear();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.real_box(QStringLiteral("查询出错\r\n") + error_cause(SQLITE_BUSY));
+        bool editor_gone_under_the_box = false;
+        ModalDriver driver([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            // The user reads the box while the grid has ended the edit it took the focus from.
+            QTRY_VERIFY(editor.isNull());
+            editor_gone_under_the_box = true;
+            box->button(QMessageBox::Ok)->click();
+        });
+        QTest::keyClicks(editor, QStringLiteral("j"));
+        QTRY_VERIFY(driver.done());
+        QVERIFY(editor_gone_under_the_box);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.box(0).owner.data(), window.data());
+    }
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(grid->text(1, kChargeContent), QStringLiteral("j"));
+    QVERIFY(!list->isVisible());
+    QVERIFY(!lines->current_editor());
+
+    QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    test::wait_for_user();
+    start_edit(grid, 1, kChargeContent);
+    editor = lines->current_editor();
+    QVERIFY(editor);
+    editor->clear();
+    QTest::keyClicks(editor, QStringLiteral("jy"));
+    QCOMPARE(list->count(), 1);
+    double_click(list->viewport(), list->visualItemRect(list->item(0)).center());
+    QCOMPARE(grid->text(1, kChargeContent), QStringLiteral("机油"));
+    QCOMPARE(grid->text(1, kChargePrice), QStringLiteral("12.35"));
+    QCOMPARE(grid->text(1, kChargeAmount), QStringLiteral("12.35"));
+}
+
+void ChargeLineGridTest::pick_reads_an_item_the_window_lacks_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("opened_on_a_held_file");  // its item read failed
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("filled");  // columns 1 to 7
+    const QStringList wipers = {"雨刮", "通用", "1", "对", "20", "20.00", "成对更换"};
+    const QStringList oil = {"机油", "5W-30", "1", "桶", "12.35", "12.35", "原厂"};
+    for (const QString caption : {QStringLiteral("开单"), QStringLiteral("服务单修改")}) {
+        QTest::addRow("%s: added by another program since", qPrintable(caption)) << caption << false << "yg" << wipers;
+        QTest::addRow("%s: its item read failed", qPrintable(caption)) << caption << true << "jy" << oil;
+    }
+}
+
+// The quick pick lists what it reads now; the window's cache holds what it read when it opened.
+// An item that the list offers but the cache lacks (added since, or none read at all) is read
+// by its id at the pick and fills the line.
+void ChargeLineGridTest::pick_reads_an_item_the_window_lacks()
+{
+    QFETCH(QString, caption);
+    QFETCH(bool, opened_on_a_held_file);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, filled);
+    shop_.conn().set_busy_timeout(0);
+    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    QVERIFY(other.ok());
+    ChargeLineGrid* lines = nullptr;
+    if (opened_on_a_held_file) {
+        if (caption == QStringLiteral("服务单修改"))
+            lines = open_order_window(caption);  // the order is stored first; opened again below
+        edit_window_.reset();
+        test::wait_for_user();
+        QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+        ScriptedDialogs dialogs;
+        dialogs.answer(Answer::ok);
+        if (caption == QStringLiteral("开单")) {
+            open_window();
+            lines = window_->charge_grid();
+        } else {
+            edit_window_ = std::make_unique<OrderEditWindow>();
+            edit_window_->show();
+            lines = edit_window_->charge_grid();
+        }
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY(dialogs.box(0).text.endsWith(error_cause(SQLITE_BUSY)));
+        QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+        test::wait_for_user();
+        if (window_)
+            window_->load_order_customer(1);
+    } else {
+        lines = open_order_window(caption);
+        test::wait_for_user();
+        QCOMPARE(other.run("insert into sfxmlb (xmmc, flid, ggxh, dw, dj, bz, kssr) "
+                           "values ('雨刮', 2, '通用', '对', 20, '成对更换', 'yg')"),
+                 SQLITE_OK);
+    }
+    QVERIFY(lines);
+    QListWidget* list = lines->units().pick_list;
+    ScriptedDialogs no_box;
+    const int row = type_into_empty_line(lines, typed);
+    QCOMPARE(list->count(), 1);
+    double_click(list->viewport(), list->visualItemRect(list->item(0)).center());
+    QVERIFY(!lines->current_editor());
+    QStringList line;
+    for (int c = kChargeContent; c <= kChargeRemark; ++c)
+        line << lines->grid()->text(row, c);
+    QCOMPARE(line, filled);
+    test::wait_for_user();
+    QCOMPARE(no_box.boxes().size(), 0);
+}
+
+void ChargeLineGridTest::pick_that_cannot_be_read_fills_nothing_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QByteArray>("other_does");  // between the listing and the double click
+    QTest::addColumn<QString>("cause");
+    const QString gone = QStringLiteral("这个收费项目已不存在，可能已被另一台电脑删除，请重新输入。");
+    for (const QString caption : {QStringLiteral("开单"), QStringLiteral("服务单修改")}) {
+        QTest::addRow("%s: file held", qPrintable(caption)) << caption << QByteArray("BEGIN EXCLUSIVE")
+                                                            << error_cause(SQLITE_BUSY);
+        QTest::addRow("%s: item deleted", qPrintable(caption))
+            << caption << QByteArray("delete from sfxmlb where kssr = 'yg'") << gone;
+    }
+}
+
+// An item listed but not read when the window opened cannot be read at the pick: nothing is
+// filled, the window says why after the list's double click (the real box, which takes the
+// focus from the running edit), and what was typed stays.
+void ChargeLineGridTest::pick_that_cannot_be_read_fills_nothing()
+{
+    QFETCH(QString, caption);
+    QFETCH(QByteArray, other_does);
+    QFETCH(QString, cause);
+    ChargeLineGrid* lines = open_order_window(caption);
+    QPointer<QWidget> window = lines->units().window;
+    shop_.conn().set_busy_timeout(0);
+    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    QVERIFY(other.ok());
+    test::wait_for_user();
+    QCOMPARE(other.run("insert into sfxmlb (xmmc, flid, ggxh, dw, dj, kssr) values ('雨刮', 2, '通用', '对', 20, 'yg')"),
+             SQLITE_OK);
+    const QString total_before = lines->units().figure_label->text();
+    const int row = type_into_empty_line(lines, QStringLiteral("yg"));
+    QListWidget* list = lines->units().pick_list;
+    QCOMPARE(list->count(), 1);
+    test::wait_for_user();
+    QCOMPARE(other.run(other_does.constData()), SQLITE_OK);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.real_box(QStringLiteral("查询出错\r\n") + cause);
+        ModalDriver driver([](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            box->button(QMessageBox::Ok)->click();
+        });
+        double_click(list->viewport(), list->visualItemRect(list->item(0)).center());
+        QTRY_VERIFY(driver.done());
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QCOMPARE(dialogs.box(0).owner.data(), window.data());
+    }
+    if (other_does.startsWith("BEGIN"))
+        QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+    QVERIFY(window && window->isVisible());
+    QVERIFY(!list->isVisible());
+    QCOMPARE(lines->grid()->text(row, kChargeContent), QStringLiteral("yg"));
+    for (int c : {int(kChargeSpec), int(kChargeQuantity), int(kChargeUnit), int(kChargePrice)})
+        QCOMPARE(lines->grid()->text(row, c), QString());
+    QCOMPARE(lines->grid()->text(row, kChargeAmount), QStringLiteral("0.00"));
+    QCOMPARE(lines->units().figure_label->text(), total_before);
 }
 
 QTEST_MAIN(ChargeLineGridTest)

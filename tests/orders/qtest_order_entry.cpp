@@ -100,11 +100,13 @@ private slots:
     void unknown_plate_added_into_order();
     void unknown_plate_declined();
     void pick_on_a_held_file_is_reported();
+    void customer_goes_with_the_window_data();
+    void customer_goes_with_the_window();
     void header_fields();
 
     void edit_needs_customer();
     void quick_pick_lists_and_fills();
-    void quick_pick_without_match_or_cache();
+    void quick_pick_without_match_and_item_added_since();
     void amounts_data();
     void amounts();
     void empty_numbers_normalise();
@@ -127,6 +129,7 @@ private slots:
     void failed_write_keeps_input_data();
     void failed_write_keeps_input();
     void order_without_lines();
+    void no_database_names_the_cause();
     void print_answer_yes_prints_then_clears();
     void saved_order_prints_to_pdf();
 
@@ -852,6 +855,49 @@ void OrderEntryTest::unknown_plate_declined()
     QVERIFY(ui->车牌号码编辑框->text().isEmpty());
 }
 
+void OrderEntryTest::customer_goes_with_the_window_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("closed by its close box") << QStringLiteral("close");
+    QTest::newRow("gone without closing") << QStringLiteral("deleted");
+}
+
+// A customer taken in a 开单 window that is closed unsaved is no customer of the next one: it
+// opens without a customer, refuses a line edit and saves nothing.
+void OrderEntryTest::customer_goes_with_the_window()
+{
+    QFETCH(QString, how);
+    open_window();
+    const int id = customer_id(QStringLiteral("沪B00001"));
+    window_->load_order_customer(id);
+    QCOMPARE(app_state().order_customer_id, id);
+    grid()->set_text(1, 1, QStringLiteral("机油"));
+    if (how == QStringLiteral("close")) {
+        window_->close();
+        QVERIFY(!window_->isVisible());
+        QCOMPARE(app_state().order_customer_id, 0);
+    }
+    window_.reset();
+
+    open_window();
+    Ui::OrderEntryWindow* ui = window_->ui();
+    QCOMPARE(app_state().order_customer_id, 0);
+    QVERIFY(ui->车牌号码编辑框->text().isEmpty());
+    QVERIFY(!ui->重新开单按钮->isVisible());
+    ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("未选择客户！请先选择客户。"));
+    QTest::ignoreMessage(QtWarningMsg, "edit: editing failed");
+    grid()->set_current_cell(1, 1);
+    start_edit(grid(), 0, 1);
+    QVERIFY(!window_->charge_grid()->current_editor());
+    grid()->set_text(1, 1, QStringLiteral("机油"));
+    dialogs.expect(QStringLiteral("未选择客户！请先选择客户。"));
+    QTest::mouseClick(ui->保存服务单按钮, Qt::LeftButton);
+    dialogs.verify_done();
+    QCOMPARE(dialogs.box(1).title, QStringLiteral("错误"));
+    QCOMPARE(count("wxd"), 0);
+}
+
 void OrderEntryTest::header_fields()
 {
     open_window();
@@ -947,13 +993,13 @@ void OrderEntryTest::quick_pick_lists_and_fills()
     QCOMPARE(ui->合计金额大写标签->text(), QStringLiteral("人民币大写（叁拾伍元整）"));
 }
 
-void OrderEntryTest::quick_pick_without_match_or_cache()
+void OrderEntryTest::quick_pick_without_match_and_item_added_since()
 {
     open_window();
     QListWidget* list = window_->ui()->列表框1;
     window_->load_order_customer(1);
-    // An item added after the window opened is listed but not in the cache: picking fills
-    // nothing and still recomputes.
+    // An item added after the window opened is listed though the cache lacks it; the pick reads
+    // it and fills the line.
     QVERIFY(shop_.conn().execute(QStringLiteral(
         "insert into sfxmlb (xmmc, flid, ggxh, dw, dj, kssr) values ('雨刮', 2, '通用', '对', 20, 'yg')")));
     grid()->set_current_cell(1, 1);
@@ -974,9 +1020,7 @@ void OrderEntryTest::quick_pick_without_match_or_cache()
     QTest::keyClicks(editor, QStringLiteral("yg"));
     QCOMPARE(list->count(), 1);
     double_click(list->viewport(), list->visualItemRect(list->item(0)).center());
-    for (int c = 2; c <= 5; ++c)
-        QVERIFY(cell(1, c).isEmpty());
-    QCOMPARE(cell(1, 6), QStringLiteral("0.00"));
+    QCOMPARE(line(1), QStringList({"1", "雨刮", "通用", "1", "对", "20", "20.00", ""}));
     QVERIFY(!list->isVisible());
 }
 
@@ -1533,6 +1577,36 @@ void OrderEntryTest::order_without_lines()
     QCOMPARE(cell(1, 0), QStringLiteral("1"));
 }
 
+// Without an open database the window says so, as every window does: on opening (nothing to
+// offer) and when saving (nothing stored).
+void OrderEntryTest::no_database_names_the_cause()
+{
+    AppState& st = app_state();
+    Connection* shared = st.shared_connection;
+    const QString not_open = not_open_cause();
+    QVERIFY(!not_open.isEmpty());
+    st.shared_connection = nullptr;
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(QStringLiteral("查询出错\r\n") + not_open);
+        open_window();
+    }
+    st.shared_connection = shared;
+
+    open_window();
+    window_->load_order_customer(1);
+    grid()->set_text(1, 1, QStringLiteral("机油"));
+    st.shared_connection = nullptr;
+    ScriptedDialogs dialogs;
+    dialogs.expect(QStringLiteral("保存服务单失败！下面是错误信息！\r\n") + not_open);
+    QTest::mouseClick(window_->ui()->保存服务单按钮, Qt::LeftButton);
+    st.shared_connection = shared;
+    dialogs.verify_done();
+    QCOMPARE(dialogs.box(0).title, QStringLiteral("保存失败"));
+    QCOMPARE(count("wxd"), 0);
+    QCOMPARE(cell(1, 1), QStringLiteral("机油"));
+}
+
 void OrderEntryTest::print_answer_yes_prints_then_clears()
 {
     open_window();
@@ -1869,7 +1943,7 @@ void OrderEntryTest::earlier_items_not_offered_after_a_failed_read_data()
 
 // A 开单 window filled the charge item cache; the next one cannot read its items whole. It offers
 // none of them: quick entry fills no line from what the earlier window read (an item deleted or
-// changed since).
+// changed since), but reads the picked item anew.
 void OrderEntryTest::earlier_items_not_offered_after_a_failed_read()
 {
     QFETCH(int, break_after);
@@ -1921,8 +1995,9 @@ void OrderEntryTest::earlier_items_not_offered_after_a_failed_read()
     QListWidget* list = window_->ui()->列表框1;
     QCOMPARE(list->count(), 1);
     double_click(list->viewport(), list->visualItemRect(list->item(0)).center());
-    QCOMPARE(cell(1, 5), QString());
-    QCOMPARE(cell(1, 6), QStringLiteral("0.00"));
+    QCOMPARE(cell(1, 1), QStringLiteral("配件7"));
+    QCOMPARE(cell(1, 5), QStringLiteral("99"));
+    QCOMPARE(cell(1, 6), QStringLiteral("99.00"));
 }
 
 void OrderEntryTest::quick_pick_broken_off_offers_nothing_data()
@@ -1953,7 +2028,9 @@ void OrderEntryTest::quick_pick_broken_off_offers_nothing()
         dialogs.answer(Answer::ok);
         QTest::keyClicks(editor, QStringLiteral("q"));
         QVERIFY(broken.broke());
-        QCOMPARE(dialogs.boxes().size(), 1);
+        // The box opens after the editor's typing has returned.
+        QCOMPARE(dialogs.boxes().size(), 0);
+        QTRY_COMPARE(dialogs.boxes().size(), 1);
         QCOMPARE(dialogs.box(0).text, QStringLiteral("查询出错\r\n") + error_cause(SQLITE_INTERRUPT));
         QCOMPARE(dialogs.box(0).title, QStringLiteral("错误"));
     }

@@ -2,6 +2,10 @@
 
 #include "tests/support/test_failure.h"
 
+#include <QTimer>
+
+#include <memory>
+
 namespace wf::test {
 
 namespace {
@@ -51,6 +55,14 @@ ScriptedDialogs& ScriptedDialogs::expect(const QString& text, Answer answer)
     return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::real_box(const QString& text)
+{
+    Step step{Kind::message, Answer::ok, text, std::nullopt};
+    step.real = true;
+    queue_.append(step);
+    return *this;
+}
+
 ScriptedDialogs& ScriptedDialogs::open_file(const QString& path)
 {
     queue_.append({Kind::open_file, Answer::ok, std::nullopt, path});
@@ -79,6 +91,8 @@ QString ScriptedDialogs::describe(const Step& step)
 {
     switch (step.kind) {
     case Kind::message:
+        if (step.real)
+            return QStringLiteral("real message box \"%1\"").arg(*step.expected_text);
         return QStringLiteral("message box answered %1%2")
             .arg(answer_name(step.answer),
                  step.expected_text ? QStringLiteral(" (expected \"%1\")").arg(*step.expected_text)
@@ -152,7 +166,9 @@ Answer ScriptedDialogs::message(QWidget* owner, const QString& text, const QStri
         if (step->expected_text && *step->expected_text != text)
             report_failure(QStringLiteral("message box shows \"%1\", expected \"%2\"")
                                .arg(text, *step->expected_text));
-        if (!answer_fits(step->answer, buttons))
+        if (step->real) {
+            box.answer = real_message(owner, text, title, icon, buttons);
+        } else if (!answer_fits(step->answer, buttons))
             report_failure(QStringLiteral("scripted answer %1 is not a button of %2")
                                .arg(answer_name(step->answer), what));
         else
@@ -183,6 +199,23 @@ std::optional<QString> ScriptedDialogs::text(QWidget* owner, const QString& titl
         request.answer = step->value;
     texts_.append(request);
     return request.answer;
+}
+
+Answer ScriptedDialogs::real_message(QWidget* owner, const QString& text, const QString& title, Icon icon,
+                                     Buttons buttons)
+{
+    // show_message shows the real box when no handler is installed. This guard comes back as
+    // soon as the box's own event loop runs, so that the boxes opened meanwhile stay scripted.
+    set_dialog_handler(nullptr);
+    auto returned = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [this, returned] {
+        if (!*returned)
+            set_dialog_handler(this);
+    });
+    const Answer answer = show_message(owner, text, title, icon, buttons);
+    *returned = true;
+    set_dialog_handler(this);
+    return answer;
 }
 
 void ScriptedDialogs::end(int code) { end_codes_.append(code); }

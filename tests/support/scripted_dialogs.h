@@ -56,6 +56,11 @@ public:
     // The queue, answered in order.
     ScriptedDialogs& answer(Answer answer);                                // next message box
     ScriptedDialogs& expect(const QString& text, Answer answer = Answer::ok);  // ... showing text
+    // The next message box, showing text, is the real QMessageBox with its own event loop, for a
+    // path where a box opens from a widget's signal: what that loop does meanwhile is seen. Close
+    // it from inside its loop (a ModalDriver clicking a button); it is recorded with the answer
+    // given. While it is open the guard answers every other box as before.
+    ScriptedDialogs& real_box(const QString& text);
     ScriptedDialogs& open_file(const QString& path);  // next open dialog; empty = cancelled
     ScriptedDialogs& save_file(const QString& path);  // next save dialog; empty = cancelled
     ScriptedDialogs& text_input(const QString& text);  // next text prompt: OK with text
@@ -92,9 +97,12 @@ private:
         Answer answer = Answer::ok;
         std::optional<QString> expected_text;
         std::optional<QString> value;
+        bool real = false;
     };
     static QString describe(const Step& step);
     std::optional<Step> take(Kind kind, const QString& what);
+    Answer real_message(QWidget* owner, const QString& text, const QString& title, Icon icon,
+                        Buttons buttons);
 
     QList<Step> queue_;
     QList<Box> boxes_;
