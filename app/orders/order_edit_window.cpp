@@ -49,7 +49,7 @@ OrderEditWindow::OrderEditWindow(QWidget* owner)
     // save, never the other way round.
     Connection* conn = st.shared_connection;
     const bool version_read = conn && read_work_order_version(*conn, st.edit_order_id, &loaded_);
-    failure.note(version_read, conn ? conn->error_cause() : not_open_cause());
+    failure.note(version_read, error_cause(conn));
     failure.note(load_work_order_header(form_, st.edit_order_id), *记录集1);
     failure.note(load_work_order_lines(form_, st.edit_order_id), *记录集1);
     // A load that broke off (another computer held the database) shows less than is stored, or
