@@ -10,11 +10,11 @@
 #include "platform/ui/dialogs.h"
 #include "app/widgets/gbk_length_limit.h"
 #include "app/widgets/list_pages.h"
+#include "app/widgets/paged_list.h"
 #include "app/widgets/row_highlight.h"
 #include "app/shell/session.h"
 #include "platform/text/text.h"
 #include "ui_CustomerListWindow.h"
-#include "app/widgets/query_failure.h"
 
 namespace wf {
 
@@ -46,10 +46,17 @@ CustomerListWindow::CustomerListWindow(QWidget* owner)
             [this](int, int) { on_grid_double_clicked(); });
     connect(ui_->高级表格1, &DataGrid::current_cell_moved, this,
             [this](int, int) { move_row_highlight(ui_->高级表格1, customer_list_marked_row()); });
-    pages_ = new ListPages({ui_->当前页标签, ui_->总页数标签, ui_->页码标签, ui_->上一页标签, ui_->下一页标签},
-                           [this](int page) { show_customer_page(page); }, this);
 
     记录集1 = std::make_unique<RecordSet>(app_state().shared_connection);
+    list_ = new PagedList({this, ui_->高级表格1, ui_->记录数量标签,
+                           {ui_->当前页标签, ui_->总页数标签, ui_->页码标签, ui_->上一页标签, ui_->下一页标签},
+                           &customer_list_marked_row},
+                          *记录集1, [this](RecordSet& rs) { return open_customer_list(rs, condition_); },
+                          [](RecordSet& rs, int page, int rows) {
+                              // The administrator test runs for every page.
+                              return read_customer_page(rs, page, rows, is_administrator());
+                          },
+                          this);
     query_customers();
 }
 
@@ -80,74 +87,17 @@ void CustomerListWindow::setup_customer_grid()
     grid->load_column_widths(QStringLiteral("grd5"), {50, 80, 120, 120, 100, 100, 120, 100});
 }
 
-int CustomerListWindow::page_size() const { return ui_->高级表格1->row_count() - 1; }
-int CustomerListWindow::current_page() const { return pages_->current_page(); }
-int CustomerListWindow::page_count() const { return pages_->page_count(); }
-
-void CustomerListWindow::clear_grid_data()
-{
-    clear_list_rows(ui_->高级表格1);
-    unmark_list_rows(ui_->高级表格1, customer_list_marked_row());
-}
+int CustomerListWindow::page_size() const { return list_->page_rows(); }
+int CustomerListWindow::current_page() const { return list_->current_page(); }
+int CustomerListWindow::page_count() const { return list_->page_count(); }
 
 void CustomerListWindow::query_customers(const CustomerCondition& condition, int page)
 {
     condition_ = condition;
-    if (!open_customer_list(*记录集1, condition)) {
-        show_read_failure(记录集1->failure_cause());
-        return;
-    }
-    const int count = 记录集1->record_count();
-    ui_->记录数量标签->setText(QStringLiteral("共 %1 条记录").arg(count));
-    const int pages = list_page_count(count, page_size());
-    pages_->set_page_count(pages);
-    if (count > 0)
-        fill_customer_page(page <= 0 ? 1 : std::min(page, pages));
-    else
-        clear_grid_data();
+    list_->query(page);
 }
 
-void CustomerListWindow::show_customer_page(int page)
-{
-    QString cause;
-    switch (list_state(*记录集1, &cause)) {
-    case ListState::changed: {
-        const CustomerCondition condition = condition_;
-        query_customers(condition, page);
-        return;
-    }
-    case ListState::unreadable:
-        show_read_failure(cause);
-        return;
-    case ListState::unchanged:
-        break;
-    }
-    fill_customer_page(page);
-}
-
-void CustomerListWindow::fill_customer_page(int page)
-{
-    clear_grid_data();
-    const QVector<QStringList> rows = read_customer_page(*记录集1, page, page_size(), is_administrator());
-    if (记录集1->failed()) {
-        show_read_failure(记录集1->failure_cause());
-        return;
-    }
-    // The count again: a failure before may have taken it away.
-    ui_->记录数量标签->setText(QStringLiteral("共 %1 条记录").arg(记录集1->record_count()));
-    pages_->show_page_number(page);
-    fill_list_rows(ui_->高级表格1, rows);
-}
-
-void CustomerListWindow::show_read_failure(const QString& cause)
-{
-    // No part of a result that broke off is shown, nor the figures of an earlier one; the page
-    // links stay and read the list anew.
-    clear_grid_data();
-    ui_->记录数量标签->clear();
-    pages_->forget_page_text();
-    show_query_failure(this, cause);
-}
+void CustomerListWindow::show_customer_page(int page) { list_->show_page(page); }
 
 void CustomerListWindow::on_search()
 {
@@ -215,7 +165,7 @@ void CustomerListWindow::on_grid_double_clicked()
     window.exec();
 }
 
-void CustomerListWindow::on_previous_page() { pages_->previous_page(); }
-void CustomerListWindow::on_next_page() { pages_->next_page(); }
+void CustomerListWindow::on_previous_page() { list_->previous_page(); }
+void CustomerListWindow::on_next_page() { list_->next_page(); }
 
 }  // namespace wf

@@ -14,7 +14,7 @@ class CustomerListWindow;
 
 namespace wf {
 
-class ListPages;
+class PagedList;
 class RecordSet;
 
 // The grid row highlighted last; kept for the whole run, not reset when the window opens again.
@@ -31,11 +31,11 @@ public:
     // Runs the query (no condition: every customer) and shows page `page` (0: page 1; beyond
     // the last page: the last page).
     // A query that cannot be read clears the grid and the count and page texts and says so
-    // ("查询出错" and the cause); the page links then run the query anew.
+    // ("查询出错" and the cause); the page links then run it anew from its first page.
     void query_customers(const CustomerCondition& condition = {}, int page = 0);
-    // Page `page` of the last query; when the customers have changed since, or the last read of
-    // the list failed, the query runs again for that page, so that the count and the rows shown
-    // are of one state. While the file cannot be read, says so and shows nobody.
+    // Page `page` of the last query; when the customers have changed since, the last read of the
+    // list failed or the file cannot be read now, the query runs again for that page, so that
+    // the count and the rows shown are of one state.
     void show_customer_page(int page);
 
     // The page size: the grid's data rows.
@@ -54,14 +54,11 @@ public:
 
 private:
     void setup_customer_grid();
-    void clear_grid_data();
-    void fill_customer_page(int page);
-    void show_read_failure(const QString& cause);
 
     std::unique_ptr<Ui::CustomerListWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;
     CustomerCondition condition_;  // of the last query
-    ListPages* pages_ = nullptr;
+    PagedList* list_ = nullptr;
 };
 
 }  // namespace wf

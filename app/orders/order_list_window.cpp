@@ -8,6 +8,7 @@
 #include "app/shell/app_state.h"
 #include "app/shell/clock.h"
 #include "app/widgets/list_pages.h"
+#include "app/widgets/paged_list.h"
 #include "app/widgets/period_box.h"
 #include "app/widgets/row_highlight.h"
 #include "app/shell/session.h"
@@ -15,7 +16,6 @@
 #include "platform/grid/data_grid.h"
 #include "platform/text/text.h"
 #include "platform/ui/dialogs.h"
-#include "app/widgets/query_failure.h"
 
 namespace wf {
 
@@ -46,8 +46,11 @@ OrderListWindow::OrderListWindow(QWidget* owner)
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { open_order_view(); });
     connect(grid, &DataGrid::current_cell_moved, this,
             [this](int, int) { move_row_highlight(ui_->高级表格1, order_list_row_); });
-    pages_ = new ListPages({ui_->当前页标签, ui_->总页数标签, ui_->页码标签, ui_->上一页标签, ui_->下一页标签},
-                           [this](int page) { show_order_page(page); }, this);
+    list_ = new PagedList({this, grid, ui_->记录数量标签,
+                           {ui_->当前页标签, ui_->总页数标签, ui_->页码标签, ui_->上一页标签, ui_->下一页标签},
+                           [this]() -> int& { return order_list_row_; }},
+                          *记录集1, [this](RecordSet& rs) { return open_work_orders(rs); },
+                          [](RecordSet& rs, int page, int rows) { return read_order_page(rs, page, rows); }, this);
 
     query_work_orders(QString(), QString(), QString(), 0, false);
     if (!is_administrator())
@@ -87,97 +90,31 @@ void OrderListWindow::setup_order_list_grid()
     grid->load_column_widths(QStringLiteral("grd3"), {50, 80, 200, 150, 100, 100, 100, 200, 100});
 }
 
-int OrderListWindow::current_page() const { return pages_->current_page(); }
-int OrderListWindow::page_count() const { return pages_->page_count(); }
-
-void OrderListWindow::clear_rows()
-{
-    clear_list_rows(ui_->高级表格1);
-    unmark_list_rows(ui_->高级表格1, order_list_row_);
-}
-
-void OrderListWindow::paint_rows_white()
-{
-    DataGrid* grid = ui_->高级表格1;
-    for (int r = 1; r < grid->row_count(); ++r)
-        paint_grid_row(grid, r);
-}
+int OrderListWindow::current_page() const { return list_->current_page(); }
+int OrderListWindow::page_count() const { return list_->page_count(); }
 
 void OrderListWindow::query_work_orders(const QString& date_from, const QString& date_to, const QString& plate,
                                         int page, bool keep_conditions)
 {
     if (!keep_conditions)
         filter_ = {plate, ui_->未支付选择框->isChecked(), date_from, date_to};
-    paint_rows_white();
-    order_list_row_ = -1;
+    list_->query(keep_conditions ? page : 1);
+}
+
+bool OrderListWindow::open_work_orders(RecordSet& rs)
+{
     // The plate's customers are looked up with every count, in the read that counts: a customer
     // another computer added since the last count is counted with its orders. The record set
     // chooses how the conditions reach their orders (by their indexes, or by walking the orders
     // newest first when they match a large share).
-    Connection* conn = 记录集1->connection();
+    Connection* conn = rs.connection();
     const OrderListConditions conditions =
         conn ? order_list_conditions(*conn, filter_.plate, filter_.unpaid, filter_.date_from, filter_.date_to)
              : order_list_conditions(filter_.plate, filter_.unpaid, filter_.date_from, filter_.date_to);
-    if (!open_order_list(*记录集1, conditions)) {
-        show_read_failure(记录集1->failure_cause());
-        return;
-    }
-    const int n = 记录集1->record_count();
-    ui_->记录数量标签->setText(QStringLiteral("共 %1 条记录").arg(n));
-    const int pages = order_page_count(n);
-    pages_->set_page_count(pages);
-    if (n > 0)
-        fill_order_page(keep_conditions ? qBound(1, page, pages) : 1);
-    else
-        clear_rows();
+    return open_order_list(rs, conditions);
 }
 
-void OrderListWindow::show_order_page(int page)
-{
-    // A page read in a later user action than the count: when the orders have changed since (or
-    // the list was not read whole), the query runs again for this page, so that the count and
-    // the rows shown are of one state.
-    QString cause;
-    switch (list_state(*记录集1, &cause)) {
-    case ListState::changed:
-        query_work_orders(QString(), QString(), QString(), page, true);
-        return;
-    case ListState::unreadable:
-        paint_rows_white();
-        order_list_row_ = -1;
-        show_read_failure(cause);
-        return;
-    case ListState::unchanged:
-        break;
-    }
-    fill_order_page(page);
-}
-
-void OrderListWindow::fill_order_page(int page)
-{
-    clear_rows();
-    paint_rows_white();
-    // Only the rows of this page are read; over an empty result nothing is.
-    const QVector<QStringList> rows = read_order_page(*记录集1, page);
-    if (记录集1->failed()) {
-        show_read_failure(记录集1->failure_cause());
-        return;
-    }
-    // The count again: a failure before may have taken it away.
-    ui_->记录数量标签->setText(QStringLiteral("共 %1 条记录").arg(记录集1->record_count()));
-    pages_->show_page_number(page);
-    fill_list_rows(ui_->高级表格1, rows);
-}
-
-void OrderListWindow::show_read_failure(const QString& cause)
-{
-    // No part of a result that broke off is shown, nor the figures of an earlier one; the page
-    // links stay and read the list anew.
-    clear_rows();
-    ui_->记录数量标签->clear();
-    pages_->forget_page_text();
-    show_query_failure(this, cause);
-}
+void OrderListWindow::show_order_page(int page) { list_->show_page(page); }
 
 void OrderListWindow::on_search()
 {
@@ -194,8 +131,8 @@ void OrderListWindow::on_period_changed(int index)
     show_period_item(index, datetime_to_qt(now_()).date(), ui_->图片框1, ui_->日期框1, ui_->日期框2);
 }
 
-void OrderListWindow::on_previous_page() { pages_->previous_page(); }
-void OrderListWindow::on_next_page() { pages_->next_page(); }
+void OrderListWindow::on_previous_page() { list_->previous_page(); }
+void OrderListWindow::on_next_page() { list_->next_page(); }
 
 int OrderListWindow::highlighted_order() const
 {

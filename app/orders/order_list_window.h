@@ -17,7 +17,7 @@ class OrderListWindow;
 
 namespace wf {
 
-class ListPages;
+class PagedList;
 class RecordSet;
 
 class OrderListWindow : public QDialog {
@@ -34,8 +34,8 @@ public:
     void query_work_orders(const QString& date_from, const QString& date_to, const QString& plate, int page,
                            bool keep_conditions);
     // Fills the grid with page p of the open result and sets the paging units; when the orders
-    // have changed since the query, or the last read of the list failed, runs the query again
-    // for page p instead. While the file cannot be read, says so and shows no order.
+    // have changed since the query, the last read of the list failed or the file cannot be read
+    // now, runs the query again for page p instead (the conditions of the query in force).
     void show_order_page(int page);
     // 查找.
     void on_search();
@@ -56,19 +56,14 @@ public:
 
 private:
     void setup_order_list_grid();
-    void clear_rows();
-    void paint_rows_white();
-    // Page p of the result just opened or found unchanged.
-    void fill_order_page(int page);
-    // "查询出错" with the cause; the grid keeps no row and the labels no figure of an earlier
-    // result.
-    void show_read_failure(const QString& cause);
+    // Opens 记录集1 on the conditions of filter_.
+    bool open_work_orders(RecordSet& rs);
     int highlighted_order() const;
 
     std::unique_ptr<Ui::OrderListWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;
-    ListPages* pages_ = nullptr;
-    OrderListFilter filter_;  // of the last 查找
+    PagedList* list_ = nullptr;
+    OrderListFilter filter_;  // of the query in force: the last one that built its conditions
     int order_list_row_ = -1;
     std::function<double()> now_;
 };

@@ -83,6 +83,32 @@ QWidget* program_window()
     return nullptr;
 }
 
+namespace {
+
+const char* const kKeptAbove = "kept_above_program_window";
+
+// Makes window a child window of owner: the window manager keeps it above owner (a maximised main
+// window included) without handing it the keyboard, and it goes with owner. A shown window stays
+// where it stands.
+void make_child_window(QWidget* window, QWidget* owner)
+{
+    const bool shown = window->isVisible();
+    const QPoint at = window->pos();
+    // A shown window is hidden by the change and shown again: the window manager learns whom a
+    // window stands above only when it is shown.
+    window->setParent(owner, window->windowFlags());
+    window->setProperty(kKeptAbove, true);
+    if (!shown)
+        return;  // its opener places it
+    window->show();
+    // Shown again, it stands where the window manager last put its frame, and the program is not
+    // told: a move away and back makes it tell the window manager where the window stands.
+    window->move(at + QPoint(0, 1));
+    window->move(at);
+}
+
+}  // namespace
+
 void keep_above_program_window(QWidget* window)
 {
     // Not one of the windows that keep the program running: when the program window closes,
@@ -91,27 +117,14 @@ void keep_above_program_window(QWidget* window)
     QWidget* owner = program_window();
     if (!owner || owner == window)
         return;
-    // A transient window of the program window: the window manager keeps it above that window
-    // (a maximised main window included) without handing it the keyboard.
-    window->winId();
-    owner->winId();
-    if (window->windowHandle() && owner->windowHandle())
-        window->windowHandle()->setTransientParent(owner->windowHandle());
+    make_child_window(window, owner);
 }
 
 void pass_kept_windows(QWidget* login, QWidget* main)
 {
-    QWindow* from = login->windowHandle();
-    main->winId();
-    QWindow* to = main->windowHandle();
-    if (!from || !to)
-        return;
-    for (QWindow* w : QGuiApplication::topLevelWindows()) {
-        if (w->transientParent() != from)
-            continue;
-        w->setTransientParent(to);
-        if (w->isVisible())
-            w->raise();
+    for (QWidget* w : login->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow() && w->property(kKeptAbove).toBool())
+            make_child_window(w, main);
     }
 }
 

@@ -33,11 +33,13 @@ LoginWindow* run_startup();
 QWidget* program_window();
 
 // Keeps window (a window without an owner, such as the new-version notice) above the program
-// window while both are open, without making it modal, and above the main window once the login
-// has opened it; the program still ends when the program window closes.
+// window while both are open, without making it modal: it becomes a child window of the program
+// window, and of the main window once the login has opened it. The program still ends when the
+// program window closes, and the window with it.
 void keep_above_program_window(QWidget* window);
 
-// After a good login: the windows kept above the login window stand above the main window now.
+// After a good login: the windows kept above the login window become child windows of the main
+// window and stand above it, where they stood, shown again without taking the keyboard.
 void pass_kept_windows(QWidget* login, QWidget* main);
 
 // Ends the program as closing its windows does: the windows opened modal over the others

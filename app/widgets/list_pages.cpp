@@ -1,6 +1,5 @@
 #include "app/widgets/list_pages.h"
 
-#include "platform/db/db.h"
 #include "platform/grid/data_grid.h"
 #include "platform/grid/list_grid.h"
 #include "platform/text/text.h"
@@ -47,6 +46,7 @@ void ListPages::show_page_number(int page)
     units_.text->setText(QStringLiteral("第%1页/共%2页").arg(page).arg(pages));
     set_link_enabled(units_.next, page < pages);
     set_link_enabled(units_.previous, page != 1);
+    start_over_ = false;
 }
 
 void ListPages::forget_page_text() { units_.text->clear(); }
@@ -54,14 +54,18 @@ void ListPages::forget_page_text() { units_.text->clear(); }
 void ListPages::previous_page()
 {
     const int page = current_page();
-    if (page > 1)
+    if (start_over_)
+        show_page_(1);
+    else if (page > 1)
         show_page_(page - 1);
 }
 
 void ListPages::next_page()
 {
     const int page = current_page();
-    if (page < page_count())
+    if (start_over_)
+        show_page_(1);
+    else if (page < page_count())
         show_page_(page + 1);
 }
 
@@ -117,23 +121,6 @@ int list_page_count(int records, int page_rows)
     if (records <= 0 || page_rows <= 0)
         return 0;
     return records / page_rows + (records % page_rows > 0 ? 1 : 0);
-}
-
-ListState list_state(const RecordSet& rs, QString* cause)
-{
-    Connection* conn = rs.connection();
-    if (!conn || !rs.is_open() || rs.failed())
-        return ListState::changed;
-    // Any read of a table takes the file for the rest of the action's read; only then is the
-    // record set's "not changed" an answer and not a read that could not be made.
-    RecordSet probe(conn);
-    if (!probe.open_sql(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"))) {
-        if (cause)
-            *cause = probe.failure_cause();
-        return ListState::unreadable;
-    }
-    probe.close();
-    return rs.outdated() ? ListState::changed : ListState::unchanged;
 }
 
 void setup_list_grid(DataGrid* grid, const QStringList& titles, const QString& section,

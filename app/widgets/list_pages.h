@@ -2,7 +2,8 @@
 // The paging of the list windows (customers, orders): the page numbers kept in the "tag" of
 // 当前页标签 and 总页数标签, the text "第p页/共n页" of 页码标签, and the two link labels
 // 上一页标签 / 下一页标签, blue while they lead somewhere and grey when they do not. A click on a
-// link shows the page before or after through the window's own procedure.
+// link shows the page before or after through the window's own procedure, or page 1 after a
+// query that failed.
 #include <QObject>
 #include <QStringList>
 #include <QVector>
@@ -15,7 +16,6 @@ namespace wf {
 
 class DataGrid;
 class ListGrid;
-class RecordSet;
 
 struct PageUnits {
     QLabel* current = nullptr;   // 当前页标签
@@ -39,6 +39,10 @@ public:
     // A result that could not be read: its page text goes, so no figure of an earlier result is
     // left standing. The tags and the links stay, so a page link reads the list anew.
     void forget_page_text();
+    // After a query that failed the page numbers held are those of another result: either link
+    // then shows page 1 (the window runs the query anew), until a page number is shown or the
+    // query is run whole.
+    void start_over(bool on) { start_over_ = on; }
 
     void previous_page();
     void next_page();
@@ -49,21 +53,11 @@ protected:
 private:
     PageUnits units_;
     std::function<void(int)> show_page_;
+    bool start_over_ = false;
 };
 
 // 0 pages for no record, else enough pages of page_rows for records.
 int list_page_count(int records, int page_rows);
-
-// What the result a list opened in an earlier user action is to the database now.
-enum class ListState {
-    unchanged,   // its count and the rows it still holds are of the database as it is
-    changed,     // not open, broken off, or the database changed since: to be queried anew
-    unreadable,  // the file cannot be read now (another computer holds it); the cause is given
-};
-// Takes this user action's read of the file before the record set is asked whether the database
-// changed since it was opened: without the file the record set cannot tell, and its rows held
-// from before would be shown as a page of a state that may be gone.
-ListState list_state(const RecordSet& rs, QString* cause);
 
 // A list grid: read-only, no selection colour (the current row shows by its highlight only),
 // rows 28 pixels high, the list font, `titles` in the header row on the header colour, and the

@@ -47,6 +47,8 @@ private slots:
     void failure_leaves_no_figures_data();
     void failure_leaves_no_figures();
     void held_file_shows_no_rows_of_before();
+    void failed_search_starts_over_data();
+    void failed_search_starts_over();
     void page_read_breaks_off_data();
     void page_read_breaks_off();
     void nothing_listed_keeps_page_state_data();
@@ -355,14 +357,15 @@ void CustomerListTest::failure_leaves_no_figures_data()
     QTest::addColumn<QString>("page_after");
     QTest::addColumn<QString>("number_after");
     QTest::addColumn<QString>("first_after");
-    // 京A0001 matches 京A00010 .. 京A00019: one page, so the page asked for is the last one.
+    // 京A0001 matches 京A00010 .. 京A00019: one page.
     QTest::newRow("查询 of a plate") << true << "共 10 条记录" << "第1页/共1页" << "1" << "京A00019";
     QTest::newRow("下一页") << false << "共 25 条记录" << "第2页/共3页" << "11" << "京A00015";
 }
 
 // A query or a page that cannot be read while another computer holds the file: no count and no
 // page text of the result shown before stay. Once the file is free, the page link reads the list
-// anew (the search that failed, when it was one) instead of failing again.
+// anew instead of failing again: the search that failed from its first page, or the page asked
+// for.
 void CustomerListTest::failure_leaves_no_figures()
 {
     QFETCH(bool, on_search);
@@ -438,6 +441,74 @@ void CustomerListTest::held_file_shows_no_rows_of_before()
     QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 30 条记录"));
     QCOMPARE(ui->页码标签->text(), QStringLiteral("第3页/共3页"));
     QCOMPARE(column(ui->高级表格1, 6).first(), QStringLiteral("改过10"));
+}
+
+void CustomerListTest::failed_search_starts_over_data()
+{
+    QTest::addColumn<bool>("breaks_off");
+    QTest::addColumn<bool>("next");
+    QTest::newRow("file held, 下一页") << false << true;
+    QTest::newRow("file held, 上一页") << false << false;
+    QTest::newRow("first page breaks off, 下一页") << true << true;
+    QTest::newRow("first page breaks off, 上一页") << true << false;
+}
+
+// On page 3 of all 75 customers, a search of the plate 沪B (25 customers) fails: another
+// computer holds the file, or the read of its first page breaks off. The page number shown
+// before belonged to the other list: once the file is free, either page link runs the search
+// from its first page.
+void CustomerListTest::failed_search_starts_over()
+{
+    QFETCH(bool, breaks_off);
+    QFETCH(bool, next);
+    Shop shop;
+    shop.add_customers(50);
+    for (int i = 51; i <= 75; ++i)
+        shop.add_customer(QStringLiteral("沪B%1").arg(i, 5, 10, QLatin1Char('0')));
+    CustomerListWindow window;
+    window.show();
+    auto* ui = window.ui();
+    click(ui->下一页标签);
+    click(ui->下一页标签);
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第3页/共8页"));
+    shop.conn().set_busy_timeout(0);
+    test::OtherProgram other(shop.dir().database_path(), shop.conn().cipher_page_size());
+    test::wait_for_user();
+    ui->条件组合框2->setCurrentIndex(1);
+    ui->查询条件编辑框->setText(QStringLiteral("沪B"));
+    {
+        test::ScriptedDialogs dialogs;
+        dialogs.answer(Answer::ok);
+        if (breaks_off) {
+            test::ListReadBreak read_break(shop.conn().handle(), 1, "khb");
+            QTest::mouseClick(ui->查询超级按钮, Qt::LeftButton);
+            QVERIFY(read_break.broke());
+        } else {
+            QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+            QTest::mouseClick(ui->查询超级按钮, Qt::LeftButton);
+            QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+        }
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY2(dialogs.box(0).text.startsWith(QStringLiteral("查询出错\r\n")), qPrintable(dialogs.box(0).text));
+    }
+    QCOMPARE(ui->页码标签->text(), QString());
+    QCOMPARE(filled_rows(ui->高级表格1), 0);
+    test::wait_for_user();  // the user clicks a link later
+
+    test::ScriptedDialogs dialogs;  // no box
+    click(next ? ui->下一页标签 : ui->上一页标签);
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 25 条记录"));
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第1页/共3页"));
+    QCOMPARE(window.current_page(), 1);
+    QCOMPARE(column(ui->高级表格1, 0).first(), QStringLiteral("1"));
+    QCOMPARE(column(ui->高级表格1, 1).first(), QStringLiteral("0075"));
+    QCOMPARE(filled_rows(ui->高级表格1), 10);
+    for (const QString& plate : column(ui->高级表格1, 2))
+        QVERIFY2(plate.startsWith(QStringLiteral("沪B")), qPrintable(plate));
+    // From there the links page as ever.
+    click(ui->下一页标签);
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第2页/共3页"));
+    QCOMPARE(column(ui->高级表格1, 1).first(), QStringLiteral("0065"));
 }
 
 void CustomerListTest::page_read_breaks_off_data()

@@ -91,6 +91,10 @@ private slots:
     void failure_leaves_no_figures_data();
     void failure_leaves_no_figures();
     void held_file_shows_no_rows_of_before();
+    void failed_search_starts_over_data();
+    void failed_search_starts_over();
+    void recount_keeps_the_filter_in_force_data();
+    void recount_keeps_the_filter_in_force();
     void page_read_breaks_off_data();
     void page_read_breaks_off();
     void normal_user_can_view_but_not_modify();
@@ -506,18 +510,23 @@ void OrderListTest::failure_leaves_no_figures_data()
 {
     QTest::addColumn<bool>("on_search");
     QTest::addColumn<QString>("count_after");
+    QTest::addColumn<QString>("page_after");
+    QTest::addColumn<QString>("number_after");
     QTest::addColumn<QString>("first_after");
-    QTest::newRow("查找 of a plate") << true << "共 25 条记录" << "0015";
-    QTest::newRow("下一页") << false << "共 30 条记录" << "0020";
+    QTest::newRow("查找 of a plate") << true << "共 25 条记录" << "第1页/共3页" << "1" << "0025";
+    QTest::newRow("下一页") << false << "共 30 条记录" << "第2页/共3页" << "11" << "0020";
 }
 
 // A query or a page that cannot be read while another computer holds the file: no count and no
 // page text of the result shown before stay. Once the file is free, the page link reads the list
-// anew (the plate searched for, when that search failed) instead of failing again.
+// anew instead of failing again: the plate searched for from its first page when that search
+// failed, the page asked for when a page failed.
 void OrderListTest::failure_leaves_no_figures()
 {
     QFETCH(bool, on_search);
     QFETCH(QString, count_after);
+    QFETCH(QString, page_after);
+    QFETCH(QString, number_after);
     QFETCH(QString, first_after);
     seed_30_orders();
     open_window();
@@ -548,8 +557,8 @@ void OrderListTest::failure_leaves_no_figures()
     ScriptedDialogs dialogs;  // no box
     click(ui->下一页标签);
     QCOMPARE(ui->记录数量标签->text(), count_after);
-    QCOMPARE(ui->页码标签->text(), QStringLiteral("第2页/共3页"));
-    QCOMPARE(cell(1, 0), QStringLiteral("11"));
+    QCOMPARE(ui->页码标签->text(), page_after);
+    QCOMPARE(cell(1, 0), number_after);
     QCOMPARE(cell(1, 1), first_after);
 }
 
@@ -585,6 +594,144 @@ void OrderListTest::held_file_shows_no_rows_of_before()
     QCOMPARE(ui->页码标签->text(), QStringLiteral("第3页/共3页"));
     QCOMPARE(cell(1, 1), QStringLiteral("0010"));
     QCOMPARE(cell(1, 8), QStringLiteral("改过10"));
+}
+
+void OrderListTest::failed_search_starts_over_data()
+{
+    QTest::addColumn<bool>("breaks_off");
+    QTest::addColumn<bool>("next");
+    QTest::newRow("file held, 下一页") << false << true;
+    QTest::newRow("file held, 上一页") << false << false;
+    QTest::newRow("first page breaks off, 下一页") << true << true;
+    QTest::newRow("first page breaks off, 上一页") << true << false;
+}
+
+// On page 3 of all 50 orders, a 查找 of 京B (25 orders) fails: another computer holds the file, or
+// the read of its first page breaks off. The page number shown before belonged to the other
+// list: once the file is free, either page link runs the 查找 from its first page.
+void OrderListTest::failed_search_starts_over()
+{
+    QFETCH(bool, breaks_off);
+    QFETCH(bool, next);
+    const qint64 a = add_customer(shop_.conn(), QStringLiteral("沪A00001"));
+    const qint64 b = add_customer(shop_.conn(), QStringLiteral("京B00002"));
+    for (int i = 1; i <= 50; ++i) {
+        StoredOrder o;
+        o.kh_id = int(i % 2 ? a : b);  // 京B has the even ids
+        QCOMPARE(add_order(shop_.conn(), o), qint64(i));
+    }
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    click(ui->下一页标签);
+    click(ui->下一页标签);
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第3页/共5页"));
+    shop_.conn().set_busy_timeout(0);
+    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    test::wait_for_user();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answer(Answer::ok);
+        if (breaks_off) {
+            test::ListReadBreak read_break(shop_.conn().handle(), 1, "sfmx_hj");
+            search(QStringLiteral("京B"));
+            QVERIFY(read_break.broke());
+        } else {
+            QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
+            search(QStringLiteral("京B"));
+            QCOMPARE(other.run("COMMIT"), SQLITE_OK);
+        }
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY2(dialogs.box(0).text.startsWith(QStringLiteral("查询出错\r\n")), qPrintable(dialogs.box(0).text));
+    }
+    QCOMPARE(ui->页码标签->text(), QString());
+    QVERIFY(cell(1, 1).isEmpty());
+    test::wait_for_user();  // the user clicks a link later
+
+    ScriptedDialogs dialogs;  // no box
+    click(next ? ui->下一页标签 : ui->上一页标签);
+    QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 25 条记录"));
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第1页/共3页"));
+    QCOMPARE(window_->current_page(), 1);
+    for (int r = 1; r <= 10; ++r) {
+        QCOMPARE(cell(r, 0), QString::number(r));
+        QCOMPARE(cell(r, 1), format_order_number(52 - 2 * r));
+        QCOMPARE(cell(r, 2), QStringLiteral("京B00002"));
+    }
+    // From there the links page as ever.
+    click(ui->下一页标签);
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第2页/共3页"));
+    QCOMPARE(cell(1, 0), QStringLiteral("11"));
+    QCOMPARE(cell(1, 1), QStringLiteral("0030"));
+}
+
+void OrderListTest::recount_keeps_the_filter_in_force_data()
+{
+    QTest::addColumn<bool>("ticked_at_search");
+    QTest::addColumn<bool>("after_edit");
+    QTest::addColumn<QString>("count_after");
+    // 30 orders, 20 of them unpaid; another computer then adds 5 unpaid and 5 paid ones.
+    QTest::newRow("未支付 ticked at 查找, unticked since: 下一页") << true << false << "共 25 条记录";
+    QTest::newRow("未支付 unticked at 查找, ticked since: 下一页") << false << false << "共 40 条记录";
+    QTest::newRow("未支付 ticked at 查找, unticked since: after 修改") << true << true << "共 25 条记录";
+    QTest::newRow("未支付 unticked at 查找, ticked since: after 修改") << false << true << "共 40 条记录";
+}
+
+// The list is counted anew after another computer added orders (a page link, the re-query after
+// the edit window): by the filters of the 查找 in force, 未支付 included, not by the box as it
+// stands now; only the next 查找 reads the box again.
+void OrderListTest::recount_keeps_the_filter_in_force()
+{
+    QFETCH(bool, ticked_at_search);
+    QFETCH(bool, after_edit);
+    QFETCH(QString, count_after);
+    const qint64 a = add_customer(shop_.conn(), QStringLiteral("沪A00001"));
+    for (int i = 1; i <= 30; ++i) {
+        StoredOrder o;
+        o.kh_id = int(a);
+        o.zffs = i % 3 == 0 ? QVariant(QStringLiteral("微信")) : QVariant();
+        QCOMPARE(add_order(shop_.conn(), o), qint64(i));
+    }
+    open_window();
+    Ui::OrderListWindow* ui = window_->ui();
+    ui->未支付选择框->setChecked(ticked_at_search);
+    search(QString());
+    QCOMPARE(ui->记录数量标签->text(), ticked_at_search ? QStringLiteral("共 20 条记录") : QStringLiteral("共 30 条记录"));
+    ui->未支付选择框->setChecked(!ticked_at_search);
+
+    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    QVERIFY(other.ok());
+    int added = -1;
+    auto add_elsewhere = [&other, &added] {
+        added = other.run(
+            "BEGIN; WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10) "
+            "INSERT INTO wxd (kh_id, jdrq, zffs, kdsj) SELECT 1, '2025-03-10 00:00:00', "
+            "CASE WHEN i % 2 THEN NULL ELSE '现金' END, '2025-03-10 09:00:00' FROM c; COMMIT");
+    };
+    if (after_edit) {
+        ui->高级表格1->set_current_cell(1, 1);
+        ModalDriver driver([&add_elsewhere](QWidget* modal) {
+            add_elsewhere();
+            modal->close();
+        });
+        QTest::mouseClick(ui->服务单修改按钮, Qt::LeftButton);
+        QVERIFY(driver.done());
+    } else {
+        test::wait_for_user();
+        add_elsewhere();
+        click(ui->下一页标签);
+    }
+    QCOMPARE(added, SQLITE_OK);
+    QCOMPARE(ui->记录数量标签->text(), count_after);
+    QCOMPARE(ui->未支付选择框->isChecked(), !ticked_at_search);
+    // Every order shown is one of that filter: unpaid ones only when 未支付 was ticked at 查找.
+    bool paid_shown = false;
+    for (int r = 1; r <= 10; ++r)
+        paid_shown = paid_shown || !cell(r, 6).isEmpty();
+    QCOMPARE(paid_shown, !ticked_at_search);
+
+    // The next 查找 takes the box as it stands.
+    search(QString());
+    QCOMPARE(ui->记录数量标签->text(), ticked_at_search ? QStringLiteral("共 40 条记录") : QStringLiteral("共 25 条记录"));
 }
 
 void OrderListTest::page_read_breaks_off_data()
@@ -633,13 +780,15 @@ void OrderListTest::page_read_breaks_off()
     QCOMPARE(ui->记录数量标签->text(), QString());
     QCOMPARE(ui->页码标签->text(), QString());
 
+    // After a 查找 that broke off the link starts it over from its first page; after a page that
+    // broke off it shows that page.
     test::wait_for_user();
     click(ui->下一页标签);
     QCOMPARE(dialogs.boxes().size(), 1);
     QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 30 条记录"));
-    QCOMPARE(ui->页码标签->text(), QStringLiteral("第2页/共3页"));
+    QCOMPARE(ui->页码标签->text(), QStringLiteral("第%1页/共3页").arg(page));
     for (int r = 1; r <= 10; ++r)
-        QCOMPARE(cell(r, 1), format_order_number(21 - r));
+        QCOMPARE(cell(r, 1), format_order_number(31 - (page - 1) * 10 - r));
 }
 
 void OrderListTest::unpaid_lists_orders_without_payment()

@@ -1,13 +1,17 @@
 // The start-up notice beside the login window, on a laptop's 1366 × 768 screen (the offscreen
 // platform given that screen and window frames): both wholly in view, neither covering the
-// other. And where the notice goes on other screens: beside the window when there is room,
-// else covering as little of it as any place on the screen could.
+// other; after the login it stands above the main window, where it stood. And where the notice
+// goes on other screens: beside the window when there is room, else covering as little of it as
+// any place on the screen could.
 #include "app/shell/login_window.h"
+#include "app/shell/main_window.h"
 #include "app/update/update_check.h"
 #include "app/update/update_notice_window.h"
 #include "common/ini.h"
 #include "common/run_directory.h"
+#include "tests/support/test_run_dir.h"
 #include "tests/support/test_shop.h"
+#include "ui_LoginWindow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,6 +20,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 #include <QPointer>
@@ -54,6 +59,34 @@ private:
     QTcpServer server_;
 };
 
+UpdateNoticeWindow* open_notice()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* n = qobject_cast<UpdateNoticeWindow*>(w); n && n->isVisible()) return n;
+    return nullptr;
+}
+
+// The transient parent a widget's window had each time it was shown: what the window manager is
+// told whom the window stands above (it reads that only when a window is shown).
+class ShownAbove : public QObject {
+public:
+    explicit ShownAbove(QWidget* widget) : widget_(widget) { qApp->installEventFilter(this); }
+    ~ShownAbove() override { qApp->removeEventFilter(this); }
+    const QList<QWindow*>& parents() const { return parents_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && widget_ && watched == widget_->windowHandle())
+            parents_ << widget_->windowHandle()->transientParent();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> widget_;
+    QList<QWindow*> parents_;
+};
+
 qint64 covered(const QRect& a, const QRect& b)
 {
     const QRect both = a.intersected(b);
@@ -81,6 +114,7 @@ private slots:
     void notice_position_data();
     void notice_position();
     void start_up_notice_beside_the_login_window();
+    void notice_stays_above_the_main_window();
 };
 
 void NoticePlacementTest::notice_position_data()
@@ -162,11 +196,7 @@ void NoticePlacementTest::start_up_notice_beside_the_login_window()
     QVERIFY(QTest::qWaitForWindowExposed(login));
     update_check_thread();
     UpdateNoticeWindow* notice = nullptr;
-    QTRY_VERIFY((notice = [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* n = qobject_cast<UpdateNoticeWindow*>(w); n && n->isVisible()) return n;
-        return static_cast<UpdateNoticeWindow*>(nullptr);
-    }()));
+    QTRY_VERIFY((notice = open_notice()));
     QVERIFY(QTest::qWaitForWindowExposed(notice));
 
     const QRect login_frame = login->frameGeometry(), notice_frame = notice->frameGeometry();
@@ -183,6 +213,55 @@ void NoticePlacementTest::start_up_notice_beside_the_login_window()
     delete notice;
     delete login.data();
     shop.close();
+}
+
+// The notice at start stands above the login window; the login hands it to the main window: it
+// becomes a child window of the main window, shown again above it (the window manager keeps a
+// window above the one it was shown above, and the login window is gone), where it stood and
+// still without taking the keyboard. It goes with the main window.
+void NoticePlacementTest::notice_stays_above_the_main_window()
+{
+    test::TestShop shop;
+    QVERIFY2(shop.open_run_dir(), qPrintable(shop.error()));
+    QTemporaryDir registry_dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, registry_dir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, registry_dir.path());
+    NewerVersionServer server;
+    QVERIFY(server.listen());
+    QVERIFY(ini_write_string(run_path(QStringLiteral("cfg.data")), QStringLiteral("SET"),
+                             QStringLiteral("update_server"), server.address()));
+
+    QPointer<LoginWindow> login = new LoginWindow();
+    QVERIFY(!login->ended());
+    login->show();
+    QVERIFY(QTest::qWaitForWindowExposed(login));
+    update_check_thread();
+    QPointer<UpdateNoticeWindow> notice;
+    QTRY_VERIFY((notice = open_notice()));
+    QVERIFY(QTest::qWaitForWindowExposed(notice));
+    QCOMPARE(notice->parentWidget(), static_cast<QWidget*>(login.data()));
+    QCOMPARE(notice->windowHandle()->transientParent(), login->windowHandle());
+    const QRect placed = notice->frameGeometry();
+
+    ShownAbove shown(notice);
+    login->ui()->组合框1->setEditText(test::kTestAdminName);
+    login->ui()->编辑框1->setText(test::kTestAdminPassword);
+    QTest::mouseClick(login->ui()->登录按钮, Qt::LeftButton);
+    QTRY_VERIFY(login.isNull());
+    QPointer<MainWindow> main = MainWindow::instance();
+    QVERIFY(main);
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->parentWidget(), static_cast<QWidget*>(main.data()));
+    QCOMPARE(notice->windowHandle()->transientParent(), main->windowHandle());
+    QCOMPARE(shown.parents(), QList<QWindow*>{main->windowHandle()});
+    QTRY_COMPARE(notice->frameGeometry(), placed);
+    QVERIFY(notice->testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(!notice->testAttribute(Qt::WA_QuitOnClose));
+    QVERIFY(!notice->isModal());
+
+    delete main.data();
+    QVERIFY(notice.isNull());
 }
 
 int main(int argc, char** argv)
