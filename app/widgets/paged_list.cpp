@@ -69,17 +69,11 @@ bool PagedList::fill_page(int page)
 
 bool PagedList::rows_current() const
 {
-    Connection* conn = rs_.connection();
-    if (!conn || !rs_.is_open() || rs_.failed())
+    if (!rs_.connection() || !rs_.is_open() || rs_.failed())
         return false;
-    // outdated() takes this user action's read of the file before it compares. When the file
-    // cannot be read it cannot tell, answers "not changed" and leaves the refused read on the
-    // connection: the rows held from before are then of no known state. The query run again
-    // instead fails at once with the cause.
-    const QString errors_before = conn->error_text();
-    if (rs_.outdated())
-        return false;
-    return conn->error_text() == errors_before;
+    // A file that cannot be read now counts as changed: the query run again then fails at once
+    // with the cause instead of showing rows held from before.
+    return !rs_.outdated();
 }
 
 void PagedList::clear_rows()

@@ -310,8 +310,8 @@ public:
     // Whether the database has changed since the record set was opened (another connection's
     // commit, or a write on this one), so that its count and the rows it would read now may
     // belong to different states. Begins the current user action's read, so that a false holds
-    // for the rest of the action. False when closed, or when the database cannot be read now
-    // (the next read reports that).
+    // for the rest of the action. False when closed. True when the database cannot be read now:
+    // rows held from before are then of no known state (the next read reports the cause).
     bool outdated() const;
 
     // The exact number of records, known from the open on. Rows are read from the database a few

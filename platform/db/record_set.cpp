@@ -306,10 +306,10 @@ QString RecordSet::failure_cause() const
 
 bool RecordSet::outdated() const
 {
-    if (!open_ || !conn_ || !state_known_ || !conn_->begin_read()) return false;
+    if (!open_ || !conn_ || !state_known_) return false;
     qint64 version = 0;
     qint64 writes = 0;
-    if (!conn_->read_state(&version, &writes)) return false;
+    if (!conn_->begin_read() || !conn_->read_state(&version, &writes)) return true;
     return version != opened_version_ || writes != opened_writes_;
 }
 
