@@ -210,7 +210,6 @@ private:
             wait_.context = this;
         }
         sqlite3_busy_handler(src_, wait_for_lock, &wait_);
-        write_ahead_log_ = keeps_write_ahead_log(src_);
         hold_limit_ = g_hold_limit_ms;
 
         remove_copy(target_);
@@ -313,6 +312,7 @@ private:
     // starts over. A save elsewhere waits for it, as for a long read of another computer.
     bool copy_in_one_read()
     {
+        write_ahead_log_ = keeps_write_ahead_log(src_);
         if (!write_ahead_log_) {
             // The file itself is read: the online backup's copy so far goes.
             close_target(false);

@@ -25,7 +25,10 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <chrono>
@@ -68,6 +71,7 @@ private slots:
     void steps_stay_short_while_another_computer_saves();
     void copy_outcomes_while_others_keep_writing_data();
     void copy_outcomes_while_others_keep_writing();
+    void disk_full_during_the_one_read();
     void cancel_removes_the_unfinished_copy_data();
     void cancel_removes_the_unfinished_copy();
     void cancel_is_seen_while_waiting_for_a_lock();
@@ -381,6 +385,54 @@ void BackupTest::copy_outcomes_while_others_keep_writing()
     QCOMPARE(count_rows(path, QStringLiteral("xmfl")), categories + saved + (saved_during_read ? 1 : 0));
     QCOMPARE(app_state().last_backup_time, kNow);
     QCOMPARE(copies(), QStringList{QFileInfo(copy).fileName()});
+}
+
+void BackupTest::disk_full_during_the_one_read()
+{
+    // The copy keeps starting over and is taken in one read; the copy's file cannot grow past
+    // 1.5 MiB from then on (a full disk): the copy fails with that cause, leaves nothing behind
+    // and lets the file go.
+    const QString path = shop_.dir().database_path();
+    QVERIFY(test::grow_database(path, 3));
+    Connection other;
+    QVERIFY(connect_database(other, path));
+    struct FileSizeLimit {
+        rlimit before{};
+        bool set = false;
+        void limit(rlim_t bytes)
+        {
+            ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+            ::getrlimit(RLIMIT_FSIZE, &before);
+            const rlimit now{bytes, before.rlim_max};
+            set = ::setrlimit(RLIMIT_FSIZE, &now) == 0;
+        }
+        ~FileSizeLimit()
+        {
+            if (set)
+                ::setrlimit(RLIMIT_FSIZE, &before);
+            ::signal(SIGXFSZ, SIG_DFL);
+        }
+    } size_limit;
+    test::StepWatch watch;
+    watch.before = [&](const BackupStep& at) {
+        if (!at.one_read && at.number >= 2)
+            other.execute(QStringLiteral("insert into xmfl (flmc, px) values ('other', 9)"));
+        if (at.one_read && !size_limit.set)
+            size_limit.limit(3 * 512 * 1024);
+    };
+    app_state().last_backup_time = 100;
+    QString error;
+    const QString copy = make_database_backup(kNow, &error);
+    QVERIFY(size_limit.set);
+
+    QCOMPARE(copy, QString());
+    QCOMPARE(error, error_cause(SQLITE_FULL));
+    QCOMPARE(watch.one_read_parts, 2);
+    QCOMPARE(app_state().last_backup_time, 100.0);
+    QCOMPARE(copies(), QStringList());
+    other.set_busy_timeout(0);
+    QVERIFY2(other.execute(QStringLiteral("insert into xmfl (flmc, px) values ('after', 9)")),
+             qPrintable(other.error_text()));
 }
 
 void BackupTest::cancel_removes_the_unfinished_copy_data()
