@@ -517,7 +517,7 @@ bool record_backup(const QString& path, double t, QString* record_error)
                           QStringLiteral("file"), path, &cause)) {
         QFile::remove(path);
         if (record_error)
-            *record_error = with_cause(QStringLiteral("cfg.data无法写入。"), cause);
+            *record_error = with_cause(QStringLiteral("cfg.data无法写入："), cause);
         return false;
     }
     app_state().last_backup_time = t;

@@ -684,7 +684,7 @@ void SettingsWindowTest::manual_backup_fails_when_not_recorded()
     w->backup_now();
     QVERIFY(backup_box_shown(dialogs, w.get()));
     QCOMPARE(dialogs.box(0).text,
-             QStringLiteral("备份失败！\r\ncfg.data无法写入。\r\n这个名字已被一个文件夹占用。"));
+             QStringLiteral("备份失败！\r\ncfg.data无法写入：\r\n这个名字已被一个文件夹占用。"));
     QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
     QCOMPARE(app_state().last_backup_time, 100.0);
     QCOMPARE(backup_copies(), QStringList());
