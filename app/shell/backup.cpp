@@ -385,9 +385,12 @@ private:
         return true;
     }
 
-    // Writes the byte copy through to the disk, after the read has let go of the file.
+    // Writes the byte copy through to the disk, after the read has let go of the file (not for
+    // a cancelled copy, which goes).
     bool finish_file()
     {
+        if (is_set(cancel_))
+            return false;
         const bool synced = ::fsync(fd_) == 0;
         const int error = errno;
         const bool closed = ::close(fd_) == 0;
