@@ -27,6 +27,7 @@
 #include <QPixmap>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QTimer>
 
 namespace wf {
 
@@ -224,20 +225,62 @@ void SettingsWindow::save_basic_settings()
 
 void SettingsWindow::backup_now()
 {
-    // An automatic copy that is running is finished and recorded first: two copies never write
-    // at once, and this one is the last recorded.
+    if (backing_up())
+        return;
+    BackgroundBackup* runner = backup_runner();
+    ui_->按钮11->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    connect(runner, &BackgroundBackup::finished, this, &SettingsWindow::on_backup_finished, Qt::UniqueConnection);
+    // Without a report (the main window goes, cancelling the copy) the window is let go.
+    connect(runner, &QObject::destroyed, this, &SettingsWindow::end_manual_backup, Qt::UniqueConnection);
+    // An automatic copy that is running ends first: two copies never write at once, and this
+    // one is the last recorded.
+    backup_state_ = BackupState::waiting;
+    if (!runner->running())
+        start_manual_backup();
+}
+
+BackgroundBackup* SettingsWindow::backup_runner()
+{
     if (MainWindow* main = MainWindow::instance(); main && main->background_backup())
-        main->background_backup()->finish();
+        return main->background_backup();
+    if (!own_backup_)
+        own_backup_ = std::make_unique<BackgroundBackup>();
+    return own_backup_.get();
+}
+
+void SettingsWindow::start_manual_backup()
+{
     // The shell's clock, as the automatic backup reads it, so the two agree on when the last
     // copy was made.
-    QString cause;
-    const QString copy = make_database_backup(shell_now(), &cause);
-    if (copy.isEmpty()) {
-        show_message(this, with_cause(QStringLiteral("备份失败！"), cause), QStringLiteral("提示"), Icon::information);
+    if (backup_runner()->start(shell_now()))
+        backup_state_ = BackupState::copying;
+}
+
+void SettingsWindow::on_backup_finished(const QString& path, double, const QString& cause)
+{
+    if (backup_state_ == BackupState::waiting) {  // the automatic copy has ended
+        start_manual_backup();
         return;
     }
-    show_message(this, QStringLiteral("成功备份数据库\r\n") + QDir::toNativeSeparators(copy),
-                 QStringLiteral("提示"), Icon::information);
+    if (backup_state_ != BackupState::copying)
+        return;
+    end_manual_backup();
+    // Shown once the report has returned: the box's loop must not run inside it.
+    QTimer::singleShot(0, this, [this, path, cause] {
+        if (path.isEmpty())
+            show_message(this, with_cause(QStringLiteral("备份失败！"), cause), QStringLiteral("提示"), Icon::information);
+        else
+            show_message(this, QStringLiteral("成功备份数据库\r\n") + QDir::toNativeSeparators(path),
+                         QStringLiteral("提示"), Icon::information);
+    });
+}
+
+void SettingsWindow::end_manual_backup()
+{
+    backup_state_ = BackupState::idle;
+    ui_->按钮11->setEnabled(true);
+    unsetCursor();
 }
 
 void SettingsWindow::confirm_purge_backups()

@@ -16,6 +16,7 @@ class SettingsWindow;
 
 namespace wf {
 
+class BackgroundBackup;
 struct PrintSettingsInput;
 
 // Registers the window as what the main window's "设置" opens (modal, owned by the main window).
@@ -49,7 +50,12 @@ public:
     void fill_printer_list();
     void show_settings_values();
     void save_basic_settings();
+    // "立即手动备份": the copy runs on the backup thread of the main window (after a running
+    // automatic copy), the window answering meanwhile under a busy cursor; its message shows
+    // when it has ended. Closing the program cancels it.
     void backup_now();
+    // From "立即手动备份" until its copy has ended.
+    bool backing_up() const { return backup_state_ != BackupState::idle; }
     void confirm_purge_backups();
     void choose_qr_image();
     void save_print_settings();
@@ -64,11 +70,18 @@ private:
     void init_settings_window();
     void choose_welcome_picture();
     void set_qr_picture(const QByteArray& bytes);
+    enum class BackupState { idle, waiting, copying };
+    BackgroundBackup* backup_runner();
+    void on_backup_finished(const QString& path, double t, const QString& cause);
+    void start_manual_backup();
+    void end_manual_backup();
 
     std::unique_ptr<Ui::SettingsWindow> ui_;
     std::unique_ptr<RecordSet> 记录集1;
     QByteArray qr_bytes_;
     bool ended_ = false;
+    BackupState backup_state_ = BackupState::idle;
+    std::unique_ptr<BackgroundBackup> own_backup_;  // the runner when no main window is open
 };
 
 }  // namespace wf

@@ -50,8 +50,9 @@ public:
     // copy is running; the good copy is recorded when it has finished.
     void auto_backup(long long idle_ms);
     IdleWatcher* idle_watcher() const { return idle_watcher_; }
-    // The automatic backup's copying (null when init_main_window ended the program). Closing
-    // the window cancels a copy that is running.
+    // The backup thread of the automatic backup and of the settings window's "立即手动备份"
+    // (null when init_main_window ended the program). Closing the window cancels a copy that is
+    // running.
     BackgroundBackup* background_backup() const { return backup_; }
     // Where the window learns the widths of its window manager's frame (none yet: null
     // margins); by default its platform window. Tests stand in a window manager that frames late.

@@ -30,7 +30,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QEventLoop>
 #include <QMouseEvent>
+#include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
@@ -84,9 +87,12 @@ private slots:
     void manual_backup_fails_when_not_recorded();
     void manual_backup();
     void manual_backup_failure();
+    void manual_backup_keeps_the_window_answering();
+    void manual_backup_while_others_keep_writing_data();
     void manual_backup_while_others_keep_writing();
     void manual_backup_delays_automatic_backup();
     void manual_backup_after_running_automatic_backup();
+    void manual_backup_outlives_its_window();
     void purge_data();
     void purge();
     void purge_refusals();
@@ -110,6 +116,9 @@ private:
     // connection becomes the shared one. It makes no automatic copy unless a test asks.
     std::unique_ptr<MainWindow> open_main_window();
     QStringList backup_copies();
+    // Waits for the one message of "立即手动备份"; true when the window is then back as before
+    // (button enabled, no busy cursor).
+    bool backup_box_shown(const test::ScriptedDialogs& dialogs, SettingsWindow* w);
     QVariant stored(const QString& sql);
     void make_table_refuse_writes(const QString& table);
 
@@ -743,6 +752,24 @@ void SettingsWindowTest::basic_settings_fail_when_cfg_file_is_not_written()
     QDir().rmdir(cfg);
 }
 
+bool SettingsWindowTest::backup_box_shown(const test::ScriptedDialogs& dialogs, SettingsWindow* w)
+{
+    // The copy runs on a thread of its own; its message comes once it has ended. Meanwhile the
+    // event loop waits as it waits for the user, so the window's reads let the file go.
+    QEventLoop loop;
+    QTimer look;
+    connect(&look, &QTimer::timeout, &loop, [&] {
+        if (dialogs.boxes().size() == 1)
+            loop.quit();
+    });
+    look.start(5);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (dialogs.boxes().size() != 1)
+        return false;
+    return !w->backing_up() && w->ui()->按钮11->isEnabled() && w->cursor().shape() != Qt::BusyCursor;
+}
+
 void SettingsWindowTest::manual_backup_fails_when_not_recorded()
 {
     // The copy is made, but cfg.data, which names the last copy, cannot be written.
@@ -752,7 +779,9 @@ void SettingsWindowTest::manual_backup_fails_when_not_recorded()
     test::ScriptedDialogs dialogs;
     dialogs.answer(Answer::ok);
     w->backup_now();
-    QCOMPARE(dialogs.box(0).text, QStringLiteral("备份失败！\r\ncfg.data无法写入：这个名字已被一个文件夹占用。"));
+    QVERIFY(backup_box_shown(dialogs, w.get()));
+    QCOMPARE(dialogs.box(0).text,
+             QStringLiteral("备份失败！\r\ncfg.data无法写入：\r\n这个名字已被一个文件夹占用。"));
     QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
     QCOMPARE(app_state().last_backup_time, 100.0);
     QCOMPARE(backup_copies(), QStringList());
@@ -767,12 +796,14 @@ void SettingsWindowTest::manual_backup()
     test::ScriptedDialogs dialogs;
     dialogs.answer(Answer::ok);
     QTest::mouseClick(w->ui()->按钮11, Qt::LeftButton);
+    QVERIFY(backup_box_shown(dialogs, w.get()));
     const QStringList copies = QDir(shop_.dir().file(QStringLiteral("backup")))
                                    .entryList({QStringLiteral("*_db.accdb")}, QDir::Files);
     QCOMPARE(copies.size(), 1);
     const QString path = shop_.dir().file(QStringLiteral("backup/") + copies[0]);
     QCOMPARE(dialogs.box(0).text, QStringLiteral("成功备份数据库\r\n") + QDir::toNativeSeparators(path));
     QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
+    QCOMPARE(dialogs.box(0).owner.data(), w.get());
     QCOMPARE(ini_read_string(run_path(QStringLiteral("cfg.data")), QStringLiteral("backup"),
                              QStringLiteral("file")),
              path);
@@ -792,30 +823,96 @@ void SettingsWindowTest::manual_backup_failure()
     test::ScriptedDialogs dialogs;
     dialogs.expect(QStringLiteral("备份失败！\r\n无法创建备份文件夹。"));
     w->backup_now();
+    QVERIFY(backup_box_shown(dialogs, w.get()));
     QCOMPARE(app_state().last_backup_time, 100.0);
+}
+
+void SettingsWindowTest::manual_backup_keeps_the_window_answering()
+{
+    // While the copy runs (held at its first step) the window's event loop turns: a timer ticks,
+    // a click switches the page; the button waits under a busy cursor, and a second press starts
+    // nothing. Let go, the copy ends with its message and the button is back.
+    auto w = open_window();
+    test::StepGate gate;
+    gate.install();
+    test::ScriptedDialogs dialogs;
+    dialogs.answer(Answer::ok);
+    w->ui()->选择夹1->setCurrentIndex(1);
+    QTest::mouseClick(w->ui()->按钮11, Qt::LeftButton);
+    QVERIFY(gate.entered.tryAcquire(1, 20000));
+    QVERIFY(w->backing_up());
+    QVERIFY(!w->ui()->按钮11->isEnabled());
+    QCOMPARE(w->cursor().shape(), Qt::BusyCursor);
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(10);
+    QTRY_VERIFY(ticks >= 3);
+    QTabBar* pages = w->ui()->选择夹1->tabBar();
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(0).center());
+    QCOMPARE(w->ui()->选择夹1->currentIndex(), 0);
+    w->backup_now();
+    QVERIFY(w->backing_up());
+    QVERIFY(dialogs.boxes().isEmpty());
+
+    gate.go_on.release();
+    QVERIFY(backup_box_shown(dialogs, w.get()));
+    QVERIFY(dialogs.box(0).text.startsWith(QStringLiteral("成功备份数据库\r\n")));
+    QCOMPARE(gate.steps, 1);
+    QCOMPARE(backup_copies().size(), 1);
+}
+
+void SettingsWindowTest::manual_backup_while_others_keep_writing_data()
+{
+    QTest::addColumn<int>("hold_limit");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("taken in one read") << kBackupMaxHoldMs << QString();
+    QTest::newRow("one read too long") << 0
+                                       << QStringLiteral("备份失败！\r\n其他电脑或程序一直在修改数据库，"
+                                                         "备份没有完成，请稍后再试。");
 }
 
 void SettingsWindowTest::manual_backup_while_others_keep_writing()
 {
     // Another computer saves before every step of the copy after the first: the copy starts
-    // over each time, is given up, and the button says why.
+    // over each time and is then taken in one read, which holds every one of those saves; a
+    // read that would hold the file too long is given up, and the button says why.
+    QFETCH(int, hold_limit);
+    QFETCH(QString, message);
     const QString path = shop_.dir().database_path();
     QVERIFY(test::grow_database(path, 3));
     Connection other;
     QVERIFY(connect_database(other, path));
+    test::HoldLimit limit(hold_limit);
+    int saved = 0;
     test::StepWatch watch;
     watch.before = [&](const BackupStep& at) {
-        if (at.number >= 2)
-            other.execute(QStringLiteral("insert into xmfl (flmc, px) values ('other', 9)"));
+        if (!at.one_read && at.number >= 2 && other.execute(QStringLiteral("insert into xmfl (flmc, px) values ('other', 9)")))
+            ++saved;
     };
     app_state().last_backup_time = 100;
     auto w = open_window();
     test::ScriptedDialogs dialogs;
-    dialogs.expect(QStringLiteral("备份失败！\r\n其他电脑或程序一直在修改数据库，备份没有完成，请稍后再试。"));
+    dialogs.answer(Answer::ok);
     QTest::mouseClick(w->ui()->按钮11, Qt::LeftButton);
+    QVERIFY(backup_box_shown(dialogs, w.get()));
     QCOMPARE(dialogs.box(0).title, QStringLiteral("提示"));
-    QCOMPARE(app_state().last_backup_time, 100.0);
-    QCOMPARE(QDir(shop_.dir().file(QStringLiteral("backup"))).entryList(QDir::Files), QStringList());
+    QCOMPARE(saved, kBackupMaxRestarts + 1);
+    QVERIFY(watch.one_read_parts > 0);
+    if (!message.isEmpty()) {
+        QCOMPARE(dialogs.box(0).text, message);
+        QCOMPARE(app_state().last_backup_time, 100.0);
+        QCOMPARE(QDir(shop_.dir().file(QStringLiteral("backup"))).entryList(QDir::Files), QStringList());
+        return;
+    }
+    QCOMPARE(backup_copies().size(), 1);
+    const QString copy = shop_.dir().file(QStringLiteral("backup/") + backup_copies()[0]);
+    QCOMPARE(dialogs.box(0).text, QStringLiteral("成功备份数据库\r\n") + QDir::toNativeSeparators(copy));
+    Connection copied;
+    RecordSet rs(&copied);
+    QVERIFY(connect_database(copied, copy));
+    QVERIFY(rs.open_sql(QStringLiteral("select count(*) from xmfl where flmc = 'other'")));
+    QCOMPARE(rs.integer(0), qint64(saved));
 }
 
 void SettingsWindowTest::manual_backup_delays_automatic_backup()
@@ -829,6 +926,7 @@ void SettingsWindowTest::manual_backup_delays_automatic_backup()
     test::ScriptedDialogs dialogs;
     dialogs.answer(Answer::ok);
     QTest::mouseClick(w->ui()->按钮11, Qt::LeftButton);
+    QVERIFY(backup_box_shown(dialogs, w.get()));
     QCOMPARE(backup_copies(), QStringList{QStringLiteral("2025-02-12 12-00-00_db.accdb")});
     QCOMPARE(app_state().last_backup_time, start);
 
@@ -845,22 +943,33 @@ void SettingsWindowTest::manual_backup_delays_automatic_backup()
 
 void SettingsWindowTest::manual_backup_after_running_automatic_backup()
 {
-    // The button is pressed while an automatic copy runs: that copy is finished and recorded
-    // first, the button's copy after it, and the button's stays the last backup.
+    // The button is pressed while an automatic copy runs (held at its first step): the window
+    // goes on answering while the button's copy waits; once the automatic copy is recorded, the
+    // button's copy is made on the same thread, and it stays the last backup.
     const double start = 45700.5;  // 2025-02-12 12:00:00
     double now = start;
     set_shell_clock([&now] { return now; });
     auto main = open_main_window();
     QVERIFY(main);
+    test::StepGate gate;
+    gate.install();
     app_state().last_backup_time = kMinimumDate;
     main->auto_backup(60000);
     QVERIFY(main->background_backup()->running());
+    QVERIFY(gate.entered.tryAcquire(1, 20000));
     auto w = open_window();
     now = start + 5.0 / 86400;
     test::ScriptedDialogs dialogs;
     dialogs.answer(Answer::ok);
     QTest::mouseClick(w->ui()->按钮11, Qt::LeftButton);
-    QCoreApplication::processEvents();  // any report of the automatic copy still queued
+    QVERIFY(w->backing_up());
+    bool turned = false;
+    QTimer::singleShot(0, w.get(), [&] { turned = true; });
+    QTRY_VERIFY(turned);
+    QCOMPARE(gate.steps, 1);  // the button's copy has not begun
+
+    gate.go_on.release();
+    QVERIFY(backup_box_shown(dialogs, w.get()));
     const QString manual = shop_.dir().file(QStringLiteral("backup/2025-02-12 12-00-05_db.accdb"));
     QCOMPARE(backup_copies(), (QStringList{QStringLiteral("2025-02-12 12-00-00_db.accdb"),
                                            QStringLiteral("2025-02-12 12-00-05_db.accdb")}));
@@ -869,6 +978,29 @@ void SettingsWindowTest::manual_backup_after_running_automatic_backup()
              manual);
     QCOMPARE(app_state().last_backup_time, now);
     QVERIFY(!main->background_backup()->running());
+}
+
+void SettingsWindowTest::manual_backup_outlives_its_window()
+{
+    // The settings window is closed while its copy runs on the main window's backup thread: the
+    // copy is still made and recorded, and no message comes for a window that is gone.
+    const double start = 45700.5;  // 2025-02-12 12:00:00
+    set_shell_clock([start] { return start; });
+    auto main = open_main_window();
+    QVERIFY(main);
+    test::StepGate gate;
+    gate.install();
+    auto w = open_window();
+    test::ScriptedDialogs dialogs;
+    QTest::mouseClick(w->ui()->按钮11, Qt::LeftButton);
+    QVERIFY(gate.entered.tryAcquire(1, 20000));
+    w.reset();
+    gate.go_on.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!main->background_backup()->running(), 20000);
+    QTest::qWait(0);
+    QCOMPARE(backup_copies(), QStringList{QStringLiteral("2025-02-12 12-00-00_db.accdb")});
+    QCOMPARE(app_state().last_backup_time, start);
+    QVERIFY(dialogs.boxes().isEmpty());
 }
 
 void SettingsWindowTest::purge_data()

@@ -1,6 +1,8 @@
 // Backup copies: always one committed state of the database, checked before they are recorded;
 // a copy that cannot be recorded is a failed backup. A copy holds the file for one short step at
-// a time, gives up when other computers keep writing, and stops between steps when cancelled.
+// a time; when other computers keep writing it is taken in one read, during which their saves
+// wait, unless that read would hold the file too long. It stops when cancelled, between steps,
+// during the one read and while it waits for a lock.
 #include "app/shell/app_state.h"
 #include "app/shell/backup.h"
 #include "common/ini.h"
@@ -23,7 +25,10 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <chrono>
@@ -64,9 +69,11 @@ private slots:
     void failed_record_is_a_failed_backup();
     void earlier_page_size_is_copied_as_it_is();
     void steps_stay_short_while_another_computer_saves();
-    void copy_given_up_while_others_keep_writing_data();
-    void copy_given_up_while_others_keep_writing();
-    void cancel_between_steps_removes_the_unfinished_copy();
+    void copy_outcomes_while_others_keep_writing_data();
+    void copy_outcomes_while_others_keep_writing();
+    void disk_full_during_the_one_read();
+    void cancel_removes_the_unfinished_copy_data();
+    void cancel_removes_the_unfinished_copy();
     void cancel_is_seen_while_waiting_for_a_lock();
 
 private:
@@ -259,101 +266,205 @@ void BackupTest::earlier_page_size_is_copied_as_it_is()
 
 void BackupTest::steps_stay_short_while_another_computer_saves()
 {
-    // About 12 MiB: a dozen steps. Another computer saves every 3 ms, waiting up to 3 s for the
-    // file as the program's saves do. Every save gets through; no step copies more than its
-    // pages, the last one included, whether the copy gets through or is given up.
+    // About 12 MiB: a dozen steps. Another computer saves every 3 ms throughout, waiting for the
+    // file as the program's saves do, and each step waits for one more of its saves, so the
+    // copy starts over at every step until it is taken in one read; during that read a save is
+    // under way (and waits). The backup is made and recorded, no step copies more than its pages,
+    // and every save gets through.
     const QString path = shop_.dir().database_path();
     QVERIFY(test::grow_database(path, 12));
-    test::StepWatch watch;
     test::SteadyWriter writer(path, 3);
+    std::atomic<bool> saved_between_steps{true}, saved_during_read{false};
+    int seen = 0;
+    test::StepWatch watch;
+    watch.before = [&](const BackupStep& at) {
+        QDeadlineTimer deadline(20000);
+        if (!at.one_read) {
+            while (writer.saves() == seen && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            saved_between_steps = saved_between_steps && writer.saves() > seen;
+            seen = writer.saves();
+        } else if (!saved_during_read) {
+            // A save under way now cannot commit before the read ends.
+            while (!writer.saving() && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            saved_during_read = writer.saving();
+        }
+    };
     writer.start();
     QVERIFY(!writer.broken());
+    app_state().last_backup_time = 100;
     QString error;
     const QString copy = make_database_backup(kNow, &error);
     writer.stop();
 
-    qInfo("steps %d, restarts %d, saves %d, longest save %.1f ms", watch.steps.load(), watch.restarts.load(),
-          writer.saves(), writer.longest_ms());
-    QVERIFY2(writer.failures() == 0, qPrintable(writer.first_failure()));
-    QVERIFY(writer.saves() > 0);
-    QVERIFY(watch.steps > 1);
+    qInfo("steps %d, restarts %d, parts of the one read %d, saves %d, longest save %.1f ms", watch.steps.load(),
+          watch.restarts.load(), watch.one_read_parts.load(), writer.saves(), writer.longest_ms());
+    QVERIFY2(!copy.isEmpty(), qPrintable(error));
+    QVERIFY(saved_between_steps);
+    QVERIFY(saved_during_read);
+    QCOMPARE(watch.restarts, kBackupMaxRestarts + 1);
+    QVERIFY(watch.one_read_parts > 1);
     QVERIFY(watch.longest_stride <= kBackupStepPages);
-    if (copy.isEmpty()) {
-        QCOMPARE(error, QStringLiteral("其他电脑或程序一直在修改数据库，备份没有完成，请稍后再试。"));
-        QCOMPARE(watch.restarts, kBackupMaxRestarts);
-        QCOMPARE(copies(), QStringList());
-    } else {
-        QVERIFY(watch.last_remaining <= kBackupStepPages);
-        QVERIFY(backup_copy_is_sound(copy));
-        QCOMPARE(copies(), QStringList{QFileInfo(copy).fileName()});
-    }
+    QVERIFY2(writer.failures() == 0, qPrintable(writer.first_failure()));
+    QVERIFY(backup_copy_is_sound(copy));
+    QCOMPARE(cfg_backup_file(), copy);
+    QCOMPARE(app_state().last_backup_time, kNow);
+    QCOMPARE(copies(), QStringList{QFileInfo(copy).fileName()});
 }
 
-void BackupTest::copy_given_up_while_others_keep_writing_data()
+void BackupTest::copy_outcomes_while_others_keep_writing_data()
 {
     QTest::addColumn<int>("writes");
-    QTest::addColumn<bool>("done");
-    QTest::newRow("as many restarts as allowed") << kBackupMaxRestarts << true;
-    QTest::newRow("one restart more") << kBackupMaxRestarts + 1 << false;
-    QTest::newRow("writing throughout") << 1000 << false;
+    QTest::addColumn<bool>("write_ahead_log");
+    QTest::addColumn<int>("hold_limit");
+    QTest::addColumn<QString>("outcome");
+    const int limit = kBackupMaxHoldMs;
+    QTest::newRow("as many restarts as allowed: made in steps") << kBackupMaxRestarts << false << limit << "steps";
+    QTest::newRow("one restart more: taken in one read") << kBackupMaxRestarts + 1 << false << limit << "one read";
+    QTest::newRow("write-ahead log: taken in one read") << 1000 << true << limit << "one read";
+    QTest::newRow("one read too long: given up") << 1000 << false << 0 << "given up";
 }
 
-void BackupTest::copy_given_up_while_others_keep_writing()
+void BackupTest::copy_outcomes_while_others_keep_writing()
 {
     // Another computer saves before each step from the second on, `writes` times: each save
-    // makes the copy start over. Up to the bound the copy still gets through and holds every
-    // save; beyond it the copy is given up at once, with its cause, and leaves nothing behind.
+    // makes the copy start over. Up to the bound the copy still gets through in steps; once more
+    // and the rest is taken in one read, which holds every save made before it (with a
+    // write-ahead log, where a save during the read does not wait, not the one made meanwhile).
+    // A read that would hold the file too long is given up, with its cause, and leaves nothing.
     QFETCH(int, writes);
-    QFETCH(bool, done);
+    QFETCH(bool, write_ahead_log);
+    QFETCH(int, hold_limit);
+    QFETCH(QString, outcome);
     const QString path = shop_.dir().database_path();
     QVERIFY(test::grow_database(path, 3));
     const qint64 categories = count_rows(path, QStringLiteral("xmfl"));
     Connection other;
     QVERIFY(connect_database(other, path));
+    if (write_ahead_log)
+        QVERIFY(other.execute(QStringLiteral("PRAGMA journal_mode = WAL")));
+    test::HoldLimit limit(hold_limit);
     int saved = 0;
+    bool saved_during_read = false;
     test::StepWatch watch;
     watch.before = [&](const BackupStep& at) {
-        if (at.number >= 2 && saved < writes &&
-            other.execute(QStringLiteral("insert into xmfl (flmc, px) values ('other', 9)")))
+        const QString save = QStringLiteral("insert into xmfl (flmc, px) values ('other', 9)");
+        if (!at.one_read && at.number >= 2 && saved < writes && other.execute(save))
             ++saved;
+        // Only a write-ahead log lets a save through while the copy holds its read.
+        if (at.one_read && write_ahead_log && !saved_during_read)
+            saved_during_read = other.execute(save);
     };
     app_state().last_backup_time = 100;
     QString error;
     const QString copy = make_database_backup(kNow, &error);
 
-    if (done) {
-        QVERIFY(!copy.isEmpty());
-        QCOMPARE(error, QString());
-        QCOMPARE(watch.restarts, writes);
-        QCOMPARE(count_rows(copy, QStringLiteral("xmfl")), categories + writes);
-        QCOMPARE(app_state().last_backup_time, kNow);
-        QCOMPARE(copies(), QStringList{QFileInfo(copy).fileName()});
-    } else {
+    QVERIFY(watch.longest_stride <= kBackupStepPages);
+    if (outcome == QLatin1String("given up")) {
         QCOMPARE(copy, QString());
         QCOMPARE(error, QStringLiteral("其他电脑或程序一直在修改数据库，备份没有完成，请稍后再试。"));
-        // Given up at the step that started over once too often: no step after it.
         QCOMPARE(saved, kBackupMaxRestarts + 1);
-        QCOMPARE(watch.steps, kBackupMaxRestarts + 2);
+        QCOMPARE(watch.one_read_parts, 1);  // stopped after its first part
         QCOMPARE(app_state().last_backup_time, 100.0);
         QCOMPARE(cfg_backup_file(), QString());
         QCOMPARE(copies(), QStringList());  // no .part, no journal
+        return;
     }
+    QVERIFY2(!copy.isEmpty(), qPrintable(error));
+    QCOMPARE(error, QString());
+    QCOMPARE(saved, std::min(writes, kBackupMaxRestarts + 1));
+    QCOMPARE(watch.restarts, saved);
+    if (outcome == QLatin1String("steps"))
+        QCOMPARE(watch.one_read_parts, 0);
+    else
+        QVERIFY(watch.one_read_parts > 0);
+    QCOMPARE(saved_during_read, write_ahead_log);
+    QVERIFY(backup_copy_is_sound(copy));
+    QCOMPARE(count_rows(copy, QStringLiteral("xmfl")), categories + saved);
+    QCOMPARE(count_rows(path, QStringLiteral("xmfl")), categories + saved + (saved_during_read ? 1 : 0));
+    QCOMPARE(app_state().last_backup_time, kNow);
+    QCOMPARE(copies(), QStringList{QFileInfo(copy).fileName()});
 }
 
-void BackupTest::cancel_between_steps_removes_the_unfinished_copy()
+void BackupTest::disk_full_during_the_one_read()
+{
+    // The copy keeps starting over and is taken in one read; the copy's file cannot grow past
+    // 1.5 MiB from then on (a full disk): the copy fails with that cause, leaves nothing behind
+    // and lets the file go.
+    const QString path = shop_.dir().database_path();
+    QVERIFY(test::grow_database(path, 3));
+    Connection other;
+    QVERIFY(connect_database(other, path));
+    struct FileSizeLimit {
+        rlimit before{};
+        bool set = false;
+        void limit(rlim_t bytes)
+        {
+            ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+            ::getrlimit(RLIMIT_FSIZE, &before);
+            const rlimit now{bytes, before.rlim_max};
+            set = ::setrlimit(RLIMIT_FSIZE, &now) == 0;
+        }
+        ~FileSizeLimit()
+        {
+            if (set)
+                ::setrlimit(RLIMIT_FSIZE, &before);
+            ::signal(SIGXFSZ, SIG_DFL);
+        }
+    } size_limit;
+    test::StepWatch watch;
+    watch.before = [&](const BackupStep& at) {
+        if (!at.one_read && at.number >= 2)
+            other.execute(QStringLiteral("insert into xmfl (flmc, px) values ('other', 9)"));
+        if (at.one_read && !size_limit.set)
+            size_limit.limit(3 * 512 * 1024);
+    };
+    app_state().last_backup_time = 100;
+    QString error;
+    const QString copy = make_database_backup(kNow, &error);
+    QVERIFY(size_limit.set);
+
+    QCOMPARE(copy, QString());
+    QCOMPARE(error, error_cause(SQLITE_FULL));
+    QCOMPARE(watch.one_read_parts, 2);
+    QCOMPARE(app_state().last_backup_time, 100.0);
+    QCOMPARE(copies(), QStringList());
+    other.set_busy_timeout(0);
+    QVERIFY2(other.execute(QStringLiteral("insert into xmfl (flmc, px) values ('after', 9)")),
+             qPrintable(other.error_text()));
+}
+
+void BackupTest::cancel_removes_the_unfinished_copy_data()
+{
+    QTest::addColumn<bool>("in_one_read");
+    QTest::newRow("between two steps") << false;
+    QTest::newRow("during the one read") << true;
+}
+
+void BackupTest::cancel_removes_the_unfinished_copy()
 {
     // The automatic backup is cancelled (its window closes) while the copy stands between its
-    // third and fourth step: the copy stops there, and its unfinished file and journal go.
-    QVERIFY(test::grow_database(shop_.dir().database_path(), 3));
+    // third and fourth step, or half-way through the one read that takes a copy which keeps
+    // starting over: the copy stops there, its unfinished file and journal go, and the file is
+    // free for another computer's save at once.
+    const QString path = shop_.dir().database_path();
+    QVERIFY(test::grow_database(path, 3));
     const QString folder = shop_.dir().file(QStringLiteral("backup"));
-    QSemaphore at_third, cancelled_seen;
+    Connection other;
+    QVERIFY(connect_database(other, path));
+    QFETCH(bool, in_one_read);
+    QSemaphore reached;
     QStringList during;
     test::StepWatch watch;
     watch.before = [&](const BackupStep& at) {
-        if (at.number != 3)
+        if (in_one_read && !at.one_read && at.number >= 2)
+            other.execute(QStringLiteral("insert into xmfl (flmc, px) values ('other', 9)"));
+        const bool there = in_one_read ? at.one_read && watch.one_read_parts == 2 : at.number == 3;
+        if (!there)
             return;
         during = QDir(folder).entryList(QDir::Files);
-        at_third.release();
+        reached.release();
         QDeadlineTimer deadline(20000);
         while (!at.cancel && !deadline.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -362,22 +473,26 @@ void BackupTest::cancel_between_steps_removes_the_unfinished_copy()
     auto backup = std::make_unique<BackgroundBackup>();
     QSignalSpy finished(backup.get(), &BackgroundBackup::finished);
     QVERIFY(backup->start(kNow));
-    QVERIFY(at_third.tryAcquire(1, 20000));
+    QVERIFY(reached.tryAcquire(1, 20000));
+    const int steps = watch.steps;
     backup.reset();
 
     QVERIFY(during.contains(QStringLiteral("2025-02-12 12-00-00_db.accdb.part")));
-    QCOMPARE(watch.steps, 3);
+    QCOMPARE(watch.steps, steps);  // no step after the cancel
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
     QCOMPARE(app_state().last_backup_time, 100.0);
     QCOMPARE(cfg_backup_file(), QString());
     QTest::qWait(0);
     QCOMPARE(finished.count(), 0);
+    other.set_busy_timeout(0);
+    QVERIFY2(other.execute(QStringLiteral("insert into xmfl (flmc, px) values ('after', 9)")),
+             qPrintable(other.error_text()));
 }
 
 void BackupTest::cancel_is_seen_while_waiting_for_a_lock()
 {
     // Another program holds the file before the second step, longer than a step waits for it;
-    // the copy is cancelled while it waits, and ends at once instead of at the end of its wait.
+    // the copy is cancelled once it waits, and ends at once instead of at the end of its wait.
     const QString path = shop_.dir().database_path();
     QVERIFY(test::grow_database(path, 3));
     int page_size = 0;
@@ -388,33 +503,29 @@ void BackupTest::cancel_is_seen_while_waiting_for_a_lock()
     }
     test::OtherProgram other(path, page_size);
     QVERIFY(other.ok());
-    QSemaphore held;
+    QSemaphore waiting;
     int hold = -1;
     test::StepWatch watch;
     watch.before = [&](const BackupStep& at) {
-        if (at.number == 2) {
+        if (at.number == 2)
             hold = other.run("BEGIN EXCLUSIVE");
-            held.release();
-        }
     };
-    std::atomic<bool> cancel{false};
-    QString copy = QStringLiteral("not yet"), error;
-    std::thread copying([&] { copy = make_backup_copy(backup_file_path(kNow), &cancel, &error); });
-    QVERIFY(held.tryAcquire(1, 20000));
-    QTest::qSleep(100);  // the copy is waiting for the lock now
+    watch.on_lock_wait = [&](const BackupStep&) { waiting.release(); };
+    test::CopyOnThread copying(backup_file_path(kNow));
+    QVERIFY(waiting.tryAcquire(1, 20000));
     QElapsedTimer t;
     t.start();
-    cancel = true;
-    copying.join();
+    copying.cancel();
     const qint64 ms = t.elapsed();
     other.run("COMMIT");
 
     QCOMPARE(hold, SQLITE_OK);
     qInfo("cancel seen after %lld ms", ms);
     QVERIFY(ms < 1500);  // the wait for the lock would have gone on for almost 3 s more
-    QCOMPARE(copy, QString());
-    QCOMPARE(error, QString());
+    QCOMPARE(copying.result(), QString());
+    QCOMPARE(copying.error(), QString());
     QCOMPARE(watch.steps, 2);
+    QCOMPARE(watch.lock_waits, 1);
     QCOMPARE(copies(), QStringList());
 }
 

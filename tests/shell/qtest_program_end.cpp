@@ -1,8 +1,10 @@
 // The program ends when its window is closed, whatever else is open (the new-version notice),
 // and SIGTERM or SIGHUP (a logout, a shutdown) end it as closing its window does: a backup copy
-// that is running is cancelled and its unfinished file removed. Each case runs the whole program
-// (program_entry) in a child process of this test executable, with the user's steps posted into
-// its event loop; this process sends the signals and looks at what the program left behind.
+// that is running (the automatic one or 立即手动备份's) is cancelled and its unfinished file
+// removed. Each case runs the whole program (program_entry) in a child process of this test
+// executable, with the user's steps posted into its event loop; this process sends the signals
+// and looks at what the program left behind.
+#include "app/settings/settings_window.h"
 #include "app/shell/backup.h"
 #include "app/shell/login_window.h"
 #include "app/shell/main_window.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/window_keys.h"
 #include "ui_LoginWindow.h"
 #include "ui_MainWindow.h"
+#include "ui_SettingsWindow.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -199,11 +202,13 @@ void ProgramEndTest::end_signal_during_a_backup_leaves_no_unfinished_copy_data()
     QTest::newRow("SIGTERM") << int(SIGTERM) << "backup";
     QTest::newRow("SIGHUP") << int(SIGHUP) << "backup";
     QTest::newRow("SIGTERM, a window open modal over the main window") << int(SIGTERM) << "backup, modal window";
+    QTest::newRow("SIGTERM during 立即手动备份") << int(SIGTERM) << "backup, settings: backup now";
 }
 
-// The automatic backup is held at a step of its copy; the signal closes the main window, which
-// cancels the copy: the unfinished file is gone, nothing is recorded, and the program has ended.
-// A window open modal over the main window (开单) is closed first.
+// The automatic backup, or the copy of the settings window's "立即手动备份", is held at a step
+// of its copy; the signal closes the main window, which cancels the copy: the unfinished file is
+// gone, nothing is recorded, and the program has ended. A window open modal over the main window
+// (开单, the settings window) is closed first.
 void ProgramEndTest::end_signal_during_a_backup_leaves_no_unfinished_copy()
 {
     QFETCH(int, signal);
@@ -212,6 +217,8 @@ void ProgramEndTest::end_signal_during_a_backup_leaves_no_unfinished_copy()
     QVERIFY2(program.wait_for(QStringLiteral("copying")), qPrintable(program.output()));
     if (script.contains(QLatin1String("modal")))
         QVERIFY2(program.wait_for(QStringLiteral("modal window open")), qPrintable(program.output()));
+    if (script.contains(QLatin1String("backup now")))
+        QVERIFY2(program.wait_for(QStringLiteral("settings window answers")), qPrintable(program.output()));
     QVERIFY2(backup_leftovers(run_->path()).contains(QLatin1String(".part")),
              qPrintable(backup_leftovers(run_->path())));
     program.send(signal);
@@ -293,6 +300,7 @@ int run_program(char* argv0, const char* run_dir, const QString& script)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, run_directory() + QStringLiteral("/registry"));
     char* args[] = {argv0, nullptr};
     const int result = program_entry(1, args, [&] {
+        register_settings_window();
         if (script.startsWith(QLatin1String("notice")))
             serve_a_newer_version();
         QTimer::singleShot(0, [&] {
@@ -315,6 +323,19 @@ int run_program(char* argv0, const char* run_dir, const QString& script)
                 MainWindow* main = find_window<MainWindow>();
                 if (!main)
                     return;
+                if (script.contains(QLatin1String("backup now"))) {
+                    // 设置 opens its window modal; its "立即手动备份" starts the copy, and the
+                    // window's event loop goes on meanwhile.
+                    when([] { return qobject_cast<SettingsWindow*>(QApplication::activeModalWidget()) != nullptr; },
+                         [] {
+                             auto* settings = qobject_cast<SettingsWindow*>(QApplication::activeModalWidget());
+                             settings->ui()->按钮11->click();
+                             when([settings] { return settings->backing_up(); },
+                                  [] { say(QStringLiteral("settings window answers")); });
+                         });
+                    QTimer::singleShot(0, main, [main] { main->toolbar_item(6)->trigger(); });
+                    return;
+                }
                 main->auto_backup(6000);
                 if (script.contains(QLatin1String("modal"))) {
                     // 开单 opens its window modal, as the order entry window opens.

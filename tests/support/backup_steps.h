@@ -1,7 +1,8 @@
 #pragma once
 // Backup copies seen step by step (app/shell/backup.h): a gate that holds a copy at its first
-// step, a hook that lets another connection write before chosen steps, a writer that saves at
-// a steady pace on a thread and connection of its own, and a database grown to span many steps.
+// step, a hook that lets another connection write before chosen steps, a copy on a thread of
+// its own that is cancelled and joined on every way out of a test, a writer that saves at a
+// steady pace on a thread and connection of its own, and a database grown to span many steps.
 #include "app/shell/backup.h"
 #include "platform/db/db.h"
 
@@ -36,6 +37,8 @@ private:
     static void step(void* context, const BackupStep& at)
     {
         auto* gate = static_cast<StepGate*>(context);
+        if (at.lock_wait)
+            return;
         ++gate->steps;
         if (!gate->first.exchange(false))
             return;
@@ -51,14 +54,19 @@ private:
 };
 
 // Calls `before` on the copying thread before each step of a copy, with where the copy stands,
-// and keeps what the steps did: how many, how often the copy started over, the most pages one
-// step copied, and the pages left for the last step. Installed while it lives.
+// and `on_lock_wait` when a step begins to wait for another connection's lock; keeps what the
+// steps did: how many, how often the copy started over, the most pages one step copied and the
+// pages left for the last step (of the steps, not the one read), and how many parts the one
+// read took. Installed while it lives.
 struct StepWatch {
     std::function<void(const BackupStep&)> before;
+    std::function<void(const BackupStep&)> on_lock_wait;
     std::atomic<int> steps{0};
     std::atomic<int> restarts{0};
     std::atomic<int> longest_stride{0};
     std::atomic<int> last_remaining{-1};  // -1: the copy ended in its first step
+    std::atomic<int> one_read_parts{0};
+    std::atomic<int> lock_waits{0};
 
     StepWatch() { set_backup_step_hook(&StepWatch::step, this); }
     ~StepWatch() { set_backup_step_hook(nullptr); }
@@ -69,7 +77,15 @@ private:
     static void step(void* context, const BackupStep& at)
     {
         auto* watch = static_cast<StepWatch*>(context);
-        if (at.remaining >= 0) {
+        if (at.lock_wait) {
+            ++watch->lock_waits;
+            if (watch->on_lock_wait)
+                watch->on_lock_wait(at);
+            return;
+        }
+        if (at.one_read) {
+            ++watch->one_read_parts;
+        } else if (at.remaining >= 0) {
             // A step that started over copied from the first page.
             const int copied = at.page_count - at.remaining;
             const int stride = at.restarts > watch->restarts ? copied : copied - watch->copied_;
@@ -78,19 +94,63 @@ private:
         }
         watch->steps = at.number;
         watch->restarts = at.restarts;
-        watch->last_remaining = at.remaining;
+        if (!at.one_read)
+            watch->last_remaining = at.remaining;
         if (watch->before)
             watch->before(at);
     }
     int copied_ = 0;
 };
 
+// The one read's limit for the copies that start while it lives.
+struct HoldLimit {
+    explicit HoldLimit(int milliseconds) { set_backup_hold_limit(milliseconds); }
+    ~HoldLimit() { set_backup_hold_limit(); }
+    HoldLimit(const HoldLimit&) = delete;
+    HoldLimit& operator=(const HoldLimit&) = delete;
+};
+
+// make_backup_copy on a thread of its own. However the test leaves (a failed check returns at
+// once), the copy is cancelled and its thread joined.
+class CopyOnThread {
+public:
+    explicit CopyOnThread(const QString& target)
+        : thread_([this, target] { result_ = make_backup_copy(target, &cancel_, &error_); })
+    {
+    }
+    ~CopyOnThread() { cancel(); }
+    CopyOnThread(const CopyOnThread&) = delete;
+    CopyOnThread& operator=(const CopyOnThread&) = delete;
+
+    // Cancels the copy and waits for its end.
+    void cancel()
+    {
+        cancel_ = true;
+        join();
+    }
+    void join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // After join(): the copy's path, empty when it failed or was cancelled, and the cause.
+    const QString& result() const { return result_; }
+    const QString& error() const { return error_; }
+
+private:
+    std::atomic<bool> cancel_{false};
+    QString result_ = QStringLiteral("not yet");
+    QString error_;
+    std::thread thread_;  // last: it starts once the rest is there
+};
+
 // Another computer saving at a steady pace: a connection of its own on a thread of its own,
-// one transaction every `every_ms`, each waiting for locks up to `busy_ms` as the program's
-// saves do. Counts the saves, the failed ones, and the longest a save took.
+// one transaction every `every_ms`, each waiting for locks up to `busy_ms` (by default as long as
+// the program's saves wait). Counts the saves, the failed ones, and the longest a save took, and
+// tells whether a save is under way.
 class SteadyWriter {
 public:
-    SteadyWriter(const QString& path, int every_ms, int busy_ms = 3000,
+    SteadyWriter(const QString& path, int every_ms, int busy_ms = Connection::kWriteWaitMs,
                  QString sql = QStringLiteral("insert into xmfl (flmc, px) values ('steady', 7)"))
         : path_(path), every_ms_(every_ms), busy_ms_(busy_ms), sql_(std::move(sql))
     {
@@ -115,6 +175,7 @@ public:
     }
 
     bool broken() const { return broken_; }  // its connection could not be opened
+    bool saving() const { return begun_ > saves_ + failures_; }  // a save is under way
     int saves() const { return saves_; }
     int failures() const { return failures_; }
     double longest_ms() const { return double(longest_ns_) / 1e6; }
@@ -132,6 +193,7 @@ private:
         while (!stop_) {
             QElapsedTimer t;
             t.start();
+            ++begun_;
             const bool ok = conn.begin() && conn.execute(sql_) && conn.commit();
             const qint64 ns = t.nsecsElapsed();
             if (ok) {
@@ -155,6 +217,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> broken_{false};
+    std::atomic<int> begun_{0};
     std::atomic<int> saves_{0};
     std::atomic<int> failures_{0};
     std::atomic<qint64> longest_ns_{0};
