@@ -15,6 +15,7 @@
 #include "app/orders/print_settings.h"
 #include "common/run_directory.h"
 #include "app/shell/session.h"
+#include "app/widgets/message_after_signal.h"
 #include "platform/text/text.h"
 
 #include <algorithm>
@@ -27,7 +28,6 @@
 #include <QPixmap>
 #include <QPrinterInfo>
 #include <QProcess>
-#include <QTimer>
 
 namespace wf {
 
@@ -267,13 +267,11 @@ void SettingsWindow::on_backup_finished(const QString& path, double, const QStri
         return;
     end_manual_backup();
     // Shown once the report has returned: the box's loop must not run inside it.
-    QTimer::singleShot(0, this, [this, path, cause] {
-        if (path.isEmpty())
-            show_message(this, with_cause(QStringLiteral("备份失败！"), cause), QStringLiteral("提示"), Icon::information);
-        else
-            show_message(this, QStringLiteral("成功备份数据库\r\n") + QDir::toNativeSeparators(path),
-                         QStringLiteral("提示"), Icon::information);
-    });
+    if (path.isEmpty())
+        show_message_after_signal(this, with_cause(QStringLiteral("备份失败！"), cause), QStringLiteral("提示"));
+    else
+        show_message_after_signal(this, QStringLiteral("成功备份数据库\r\n") + QDir::toNativeSeparators(path),
+                                  QStringLiteral("提示"));
 }
 
 void SettingsWindow::end_manual_backup()
