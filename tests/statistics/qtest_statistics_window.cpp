@@ -140,7 +140,7 @@ private slots:
     // A result of a few thousand orders is read in many chunks; every row the grid shows must be
     // what the record set gives for that order read field by field: order numbers on both sides
     // of 1000, runs of days, remarks and customer texts that are NULL, Chinese or long, orders
-    // without lines, amounts that round.
+    // without lines, amounts that round, refunds.
     void long_result_reads_as_each_record()
     {
         auto& conn = shop_->conn();
@@ -154,7 +154,7 @@ private slots:
             "ELSE 'remark ' || substr('xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx', 1 + i % 60) END FROM c"),
             {b, a}));
         QVERIFY(conn.execute(QStringLiteral(
-            "INSERT INTO sfmx (wxd_id, je) SELECT id, (id % 997) * 1.005 FROM wxd WHERE id % 11 <> 0")));
+            "INSERT INTO sfmx (wxd_id, je) SELECT id, ((id % 997) - 250) * 1.005 FROM wxd WHERE id % 11 <> 0")));
         open();
         QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
         ListGrid* g = grid();
@@ -174,6 +174,8 @@ private slots:
         QCOMPARE(g->text(1000, 1), QStringLiteral("1000"));
         QCOMPARE(g->text(5, 7), QString());
         QCOMPARE(g->text(2501, 6), format_money(round2(total)));
+        // The total row holds the grid's own column total of the rows above it.
+        QCOMPARE(g->text(2501, 6), format_money(round2(g->column_total(6, 1, 2500))));
     }
 
     // Another computer deletes orders while the grid is filled, part way through its read: it
