@@ -7,7 +7,10 @@
 // Counters: bare_ms = the quickest bare statement that steps every matching customer and reads
 // the listed columns by their types (the plans tried and the one taken are in the label);
 // ratio = window time / bare time; rows = rows listed; mem_mib = the most the resident set grew
-// while a window was built and filled, after the page cache was warmed by the bare statements.
+// while a window was built and filled, after the page cache was warmed by the bare statements;
+// first_ms = the first window of the process, before the timed ones (it also loads Qt's fonts
+// and styles, as the order window has done in the program), not in the ratio. Each window starts
+// with the freed heap given back to the system, as after the pick before it closed.
 // The *_Cycles cases open the pick 200 times, each time shown, a row picked, and closed:
 // rss_1_mib / rss_200_mib and heap_1_mib / heap_200_mib are the resident set and the heap in use
 // after the first and the last cycle (target: the same).
@@ -65,7 +68,16 @@ void pick(benchmark::State& state, const QString& text)
     wf::bench::cheapest_ms(db, plans, 1);
     const wf::bench::Cheapest bare = wf::bench::cheapest_ms(db, plans, 5);
 
+    // The first window of the process loads Qt's fonts and styles, which the order window has
+    // done before the pick opens: the first opening is timed on its own.
     QElapsedTimer t;
+    {
+        wf::bench::PeakRss rss;
+        rss.reset();
+        t.start();
+        wf::CustomerPickWindow first(nullptr);
+        state.counters["first_ms"] = double(t.nsecsElapsed()) / 1e6;
+    }
     qint64 ns = 0;
     int rows = 0;
     double grown = 0;

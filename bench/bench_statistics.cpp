@@ -17,7 +17,8 @@
 // label: as a plain query would be written, walking wxd by id, the window's own text, and for a
 // period its orders picked by id);
 // ratio = window time / bare time; query_ms = the record set alone (one pass reading every
-// row's texts into a row store, no grid); clear_ms = emptying the grid after the last run; mem_mib and
+// row's texts into a row store, no grid); clear_ms = emptying the grid after the last run;
+// close_ms = closing the window afterwards, the freed heap given back to the system; mem_mib and
 // bytes_per_row = the most the resident set grew while a fresh window ran the query once,
 // after the database page cache was warmed by the bare statements; rss_open_mib, rss_query_mib
 // and rss_closed_mib = the resident set before the first window opened (page cache warm), with
@@ -169,8 +170,13 @@ void statistics(benchmark::State& state, int orders, const QString& from, const 
         grid->set_row_count(1);
         state.counters["clear_ms"] = double(c.nsecsElapsed()) / 1e6;
     }
+    // Closing the window: its rows go, and the heap they and the queries freed goes back to the
+    // system (as the window's opener does once it has closed), not at 查找.
+    QElapsedTimer closing;
+    closing.start();
     window.reset();
-    wf::give_back_freed_memory();  // as the window's opener does once it has closed
+    wf::give_back_freed_memory();
+    state.counters["close_ms"] = double(closing.nsecsElapsed()) / 1e6;
     const double rss_closed = wf::bench::resident_mib();
 
     // The record set alone: read every row's texts into rows in one pass.

@@ -107,10 +107,11 @@ void export_customers_xlsx(QWidget* main_window)
         progress->set_loading_text(QStringLiteral("导出数据完成！"));
     } else {
         progress->set_loading_text(QStringLiteral("保存数据失败！"));
-        QString text = QStringLiteral("保存文件失败！");
-        if (!read && !customers.failure_cause().isEmpty())
-            text = with_cause(text + QStringLiteral("\r\n读取客户资料时出错"), customers.failure_cause());
-        show_message(progress, text, QStringLiteral("错误"), Icon::information);
+        // A save that failed has no cause in the user's words; a read that failed has one.
+        const QString cause =
+            read ? QString() : with_cause(QStringLiteral("读取客户资料时出错"), customers.failure_cause());
+        show_message(progress, with_cause(QStringLiteral("保存文件失败！"), cause), QStringLiteral("错误"),
+                     Icon::information);
     }
 }
 

@@ -40,9 +40,9 @@ constexpr Column kOrderColumns[] = {
 };
 
 // The cached results of the formulas are what a spreadsheet program computes from the cells as
-// XlsxWorkbook::write stores them: SUM adds the number cells only, while "G-H" also reads a text
-// that is a number (a negative amount is stored as text) and takes an empty cell as 0. Other
-// text makes it fail (NaN), and the SUM over it with it.
+// XlsxWorkbook::write stores them: SUM adds the number cells only (every amount the grid shows,
+// a refund's negative one included), while "G-H" also reads a text that is a number and takes an
+// empty cell as 0. Other text makes it fail (NaN), and the SUM over it with it.
 double in_sum(const QString& text)
 {
     return xlsx_text_is_number(text) ? text.toDouble() : 0.0;

@@ -8,6 +8,40 @@
 
 namespace wf {
 
+namespace {
+
+// The number an amount text ("-1234.50") reads as, as the grid reads its cells: for two decimals
+// and at most 15 digits the cents over 100, which is the double nearest to the decimal (the
+// cents are exact, the division rounds once), without parsing the text as a double.
+double amount_text_value(const char* text, int size)
+{
+    const char* p = text;
+    const char* const end = text + size;
+    const bool negative = p != end && *p == '-';
+    if (negative)
+        ++p;
+    qint64 cents = 0;
+    int digits = 0;
+    const char* point = nullptr;
+    for (; p != end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            cents = cents * 10 + (*p - '0');
+            ++digits;
+        } else if (*p == '.' && !point) {
+            point = p;
+        } else {
+            break;
+        }
+    }
+    if (p == end && point && end - point == 3 && digits > 2 && digits <= 15) {
+        const double value = double(cents) / 100.0;
+        return negative ? -value : value;
+    }
+    return text_to_double(QString::fromLatin1(text, size));
+}
+
+}  // namespace
+
 StatisticsSql statistics_sql(const QString& from, const QString& to, const QString& plate)
 {
     StatisticsSql q;
@@ -64,6 +98,7 @@ void StatisticsRowReader::append_row(const RecordSet::Fields& record, CompactRow
     }
     char amount[kMoneyChars];
     const int amount_size = format_money(record.number(kStatHj), amount);
+    total_ += amount_text_value(amount, amount_size);
     const QByteArrayView remark = record.text_utf8(kStatBz, &scratch_[3]);
     rows.append_utf8({QByteArrayView(number, number_size), QByteArrayView(order, order_size), plate,
                       model, vin, QByteArrayView(last_day_text_), QByteArrayView(amount, amount_size),

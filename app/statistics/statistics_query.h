@@ -36,8 +36,12 @@ public:
     void append_row(const RecordSet::Fields& record, CompactRows& rows) const;
     // The amount of the current record of a record set opened on statistics_sql.
     static double amount(const RecordSet& rs);
+    // The sum of the amount texts of the rows appended so far, each read as a number: the
+    // column total of those rows, without a second pass over them.
+    double total() const { return total_; }
 
 private:
+    mutable double total_ = 0;
     // The date text of the last day read, by the date as stored (empty when it is held as no text).
     mutable QByteArray last_day_stored_;
     mutable QByteArray last_day_text_;

@@ -115,7 +115,7 @@ bool StatisticsWindow::query_income_statistics(const QString& from, const QStrin
     if (n > 0) {
         rows.resize(n + 1);  // the total row
         grid->set_rows(std::move(rows));
-        add_statistics_total_row(grid);
+        add_statistics_total_row(grid, reader.total());
         grid->set_column_background(kAmountColumn, 1, n + 1, kAmountColour);
     }
 
@@ -135,13 +135,12 @@ void StatisticsWindow::show_read_failure()
     show_query_failure(this, 记录集1->failure_cause());
 }
 
-void add_statistics_total_row(ListGrid* grid)
+void add_statistics_total_row(ListGrid* grid, double total)
 {
     const int rows = grid->row_count();
     if (rows < 3)
         return;
     const int last = rows - 1;
-    const double total = grid->column_total(kAmountColumn, 1, last - 1);
     grid->set_text(last, 0, QStringLiteral("总计"));
     grid->set_text(last, kAmountColumn, format_money(round2(total)));
     grid->merge_cells(last, 1, 5);

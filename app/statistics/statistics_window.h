@@ -49,8 +49,9 @@ private:
 };
 
 // Writes the total row into the last row of a grid that has n + 2 rows: "总计", the amount
-// column's total of rows 1 .. n, columns 1 to 5 merged.
-void add_statistics_total_row(ListGrid* grid);
+// column's total of rows 1 .. n, columns 1 to 5 merged. `total` is that column total as the rows
+// were made (StatisticsRowReader::total).
+void add_statistics_total_row(ListGrid* grid, double total);
 
 // "统计分析" registers the window with the main window's navigation.
 void register_statistics_window();

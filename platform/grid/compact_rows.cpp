@@ -25,7 +25,7 @@ constexpr qsizetype kBlockSize = 256 * 1024;
 constexpr qsizetype kLargeFrom = 256 * 1024;
 constexpr qsizetype kLargeBlockSize = 2 * 1024 * 1024;
 constexpr qsizetype kMaxVarint = 5;  // a 32-bit length
-// From this size on, a store that goes gives its memory back to the system.
+// From this size on, a store that is destroyed gives the freed heap back to the system.
 constexpr qsizetype kGiveBackBytes = 4 * 1024 * 1024;
 
 char* put_varint(char* out, quint32 value)
@@ -76,15 +76,6 @@ qsizetype utf8_size(QStringView text)
 
 }  // namespace
 
-void CompactRows::reserve(int rows)
-{
-    if (rows <= 0)
-        return;
-    rows_.reserve(size_t(rows));
-    if (size_t(rows) * sizeof(const char*) >= compact_detail::kLargeIndexBytes)
-        large_ = true;
-}
-
 void CompactRows::BlockFree::operator()(char* block) const
 {
 #if defined(__linux__)
@@ -134,30 +125,84 @@ size_t huge_size(size_t bytes)
 
 namespace compact_detail {
 
-void* allocate_index(size_t bytes)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (bytes >= kLargeIndexBytes) {
-        if (char* mapped = map_huge(huge_size(bytes)))
-            return mapped;
-        // Told apart from a mapped one by its size when freed: one that large must be mapped.
-        throw std::bad_alloc();
-    }
-#endif
-    return ::operator new(bytes);
+namespace {
+constexpr size_t kLargeIndexBytes = 256 * 1024;
 }
 
-void free_index(void* memory, size_t bytes)
+void RowIndex::grow(size_t least)
 {
-    if (!memory)
-        return;
+    const size_t rows = std::max({least, capacity_ * 2, size_t(16)});
+    const size_t bytes = rows * sizeof(const char*);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (bytes >= kLargeIndexBytes) {
-        munmap(memory, huge_size(bytes));
-        return;
+        const size_t span = huge_size(bytes);
+        char* const room = map_huge(span);
+        if (room) {
+            if (mapped_ > 0) {
+                // The written pages move into the start of the new mapping as they are.
+                if (mremap(data_, mapped_, mapped_, MREMAP_MAYMOVE | MREMAP_FIXED, room) == MAP_FAILED) {
+                    munmap(room, span);
+                    throw std::bad_alloc();
+                }
+            } else {
+                if (size_ > 0)
+                    std::memcpy(room, data_, size_ * sizeof(const char*));
+                ::operator delete(data_);
+            }
+            data_ = reinterpret_cast<const char**>(room);
+            mapped_ = span;
+            capacity_ = span / sizeof(const char*);
+            return;
+        }
+        if (mapped_ > 0) {
+            // No new mapping: the old one is copied onto the heap below and unmapped.
+            auto* heap = static_cast<const char**>(::operator new(bytes));
+            std::memcpy(heap, data_, size_ * sizeof(const char*));
+            munmap(data_, mapped_);
+            data_ = heap;
+            mapped_ = 0;
+            capacity_ = rows;
+            return;
+        }
     }
 #endif
-    ::operator delete(memory);
+    auto* heap = static_cast<const char**>(::operator new(bytes));
+    if (size_ > 0)
+        std::memcpy(heap, data_, size_ * sizeof(const char*));
+    ::operator delete(data_);
+    data_ = heap;
+    capacity_ = rows;
+}
+
+void RowIndex::resize(size_t rows)
+{
+    if (rows > capacity_)
+        grow(rows);
+    if (rows > size_)
+        std::fill(data_ + size_, data_ + rows, nullptr);
+    size_ = rows;
+}
+
+void RowIndex::release()
+{
+#if defined(__linux__)
+    if (mapped_ > 0)
+        munmap(data_, mapped_);  // back to the system at once
+    else
+#endif
+        ::operator delete(data_);
+    data_ = nullptr;
+    size_ = capacity_ = mapped_ = 0;
+}
+
+size_t RowIndex::bytes_held() const { return mapped_ > 0 ? mapped_ : capacity_ * sizeof(const char*); }
+
+void RowIndex::swap(RowIndex& other) noexcept
+{
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(mapped_, other.mapped_);
 }
 
 }  // namespace compact_detail
@@ -176,7 +221,7 @@ char* CompactRows::room(qsizetype bytes)
 {
     if (blocks_.empty() || block_used_ + bytes > block_size_) {
         // A row longer than a block gets a block of its own size.
-        const bool large = large_ || blocks_bytes_ >= kLargeFrom;
+        const bool large = blocks_bytes_ >= kLargeFrom;
         const qsizetype size = std::max(large ? kLargeBlockSize : kBlockSize, bytes);
         blocks_.push_back(new_block(size, large));
         block_size_ = size;
@@ -265,7 +310,7 @@ void CompactRows::append(std::initializer_list<QStringView> cells)
 void CompactRows::append_empty(int count)
 {
     if (count > 0)
-        rows_.resize(rows_.size() + size_t(count), nullptr);
+        rows_.resize(rows_.size() + size_t(count));
 }
 
 void CompactRows::resize(int rows)
@@ -276,7 +321,7 @@ void CompactRows::resize(int rows)
         return;
     }
     // Shrinking keeps the blocks: the rows kept may live in any of them.
-    rows_.resize(size_t(rows), nullptr);
+    rows_.resize(size_t(rows));
 }
 
 CompactRows::CompactRows(CompactRows&& other) noexcept { *this = std::move(other); }
@@ -290,22 +335,25 @@ CompactRows& CompactRows::operator=(CompactRows&& other) noexcept
         block_used_ = std::exchange(other.block_used_, 0);
         block_size_ = std::exchange(other.block_size_, 0);
         blocks_bytes_ = std::exchange(other.blocks_bytes_, 0);
-        large_ = std::exchange(other.large_, false);
     }
     return *this;
 }
 
-CompactRows::~CompactRows() { clear(); }
+CompactRows::~CompactRows()
+{
+    // Emptied for a new result (clear), the heap is left as it is: the new rows take it again,
+    // and giving it back there made every 查找 wait for it.
+    const bool large = bytes_held() >= kGiveBackBytes;
+    clear();
+    if (large)
+        give_back_freed_memory();
+}
 
 void CompactRows::clear()
 {
-    const bool large = bytes_held() >= kGiveBackBytes;
-    decltype(rows_)().swap(rows_);
+    rows_.release();
     std::vector<Block>().swap(blocks_);
     block_used_ = block_size_ = blocks_bytes_ = 0;
-    large_ = false;
-    if (large)
-        give_back_freed_memory();
 }
 
 QByteArrayView CompactRows::utf8(int row, int col) const
@@ -376,7 +424,7 @@ void CompactRows::set_text(int row, int col, const QString& text)
 
 qsizetype CompactRows::bytes_held() const
 {
-    return blocks_bytes_ + qsizetype(rows_.capacity() * sizeof(const char*)) +
+    return blocks_bytes_ + qsizetype(rows_.bytes_held()) +
            qsizetype(blocks_.capacity() * sizeof(Block));
 }
 

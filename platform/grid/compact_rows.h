@@ -17,28 +17,58 @@
 namespace wf {
 
 namespace compact_detail {
-// The memory of a large row index: from this size on mapped on its own in huge pages where the
-// system has them (a few page faults instead of hundreds, and back to the system when freed).
-inline constexpr size_t kLargeIndexBytes = 256 * 1024;
-void* allocate_index(size_t bytes);
-void free_index(void* memory, size_t bytes);
 
-template <class T>
-struct IndexAllocator {
-    using value_type = T;
-    IndexAllocator() = default;
-    template <class U>
-    IndexAllocator(const IndexAllocator<U>&) noexcept {}
-    T* allocate(size_t n) { return static_cast<T*>(allocate_index(n * sizeof(T))); }
-    void deallocate(T* p, size_t n) noexcept { free_index(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const IndexAllocator<U>&) const noexcept { return true; }
+// One pointer per row. A small index lives on the heap; from 256 KiB on it is mapped on its own in
+// huge pages where the system has them, uses all of its mapping, and grows by moving its pages
+// into a larger mapping, never by copying them, so each of its pages is cleared once (a list of
+// a hundred thousand rows takes one huge page). Freed, a mapped index goes back to the system.
+class RowIndex {
+public:
+    RowIndex() = default;
+    ~RowIndex() { release(); }
+    RowIndex(RowIndex&& other) noexcept { swap(other); }
+    RowIndex& operator=(RowIndex&& other) noexcept
+    {
+        RowIndex gone(std::move(other));
+        swap(gone);
+        return *this;
+    }
+    RowIndex(const RowIndex&) = delete;
+    RowIndex& operator=(const RowIndex&) = delete;
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const char* operator[](size_t row) const { return data_[row]; }
+    const char*& operator[](size_t row) { return data_[row]; }
+    void push_back(const char* row)
+    {
+        if (size_ == capacity_)
+            grow(size_ + 1);
+        data_[size_++] = row;
+    }
+    // New rows are null.
+    void resize(size_t rows);
+    // Frees the index.
+    void release();
+    size_t bytes_held() const;
+
+private:
+    void grow(size_t least);
+    void swap(RowIndex& other) noexcept;
+
+    const char** data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+    size_t mapped_ = 0;  // bytes mapped on their own; 0: on the heap
 };
+
 }  // namespace compact_detail
 
 class CompactRows {
 public:
     CompactRows() = default;
+    // A large store also gives the heap that the program has freed back to the system: it goes
+    // when its list's window closes, when nobody waits for a result.
     ~CompactRows();
     CompactRows(CompactRows&& other) noexcept;
     CompactRows& operator=(CompactRows&& other) noexcept;
@@ -47,9 +77,6 @@ public:
 
     int size() const { return int(rows_.size()); }
     bool empty() const { return rows_.empty(); }
-    // Room for `rows` rows without growing the row index again. A store told of that many rows
-    // that it will be large takes its texts in large blocks from the first on.
-    void reserve(int rows);
 
     // A row of texts at the end.
     void append(const QStringList& cells);
@@ -61,8 +88,8 @@ public:
     void append_empty(int count);
     // Keeps the first `rows` rows, or adds empty ones up to that number.
     void resize(int rows);
-    // Drops every row. A large store's memory goes back to the system at once, here and when
-    // the store is destroyed: the allocator would otherwise keep it for the process.
+    // Drops every row. The large blocks and a large row index go back to the system at once;
+    // the rest stays with the allocator for the rows that usually follow (a new result).
     void clear();
 
     // Empty outside the rows or beyond the cells the row was given.
@@ -91,12 +118,11 @@ private:
     using Block = std::unique_ptr<char[], BlockFree>;
     static Block new_block(qsizetype size, bool large);
 
-    std::vector<const char*, compact_detail::IndexAllocator<const char*>> rows_;  // null: a row without texts
+    compact_detail::RowIndex rows_;  // null: a row without texts
     std::vector<Block> blocks_;
     qsizetype block_used_ = 0;
     qsizetype block_size_ = 0;
     qsizetype blocks_bytes_ = 0;
-    bool large_ = false;  // large blocks from the first on
 };
 
 // Gives the memory that the program has freed back to the system (glibc keeps it for later

@@ -177,21 +177,32 @@ int remove_stale_xlsx_temporaries(const QString& target)
 
 bool xlsx_text_is_number(const QString& text)
 {
+    // A refund line makes an amount negative: a minus in front of a number the rule takes is a
+    // number too. Only in front: a phone number or a plate with a "-" inside stays text.
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QStringView number = QStringView(text).mid(negative ? 1 : 0);
     int points = 0;
     int digits = 0;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('.'))
+    int nonzero = 0;
+    for (const QChar c : number) {
+        if (c == QLatin1Char('.')) {
             ++points;
-        else if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             ++digits;
-        else
+            if (c != QLatin1Char('0'))
+                ++nonzero;
+        } else {
             return false;
+        }
     }
     if (points > 1 || digits == 0)
         return false;
-    const int point = text.indexOf(QLatin1Char('.'));
-    QString whole = point < 0 ? text : text.left(point);
-    QString fraction = point < 0 ? QString() : text.mid(point + 1);
+    // A negative zero would show as 0, without the minus it was typed with.
+    if (negative && nonzero == 0)
+        return false;
+    const qsizetype point = number.indexOf(QLatin1Char('.'));
+    QStringView whole = point < 0 ? number : number.left(point);
+    QStringView fraction = point < 0 ? QStringView() : number.mid(point + 1);
     // A zero in front of another digit would be lost.
     if (whole.size() > 1 && whole.front() == QLatin1Char('0'))
         return false;
@@ -199,10 +210,10 @@ bool xlsx_text_is_number(const QString& text)
     while (!fraction.isEmpty() && fraction.back() == QLatin1Char('0'))
         fraction.chop(1);
     while (!whole.isEmpty() && whole.front() == QLatin1Char('0'))
-        whole.remove(0, 1);
+        whole = whole.mid(1);
     if (whole.isEmpty()) {
         while (!fraction.isEmpty() && fraction.front() == QLatin1Char('0'))
-            fraction.remove(0, 1);
+            fraction = fraction.mid(1);
     }
     return whole.size() + fraction.size() <= 15;
 }

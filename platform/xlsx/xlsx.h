@@ -23,9 +23,11 @@
 namespace wf {
 
 // Whether a cell text is stored as a number: digits with at most one ".", holding at least one
-// digit, and only when the number reads back as the text itself: no leading zero before another
-// digit ("0755..." and "010..." stay texts) and at most 15 significant digits (longer digit
-// strings would come back rounded).
+// digit, possibly after one leading "-" (a negative amount; "-" anywhere else, a "+" or a blank
+// keeps the text a string, so "139-1234-5678" and "+86..." stay texts), and only when the number
+// reads back as the text itself: no leading zero before another digit ("0755..." and "010..."
+// stay texts), at most 15 significant digits (longer digit strings would come back rounded) and
+// no negative zero ("-0" would show as 0).
 bool xlsx_text_is_number(const QString& text);
 
 enum class XlsxAlign { none = 0, left = 1, centre = 2, right = 3 };

@@ -140,7 +140,7 @@ private slots:
     // A result of a few thousand orders is read in many chunks; every row the grid shows must be
     // what the record set gives for that order read field by field: order numbers on both sides
     // of 1000, runs of days, remarks and customer texts that are NULL, Chinese or long, orders
-    // without lines, amounts that round.
+    // without lines, amounts that round, refunds.
     void long_result_reads_as_each_record()
     {
         auto& conn = shop_->conn();
@@ -154,7 +154,7 @@ private slots:
             "ELSE 'remark ' || substr('xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx', 1 + i % 60) END FROM c"),
             {b, a}));
         QVERIFY(conn.execute(QStringLiteral(
-            "INSERT INTO sfmx (wxd_id, je) SELECT id, (id % 997) * 1.005 FROM wxd WHERE id % 11 <> 0")));
+            "INSERT INTO sfmx (wxd_id, je) SELECT id, ((id % 997) - 250) * 1.005 FROM wxd WHERE id % 11 <> 0")));
         open();
         QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
         ListGrid* g = grid();
@@ -174,6 +174,8 @@ private slots:
         QCOMPARE(g->text(1000, 1), QStringLiteral("1000"));
         QCOMPARE(g->text(5, 7), QString());
         QCOMPARE(g->text(2501, 6), format_money(round2(total)));
+        // The total row holds the grid's own column total of the rows above it.
+        QCOMPARE(g->text(2501, 6), format_money(round2(g->column_total(6, 1, 2500))));
     }
 
     // Another computer deletes orders while the grid is filled, part way through its read: it
@@ -538,6 +540,50 @@ private slots:
         // Readers that do not recalculate show the totals.
         QCOMPARE(cell("G7")["cached"].toDouble(), 150.5);
         QCOMPARE(cell("I7")["cached"].toDouble(), 150.5);
+    }
+
+    // A refund line makes an order's total negative: the window counts it in its total, and the
+    // sheet stores it as a number, so that its SUM gives the window's total.
+    void export_counts_refunds()
+    {
+        const int a = add_customer(QStringLiteral("京A10001"), QStringLiteral("轿车"), QString());
+        add_order(a, QDate(2024, 3, 1), QString(), {100});
+        add_order(a, QDate(2024, 3, 2), QStringLiteral("退款"), {-30});
+        add_order(a, QDate(2024, 3, 3), QString(), {50.5});
+        add_order(a, QDate(2024, 3, 4), QString(), {20, -25.25});
+        add_order(a, QDate(2024, 3, 5), QString(), {});
+        open();
+        QTest::mouseClick(window_->ui()->筛选按钮, Qt::LeftButton);
+        ListGrid* g = grid();
+        const QStringList amounts = {"100.00", "-30.00", "50.50", "-5.25", "0.00"};
+        QCOMPARE(g->row_count(), 7);
+        for (int k = 1; k <= 5; ++k)
+            QCOMPARE(g->text(k, 6), amounts[k - 1]);
+        QCOMPARE(g->text(6, 6), QStringLiteral("115.25"));
+        QCOMPARE(window_->ui()->记录数标签->text(), QStringLiteral("共 5 条数据，收入总计 115.25 元"));
+
+        const QString path = out_->filePath(QStringLiteral("退款.xlsx"));
+        test::ExportDialogs dialogs;
+        dialogs.save_file(path).answer(Answer::ok);
+        QTest::mouseClick(window_->ui()->按钮3, Qt::LeftButton);
+        QCOMPARE(dialogs.box_texts(), QStringList{QStringLiteral("保存EXCEL文件完成！")});
+        QString error;
+        const QJsonObject cells = test::read_back_xlsx(path, &error)["cells"].toObject();
+        QVERIFY2(!cells.isEmpty(), qPrintable(error));
+        auto cell = [&](const QString& ref) { return cells[ref].toObject(); };
+        double recalculated = 0;  // what a spreadsheet program that recalculates adds up
+        for (int k = 1; k <= 5; ++k) {
+            const QJsonObject amount = cell(QStringLiteral("G%1").arg(k + 3));
+            QCOMPARE(amount["type"].toString(), QStringLiteral("n"));
+            QCOMPARE(amount["value"].toDouble(), amounts[k - 1].toDouble());
+            recalculated += amount["value"].toDouble();
+        }
+        const double window_total = text_to_double(g->text(6, 6));
+        QCOMPARE(cell("G9")["value"].toString(), QStringLiteral("=SUM(G4:G8)"));
+        QCOMPARE(round2(cell("G9")["cached"].toDouble()), window_total);
+        QCOMPARE(round2(recalculated), window_total);
+        QCOMPARE(round2(cell("I9")["cached"].toDouble()), window_total);
+        QCOMPARE(cell("I5")["cached"].toDouble(), -30.0);
     }
 
     void export_before_a_query_and_with_a_period()

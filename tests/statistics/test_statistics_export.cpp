@@ -47,14 +47,20 @@ TEST(StatisticsSheet, FormulasCarryTheValuesTheyCompute)
          {QStringLiteral("100.00"), QStringLiteral("50.50"), QStringLiteral("0.00"), QStringLiteral("12345678.91")},
          {100, 50.5, 0, 12345678.91},
          {100 + 50.5 + 0 + 12345678.91, 0, 100 + 50.5 + 0 + 12345678.91}},
-        // A negative amount is stored as text: SUM passes it over, G-H reads it.
-        {"a negative amount", {QStringLiteral("100.00"), QStringLiteral("-20.00")}, {100, -20}, {100, 0, 80}},
+        // A refund: the negative amount is a number, which SUM adds as G-H reads it.
+        {"a negative amount", {QStringLiteral("100.00"), QStringLiteral("-20.00")}, {100, -20}, {80, 0, 80}},
+        {"only refunds", {QStringLiteral("-0.50"), QStringLiteral("-1234.56")}, {-0.5, -1234.56}, {-1235.06, 0, -1235.06}},
         {"an empty amount", {QStringLiteral("30.25"), QString()}, {30.25, 0}, {30.25, 0, 30.25}},
     };
     for (const auto& c : cases) {
         const Sheet s = sheet_for(c.amounts);
         const int n = int(c.amounts.size());
         for (int k = 1; k <= n; ++k) {
+            const QJsonObject g = s.cell(QStringLiteral("G%1").arg(k + 3));
+            if (!c.amounts[k - 1].isEmpty()) {
+                EXPECT_EQ(g["type"].toString(), QStringLiteral("n")) << c.what << " row " << k;
+                EXPECT_DOUBLE_EQ(g["value"].toDouble(), c.amounts[k - 1].toDouble()) << c.what << " row " << k;
+            }
             const QJsonObject i = s.cell(QStringLiteral("I%1").arg(k + 3));
             EXPECT_EQ(i["value"].toString(), QStringLiteral("=G%1-H%1").arg(k + 3)) << c.what;
             EXPECT_DOUBLE_EQ(i["cached"].toDouble(), c.profits[k - 1]) << c.what << " row " << k;

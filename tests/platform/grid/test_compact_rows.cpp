@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using wf::CompactRows;
 
 namespace {
@@ -59,7 +61,6 @@ TEST(CompactRows, ManyRowsAcrossBlocksAndResize)
 {
     CompactRows rows;
     constexpr int kRows = 50000;  // a few megabytes: many blocks
-    rows.reserve(kRows);
     for (int i = 0; i < kRows; ++i) {
         const QString n = QString::number(i);
         rows.append({n, QStringLiteral("京A") + n, QStringView(), QStringLiteral("备注") + n});
@@ -70,8 +71,9 @@ TEST(CompactRows, ManyRowsAcrossBlocksAndResize)
         EXPECT_TRUE(rows.text(i, 2).isEmpty());
         EXPECT_EQ(rows.text(i, 3), QStringLiteral("备注%1").arg(i));
     }
-    // About the texts' own size and a pointer a row, not an object per cell.
-    EXPECT_LT(rows.bytes_held(), qsizetype(kRows) * 48 + 512 * 1024);
+    // About the texts' own size and a pointer a row, not an object per cell: the blocks and the
+    // row index each end in at most one partly used huge page (2 MiB).
+    EXPECT_LT(rows.bytes_held(), qsizetype(kRows) * 40 + 2 * 2 * 1024 * 1024);
 
     rows.resize(10);
     EXPECT_EQ(rows.size(), 10);
@@ -117,6 +119,37 @@ TEST(CompactRows, LargeStoresGoOnInLargeBlocks)
     EXPECT_LT(rows.bytes_held(), qsizetype(kRows) * 40 + 4 * 1024 * 1024 + 3 * 1024 * 1024);
     rows.clear();
     EXPECT_EQ(rows.bytes_held(), 0);
+}
+
+// The row index starts on the heap and moves into mappings of its own as it grows: every row
+// keeps its texts through each move, also rows without texts added in between, and a store moved
+// into another keeps them too.
+TEST(CompactRows, RowIndexKeepsEveryRowAsItGrows)
+{
+    constexpr int kRows = 700000;  // an index of 5.6 MB: past two growths of its mapping
+    CompactRows rows;
+    char number[16];
+    for (int i = 0; i < kRows; ++i) {
+        if (i % 100000 == 99999) {
+            rows.append_empty(1);
+            continue;
+        }
+        const int size = std::snprintf(number, sizeof number, "%d", i);
+        rows.append_utf8({QByteArrayView(number, size)});
+    }
+    CompactRows moved(std::move(rows));
+    EXPECT_TRUE(rows.empty());
+    ASSERT_EQ(moved.size(), kRows);
+    for (int i = 0; i < kRows; ++i) {
+        const QByteArrayView cell = moved.utf8(i, 0);
+        if (i % 100000 == 99999)
+            ASSERT_TRUE(cell.isEmpty()) << i;
+        else
+            ASSERT_EQ(cell, QByteArray::number(i)) << i;
+    }
+    moved.resize(kRows + 3);
+    EXPECT_TRUE(moved.text(kRows + 2, 0).isEmpty());
+    EXPECT_EQ(moved.text(kRows - 2, 0), QString::number(kRows - 2));
 }
 
 TEST(CompactRows, SingleCellsAreReplaced)

@@ -29,6 +29,8 @@ namespace {
 using wf::XlsxAlign;
 using wf::XlsxWorkbook;
 
+// Each text is also written into a workbook and read back: a number cell holds the text's value,
+// a string cell the text as it was.
 TEST(XlsxNumberRule, TextsThatReadBackAsThemselvesAreNumbers)
 {
     const struct {
@@ -55,13 +57,66 @@ TEST(XlsxNumberRule, TextsThatReadBackAsThemselvesAreNumbers)
         {"", false},
         {".", false},
         {"1.2.3", false},
-        {"-5", false},
         {"12a", false},
         {" 12", false},
         {"京A12345", false},
+        // A minus in front of what the rule takes: a refund's amount.
+        {"-5", true},
+        {"-12.5", true},
+        {"-30.00", true},
+        {"-0.5", true},
+        {"-.5", true},  // as ".5" is: -0.5, what the window reads from it
+        {"-12.", true},
+        {"-123456789012345", true},
+        {"-1234567890123456", false},  // 16 digits
+        {"-0755", false},  // the leading zero again
+        {"-00.5", false},
+        {"-", false},
+        {"-.", false},
+        {"--1", false},
+        {"-0", false},  // a negative zero would show as 0
+        {"-0.00", false},
+        {"-.0", false},
+        {"1-2", false},  // a "-" inside: phone numbers, plates
+        {"139-1234-5678", false},
+        {"5-", false},
+        {"-5-", false},
+        {"- 5", false},
+        {" -5", false},
+        {"+5", false},  // "+86..." stays as typed
+        {"\u22125", false},  // the minus sign of typesetting
+        {"-1.2.3", false},
+        {"-京A1", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(wf::xlsx_text_is_number(QString::fromUtf8(c.text)), c.number) << c.text;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rule.xlsx"));
+    {
+        XlsxWorkbook book(path);
+        int row = 0;
+        for (const auto& c : cases) {
+            const QString text = QString::fromUtf8(c.text);
+            EXPECT_EQ(wf::xlsx_text_is_number(text), c.number) << c.text;
+            book.write(++row, 1, text);
+        }
+        ASSERT_EQ(book.save(), QString());
+    }
+    QString error;
+    const QJsonObject cells = wf::test::read_back_xlsx(path, &error)["cells"].toObject();
+    ASSERT_FALSE(cells.isEmpty()) << error.toStdString();
+    int row = 0;
+    for (const auto& c : cases) {
+        const QJsonObject cell = cells[QStringLiteral("A%1").arg(++row)].toObject();
+        const QString text = QString::fromUtf8(c.text);
+        if (text.isEmpty()) {
+            EXPECT_TRUE(cell.isEmpty()) << "an empty text leaves the cell out";
+        } else if (c.number) {
+            EXPECT_EQ(cell["type"].toString(), QStringLiteral("n")) << c.text;
+            EXPECT_EQ(cell["value"].toDouble(), text.toDouble()) << c.text;
+        } else {
+            EXPECT_EQ(cell["type"].toString(), QStringLiteral("s")) << c.text;
+            EXPECT_EQ(cell["value"].toString(), text) << c.text;
+        }
+    }
 }
 
 QStringList files_in(const QString& dir)
