@@ -256,7 +256,9 @@ TEST_F(IniTest, DeleteRemovesOnlyTheKeysLine)
         ASSERT_TRUE(wf::ini_delete_key(path(), c.section, c.key)) << c.before;
         EXPECT_EQ(get(path()), QByteArray(c.after)) << c.before;
         ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &now), 0);
-        if (QByteArray(c.before) == c.after) EXPECT_EQ(now.st_ino, written.st_ino) << c.before;  // not rewritten
+        if (QByteArray(c.before) == c.after) {
+            EXPECT_EQ(now.st_ino, written.st_ino) << c.before;  // not rewritten
+        }
     }
     EXPECT_TRUE(wf::ini_delete_key(path("none.ini"), "SET", "HYTP"));
     EXPECT_FALSE(QFileInfo::exists(path("none.ini")));
