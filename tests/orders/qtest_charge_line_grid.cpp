@@ -898,7 +898,7 @@ void ChargeLineGridTest::pick_reads_an_item_the_window_lacks_data()
     QTest::addColumn<QStringList>("filled");  // columns 1 to 7
     const QStringList wipers = {"雨刮", "通用", "1", "对", "20", "20.00", "成对更换"};
     const QStringList oil = {"机油", "5W-30", "1", "桶", "12.35", "12.35", "原厂"};
-    for (const QString caption : {QStringLiteral("开单"), QStringLiteral("服务单修改")}) {
+    for (const QString& caption : {QStringLiteral("开单"), QStringLiteral("服务单修改")}) {
         QTest::addRow("%s: added by another program since", qPrintable(caption)) << caption << false << "yg" << wipers;
         QTest::addRow("%s: its item read failed", qPrintable(caption)) << caption << true << "jy" << oil;
     }
@@ -967,7 +967,7 @@ void ChargeLineGridTest::pick_that_cannot_be_read_fills_nothing_data()
     QTest::addColumn<QByteArray>("other_does");  // between the listing and the double click
     QTest::addColumn<QString>("cause");
     const QString gone = QStringLiteral("这个收费项目已不存在，可能已被另一台电脑删除，请重新输入。");
-    for (const QString caption : {QStringLiteral("开单"), QStringLiteral("服务单修改")}) {
+    for (const QString& caption : {QStringLiteral("开单"), QStringLiteral("服务单修改")}) {
         QTest::addRow("%s: file held", qPrintable(caption)) << caption << QByteArray("BEGIN EXCLUSIVE")
                                                             << error_cause(SQLITE_BUSY);
         QTest::addRow("%s: item deleted", qPrintable(caption))
