@@ -104,6 +104,10 @@ private:
     // 25 orders of 沪A00001 (ids 1..25, with a line each), 5 of 京B00002 (26..30, no lines).
     void seed_30_orders();
     void search(const QString& plate);
+    // Another program runs `sql` while the user waits, and the list counts again: by the
+    // re-query after 服务单修改 (the write done while the edit window is open) or by 下一页.
+    // Gives the other program's result.
+    int recount_after_write_elsewhere(const char* sql, bool after_edit);
     // The 30 orders seeded, the window open on the last of the three pages of 沪A.
     Ui::OrderListWindow* open_on_page_3();
     QString cell(int row, int col) const { return window_->ui()->高级表格1->text(row, col); }
@@ -161,6 +165,31 @@ void OrderListTest::search(const QString& plate)
 {
     window_->ui()->车牌号码编辑框->setText(plate);
     QTest::mouseClick(window_->ui()->查询按钮, Qt::LeftButton);
+}
+
+int OrderListTest::recount_after_write_elsewhere(const char* sql, bool after_edit)
+{
+    Ui::OrderListWindow* ui = window_->ui();
+    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
+    if (!other.ok())
+        return -1;
+    int written = -1;
+    auto write_elsewhere = [&other, &written, sql] { written = other.run(sql); };
+    if (after_edit) {
+        ui->高级表格1->set_current_cell(1, 1);
+        ModalDriver driver([&write_elsewhere](QWidget* modal) {
+            write_elsewhere();
+            modal->close();
+        });
+        QTest::mouseClick(ui->服务单修改按钮, Qt::LeftButton);
+        if (!driver.done())
+            return -1;
+    } else {
+        test::wait_for_user();
+        write_elsewhere();
+        click(ui->下一页标签);
+    }
+    return written;
 }
 
 Ui::OrderListWindow* OrderListTest::open_on_page_3()
@@ -468,30 +497,13 @@ void OrderListTest::plate_counted_anew()
     Ui::OrderListWindow* ui = window_->ui();
     search(QStringLiteral("京A001"));
     QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 15 条记录"));
-    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
-    QVERIFY(other.ok());
-    int added = -1;
-    auto add_elsewhere = [&other, &added] {
-        added = other.run(
-            "BEGIN; INSERT INTO khb (khmc) VALUES ('京A001ZZ'); "
-            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10) "
-            "INSERT INTO wxd (kh_id, jdrq, kdsj) SELECT (SELECT max(id) FROM khb), '2025-03-10 00:00:00', "
-            "'2025-03-10 09:00:00' FROM c; COMMIT");
-    };
-    if (after_edit) {
-        ui->高级表格1->set_current_cell(1, 1);
-        ModalDriver driver([&add_elsewhere](QWidget* modal) {
-            add_elsewhere();
-            modal->close();
-        });
-        QTest::mouseClick(ui->服务单修改按钮, Qt::LeftButton);
-        QVERIFY(driver.done());
-    } else {
-        test::wait_for_user();
-        add_elsewhere();
-        click(ui->下一页标签);
-    }
-    QCOMPARE(added, SQLITE_OK);
+    QCOMPARE(recount_after_write_elsewhere(
+                 "BEGIN; INSERT INTO khb (khmc) VALUES ('京A001ZZ'); "
+                 "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10) "
+                 "INSERT INTO wxd (kh_id, jdrq, kdsj) SELECT (SELECT max(id) FROM khb), '2025-03-10 00:00:00', "
+                 "'2025-03-10 09:00:00' FROM c; COMMIT",
+                 after_edit),
+             SQLITE_OK);
     QCOMPARE(ui->记录数量标签->text(), QStringLiteral("共 25 条记录"));
     if (after_edit) {
         QCOMPARE(ui->页码标签->text(), QStringLiteral("第1页/共3页"));
@@ -698,29 +710,12 @@ void OrderListTest::recount_keeps_the_filter_in_force()
     QCOMPARE(ui->记录数量标签->text(), ticked_at_search ? QStringLiteral("共 20 条记录") : QStringLiteral("共 30 条记录"));
     ui->未支付选择框->setChecked(!ticked_at_search);
 
-    test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
-    QVERIFY(other.ok());
-    int added = -1;
-    auto add_elsewhere = [&other, &added] {
-        added = other.run(
-            "BEGIN; WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10) "
-            "INSERT INTO wxd (kh_id, jdrq, zffs, kdsj) SELECT 1, '2025-03-10 00:00:00', "
-            "CASE WHEN i % 2 THEN NULL ELSE '现金' END, '2025-03-10 09:00:00' FROM c; COMMIT");
-    };
-    if (after_edit) {
-        ui->高级表格1->set_current_cell(1, 1);
-        ModalDriver driver([&add_elsewhere](QWidget* modal) {
-            add_elsewhere();
-            modal->close();
-        });
-        QTest::mouseClick(ui->服务单修改按钮, Qt::LeftButton);
-        QVERIFY(driver.done());
-    } else {
-        test::wait_for_user();
-        add_elsewhere();
-        click(ui->下一页标签);
-    }
-    QCOMPARE(added, SQLITE_OK);
+    QCOMPARE(recount_after_write_elsewhere(
+                 "BEGIN; WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10) "
+                 "INSERT INTO wxd (kh_id, jdrq, zffs, kdsj) SELECT 1, '2025-03-10 00:00:00', "
+                 "CASE WHEN i % 2 THEN NULL ELSE '现金' END, '2025-03-10 09:00:00' FROM c; COMMIT",
+                 after_edit),
+             SQLITE_OK);
     QCOMPARE(ui->记录数量标签->text(), count_after);
     QCOMPARE(ui->未支付选择框->isChecked(), !ticked_at_search);
     // Every order shown is one of that filter: unpaid ones only when 未支付 was ticked at 查找.
