@@ -59,6 +59,21 @@ private:
     QTcpServer server_;
 };
 
+// A newer version on offer at start: the notice's settings in a folder of the test's own, and the
+// run directory's cfg.data pointing the check at a server that answers with that version.
+struct NewerVersionAtStart {
+    QTemporaryDir registry_dir;
+    NewerVersionServer server;
+
+    bool set_up()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, registry_dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, registry_dir.path());
+        return server.listen() && ini_write_string(run_path(QStringLiteral("cfg.data")), QStringLiteral("SET"),
+                                                   QStringLiteral("update_server"), server.address());
+    }
+};
+
 UpdateNoticeWindow* open_notice()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -182,13 +197,8 @@ void NoticePlacementTest::start_up_notice_beside_the_login_window()
 
     test::TestShop shop;
     QVERIFY2(shop.open(), qPrintable(shop.error()));
-    QTemporaryDir registry_dir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, registry_dir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, registry_dir.path());
-    NewerVersionServer server;
-    QVERIFY(server.listen());
-    QVERIFY(ini_write_string(run_path(QStringLiteral("cfg.data")), QStringLiteral("SET"),
-                             QStringLiteral("update_server"), server.address()));
+    NewerVersionAtStart newer;
+    QVERIFY(newer.set_up());
 
     QPointer<LoginWindow> login = new LoginWindow();
     QVERIFY(!login->ended());
@@ -223,13 +233,8 @@ void NoticePlacementTest::notice_stays_above_the_main_window()
 {
     test::TestShop shop;
     QVERIFY2(shop.open_run_dir(), qPrintable(shop.error()));
-    QTemporaryDir registry_dir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, registry_dir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, registry_dir.path());
-    NewerVersionServer server;
-    QVERIFY(server.listen());
-    QVERIFY(ini_write_string(run_path(QStringLiteral("cfg.data")), QStringLiteral("SET"),
-                             QStringLiteral("update_server"), server.address()));
+    NewerVersionAtStart newer;
+    QVERIFY(newer.set_up());
 
     QPointer<LoginWindow> login = new LoginWindow();
     QVERIFY(!login->ended());
