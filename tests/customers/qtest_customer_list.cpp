@@ -445,12 +445,7 @@ void CustomerListTest::held_file_shows_no_rows_of_before()
 
 void CustomerListTest::failed_search_starts_over_data()
 {
-    QTest::addColumn<bool>("breaks_off");
-    QTest::addColumn<bool>("next");
-    QTest::newRow("file held, 下一页") << false << true;
-    QTest::newRow("file held, 上一页") << false << false;
-    QTest::newRow("first page breaks off, 下一页") << true << true;
-    QTest::newRow("first page breaks off, 上一页") << true << false;
+    test::add_failed_search_links();
 }
 
 // On page 3 of all 75 customers, a search of the plate 沪B (25 customers) fails: another
@@ -476,21 +471,8 @@ void CustomerListTest::failed_search_starts_over()
     test::wait_for_user();
     ui->条件组合框2->setCurrentIndex(1);
     ui->查询条件编辑框->setText(QStringLiteral("沪B"));
-    {
-        test::ScriptedDialogs dialogs;
-        dialogs.answer(Answer::ok);
-        if (breaks_off) {
-            test::ListReadBreak read_break(shop.conn().handle(), 1, "khb");
-            QTest::mouseClick(ui->查询超级按钮, Qt::LeftButton);
-            QVERIFY(read_break.broke());
-        } else {
-            QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
-            QTest::mouseClick(ui->查询超级按钮, Qt::LeftButton);
-            QCOMPARE(other.run("COMMIT"), SQLITE_OK);
-        }
-        QCOMPARE(dialogs.boxes().size(), 1);
-        QVERIFY2(dialogs.box(0).text.startsWith(QStringLiteral("查询出错\r\n")), qPrintable(dialogs.box(0).text));
-    }
+    QVERIFY(test::fail_search(other, shop.conn().handle(), breaks_off, "khb",
+                              [ui] { QTest::mouseClick(ui->查询超级按钮, Qt::LeftButton); }));
     QCOMPARE(ui->页码标签->text(), QString());
     QCOMPARE(filled_rows(ui->高级表格1), 0);
     test::wait_for_user();  // the user clicks a link later

@@ -610,12 +610,7 @@ void OrderListTest::held_file_shows_no_rows_of_before()
 
 void OrderListTest::failed_search_starts_over_data()
 {
-    QTest::addColumn<bool>("breaks_off");
-    QTest::addColumn<bool>("next");
-    QTest::newRow("file held, 下一页") << false << true;
-    QTest::newRow("file held, 上一页") << false << false;
-    QTest::newRow("first page breaks off, 下一页") << true << true;
-    QTest::newRow("first page breaks off, 上一页") << true << false;
+    test::add_failed_search_links();
 }
 
 // On page 3 of all 50 orders, a 查找 of 京B (25 orders) fails: another computer holds the file, or
@@ -640,21 +635,8 @@ void OrderListTest::failed_search_starts_over()
     shop_.conn().set_busy_timeout(0);
     test::OtherProgram other(shop_.dir().database_path(), shop_.conn().cipher_page_size());
     test::wait_for_user();
-    {
-        ScriptedDialogs dialogs;
-        dialogs.answer(Answer::ok);
-        if (breaks_off) {
-            test::ListReadBreak read_break(shop_.conn().handle(), 1, "sfmx_hj");
-            search(QStringLiteral("京B"));
-            QVERIFY(read_break.broke());
-        } else {
-            QCOMPARE(other.run("BEGIN EXCLUSIVE"), SQLITE_OK);
-            search(QStringLiteral("京B"));
-            QCOMPARE(other.run("COMMIT"), SQLITE_OK);
-        }
-        QCOMPARE(dialogs.boxes().size(), 1);
-        QVERIFY2(dialogs.box(0).text.startsWith(QStringLiteral("查询出错\r\n")), qPrintable(dialogs.box(0).text));
-    }
+    QVERIFY(test::fail_search(other, shop_.conn().handle(), breaks_off, "sfmx_hj",
+                              [this] { search(QStringLiteral("京B")); }));
     QCOMPARE(ui->页码标签->text(), QString());
     QVERIFY(cell(1, 1).isEmpty());
     test::wait_for_user();  // the user clicks a link later

@@ -5,6 +5,7 @@
 // of the result whatever else the window reads first. Its users define SQLITE_HAS_CODEC and
 // link SQLCipher.
 #include "tests/support/other_program.h"
+#include "tests/support/scripted_dialogs.h"
 
 #include <sqlite3.h>
 
@@ -68,6 +69,51 @@ inline void add_page_read_breaks(const char* first_column, const QString& first)
     row(QStringLiteral("下一页: first row of the read")) << false << 1 << false;
     row(QStringLiteral("下一页: last row of the page")) << false << 4 << false;
     row(QStringLiteral("下一页: last row of the result")) << false << 14 << true;
+}
+
+// The cases of a search that fails, then a page link: the file held by another program, or the
+// read of the first page broken off (bool breaks_off), and the link 下一页 or 上一页 (bool next).
+inline void add_failed_search_links()
+{
+    QTest::addColumn<bool>("breaks_off");
+    QTest::addColumn<bool>("next");
+    QTest::newRow("file held, 下一页") << false << true;
+    QTest::newRow("file held, 上一页") << false << false;
+    QTest::newRow("first page breaks off, 下一页") << true << true;
+    QTest::newRow("first page breaks off, 上一页") << true << false;
+}
+
+// Runs `search` so that it fails: `other` holds the file meanwhile, or the list's read (its
+// statements name `table`) breaks off after its first row. The window says "查询出错" once.
+// False (with the test failed) when it went otherwise.
+template <typename Search>
+bool fail_search(OtherProgram& other, sqlite3* db, bool breaks_off, const char* table, Search search)
+{
+    ScriptedDialogs dialogs;
+    dialogs.answer(Answer::ok);
+    if (breaks_off) {
+        ListReadBreak read_break(db, 1, table);
+        search();
+        if (!read_break.broke()) {
+            QTest::qFail("the list's read did not break off", __FILE__, __LINE__);
+            return false;
+        }
+    } else {
+        if (other.run("BEGIN EXCLUSIVE") != SQLITE_OK) {
+            QTest::qFail("the other program could not hold the file", __FILE__, __LINE__);
+            return false;
+        }
+        search();
+        if (other.run("COMMIT") != SQLITE_OK) {
+            QTest::qFail("the other program could not let the file go", __FILE__, __LINE__);
+            return false;
+        }
+    }
+    if (dialogs.boxes().size() != 1 || !dialogs.box(0).text.startsWith(QStringLiteral("查询出错\r\n"))) {
+        QTest::qFail("the window did not say \"查询出错\" once", __FILE__, __LINE__);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace wf::test
