@@ -81,6 +81,18 @@ UpdateNoticeWindow* open_notice()
     return nullptr;
 }
 
+// The program's start: the login window on screen, the update check run, its notice on screen.
+void start_with_notice(QPointer<LoginWindow>& login, QPointer<UpdateNoticeWindow>& notice)
+{
+    login = new LoginWindow();
+    QVERIFY(!login->ended());
+    login->show();
+    QVERIFY(QTest::qWaitForWindowExposed(login));
+    update_check_thread();
+    QTRY_VERIFY((notice = open_notice()));
+    QVERIFY(QTest::qWaitForWindowExposed(notice));
+}
+
 // The transient parent a widget's window had each time it was shown: what the window manager is
 // told whom the window stands above (it reads that only when a window is shown).
 class ShownAbove : public QObject {
@@ -200,14 +212,11 @@ void NoticePlacementTest::start_up_notice_beside_the_login_window()
     NewerVersionAtStart newer;
     QVERIFY(newer.set_up());
 
-    QPointer<LoginWindow> login = new LoginWindow();
-    QVERIFY(!login->ended());
-    login->show();
-    QVERIFY(QTest::qWaitForWindowExposed(login));
-    update_check_thread();
-    UpdateNoticeWindow* notice = nullptr;
-    QTRY_VERIFY((notice = open_notice()));
-    QVERIFY(QTest::qWaitForWindowExposed(notice));
+    QPointer<LoginWindow> login;
+    QPointer<UpdateNoticeWindow> notice;
+    start_with_notice(login, notice);
+    if (QTest::currentTestFailed())
+        return;
 
     const QRect login_frame = login->frameGeometry(), notice_frame = notice->frameGeometry();
     // The platform draws frames: what is compared is the whole window, title bar included.
@@ -220,7 +229,7 @@ void NoticePlacementTest::start_up_notice_beside_the_login_window()
     QVERIFY(available.contains(login_frame));
     QVERIFY(available.contains(notice_frame));
 
-    delete notice;
+    delete notice.data();
     delete login.data();
     shop.close();
 }
@@ -236,14 +245,11 @@ void NoticePlacementTest::notice_stays_above_the_main_window()
     NewerVersionAtStart newer;
     QVERIFY(newer.set_up());
 
-    QPointer<LoginWindow> login = new LoginWindow();
-    QVERIFY(!login->ended());
-    login->show();
-    QVERIFY(QTest::qWaitForWindowExposed(login));
-    update_check_thread();
+    QPointer<LoginWindow> login;
     QPointer<UpdateNoticeWindow> notice;
-    QTRY_VERIFY((notice = open_notice()));
-    QVERIFY(QTest::qWaitForWindowExposed(notice));
+    start_with_notice(login, notice);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(notice->parentWidget(), static_cast<QWidget*>(login.data()));
     QCOMPARE(notice->windowHandle()->transientParent(), login->windowHandle());
     const QRect placed = notice->frameGeometry();
